@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "WaveHeader.h"
+
+namespace velmaris {
+
+// What an analysis run found, as data: the report says the same in text. The window program
+// only shows the report; the command-line program also prints this record.
+
+struct HeaderError {
+  int file = 0;       // 1 or 2
+  int check = 0;      // 1 to 9
+  std::string text;   // such as " (RIFF missing): "
+  std::string value;  // as shown in the report line
+};
+
+struct FileFacts {
+  std::string path;
+  std::optional<std::int64_t> length;  // bytes; nothing when it could not be asked
+  std::string problem;                 // why the file could not be measured, opened or read
+  bool opened = false;
+  WaveHeader header;                   // meaningful only when opened
+  std::int16_t channels = 0;
+  std::int16_t bitsPerSample = 0;
+  std::int32_t sampleRate = 0;
+  std::int64_t sampleFrames = 0;
+  double durationSeconds = 0;
+};
+
+struct ComparisonResult {
+  PerFile<std::int64_t> leadingZeroFrames;  // N of the "starts with N pairs" lines
+  std::int64_t samplesCompared = 0;         // 2 x frames compared
+  std::int64_t mismatches = 0;              // includes the first non-zero frames
+  std::optional<double> mismatchRatio;      // nothing when no frame was compared
+  int longerFile = 2;
+  std::int64_t trailingSamples = 0;         // 2 x trailing frames
+  std::int64_t trailingNonZero = 0;
+  // Beyond the report:
+  std::int64_t mismatchesLeft = 0;
+  std::int64_t mismatchesRight = 0;
+  std::int32_t largestDifference = 0;            // largest |sample1 - sample2|
+  std::optional<std::int64_t> firstDifferenceFrame;  // frame index in the master's data
+  float seconds = 0;
+  PerFile<std::string> readError;                // a read that failed, per file
+};
+
+enum class Verdict { Identical, Different, NotCompared };
+
+struct AnalysisResult {
+  PerFile<FileFacts> files;
+  std::vector<HeaderError> headerErrors;
+  bool comparable = false;       // the format decision passed
+  bool cancelled = false;        // the frame-count question was answered Cancel
+  std::optional<ComparisonResult> comparison;
+  Verdict verdict = Verdict::NotCompared;
+};
+
+}  // namespace velmaris

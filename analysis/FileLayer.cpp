@@ -1,0 +1,146 @@
+#include "FileLayer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace velmaris {
+
+namespace {
+
+// Large enough that the comparison's 4 KiB records are copies from memory, small enough to stay
+// in the processor's cache alongside the other file's buffer.
+constexpr std::size_t kChunkSize = 512 * 1024;
+
+long SystemRead(int fd, void* buffer, std::size_t size) {
+#ifdef _WIN32
+  return _read(fd, buffer, static_cast<unsigned>(size));
+#else
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+#endif
+}
+
+void SetReason(std::string* reason, const std::string& text) {
+  if (reason) *reason = text;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string* reason) {
+#ifdef _WIN32
+  struct _stat64 info {};
+  if (_stat64(path.c_str(), &info) != 0) {
+#else
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+#endif
+    SetReason(reason, std::strerror(errno));
+    return std::nullopt;
+  }
+  if ((info.st_mode & S_IFMT) != S_IFREG) {
+    SetReason(reason, "not a regular file");
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+WavFile::WavFile(ReadFunction read) : read_(read ? std::move(read) : ReadFunction(SystemRead)) {}
+
+WavFile::~WavFile() { Close(); }
+
+bool WavFile::Open(const std::string& path, std::string* reason) {
+  Close();
+#ifdef _WIN32
+  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+  // Non-blocking so that opening a FIFO returns at once instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+  if (fd < 0) {
+    SetReason(reason, std::strerror(errno));
+    return false;
+  }
+#ifdef _WIN32
+  struct _stat64 info {};
+  const int statResult = _fstat64(fd, &info);
+#else
+  struct stat info {};
+  const int statResult = ::fstat(fd, &info);
+#endif
+  if (statResult != 0 || (info.st_mode & S_IFMT) != S_IFREG) {
+    SetReason(reason, statResult != 0 ? std::strerror(errno) : "not a regular file");
+#ifdef _WIN32
+    _close(fd);
+#else
+    ::close(fd);
+#endif
+    return false;
+  }
+#ifndef _WIN32
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#if defined(POSIX_FADV_SEQUENTIAL)
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+#endif
+  fd_ = fd;
+  eof_ = false;
+  readError_.clear();
+  if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kChunkSize);
+  begin_ = end_ = 0;
+  return true;
+}
+
+void WavFile::Close() {
+  if (fd_ < 0) return;
+#ifdef _WIN32
+  _close(fd_);
+#else
+  ::close(fd_);
+#endif
+  fd_ = -1;
+  begin_ = end_ = 0;
+}
+
+bool WavFile::IsOpen() const { return fd_ >= 0; }
+
+bool WavFile::Refill() {
+  begin_ = end_ = 0;
+  if (fd_ < 0 || !readError_.empty()) return false;
+  const long got = read_(fd_, buffer_.get(), kChunkSize);
+  if (got < 0) {
+    readError_ = std::strerror(errno);
+    if (readError_.empty()) readError_ = "read error";
+    return false;
+  }
+  end_ = static_cast<std::size_t>(got);
+  return got > 0;
+}
+
+void WavFile::ReadRecord(void* record, std::size_t size) {
+  auto* out = static_cast<std::uint8_t*>(record);
+  while (size > 0) {
+    if (begin_ == end_ && !Refill()) {
+      std::memset(out, 0, size);
+      eof_ = true;
+      return;
+    }
+    const std::size_t take = std::min(size, end_ - begin_);
+    std::memcpy(out, buffer_.get() + begin_, take);
+    begin_ += take;
+    out += take;
+    size -= take;
+  }
+}
+
+}  // namespace velmaris

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmaris {
+
+// The system read underneath a WavFile: fills up to `size` bytes, returns the count, 0 at the
+// end of the file, or -1 with errno set. Tests pass their own to simulate a failing disk.
+using ReadFunction = std::function<long(int fd, void* buffer, std::size_t size)>;
+
+// The length in bytes of the regular file at `path`; nothing, with the system's reason in
+// `reason`, when it has vanished, cannot be reached or is no regular file.
+std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string* reason);
+
+// One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
+// from the current position; underneath, the file is read in large chunks so that a record read
+// costs a copy from memory. There is deliberately no way to open a file for writing.
+class WavFile {
+ public:
+  explicit WavFile(ReadFunction read = {});
+  ~WavFile();
+  WavFile(const WavFile&) = delete;
+  WavFile& operator=(const WavFile&) = delete;
+
+  // Opens a regular file for reading; a folder, FIFO or device is refused without blocking.
+  // On failure returns false and gives the reason.
+  bool Open(const std::string& path, std::string* reason);
+  // Closing a file that is not open does nothing.
+  void Close();
+  bool IsOpen() const;
+
+  // Reads `size` bytes into `record`. Bytes the file does not supply are set to zero; if the
+  // read runs past the end, Eof() turns true. A read error counts as the end of the file.
+  void ReadRecord(void* record, std::size_t size);
+
+  // True only once a read has run past the end; a read ending exactly at the last byte leaves
+  // it false.
+  bool Eof() const { return eof_; }
+  // The system's reason when a read failed; empty otherwise.
+  const std::string& ReadError() const { return readError_; }
+
+ private:
+  bool Refill();
+
+  ReadFunction read_;
+  int fd_ = -1;
+  bool eof_ = false;
+  std::string readError_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t begin_ = 0;  // next unread byte in buffer_
+  std::size_t end_ = 0;    // one past the last valid byte in buffer_
+};
+
+}  // namespace velmaris

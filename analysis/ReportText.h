@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmaris {
+
+class Host;
+struct AppState;
+
+// The five number patterns of the report.
+enum class Pattern {
+  Megabytes,     // "#.##"   file size in MiB
+  Minutes,       // "00:"    whole minutes of a playing time
+  Seconds,       // "00.00"  seconds after the whole minutes
+  Percent,       // "0.000%" a proportion
+  ElapsedTime,   // " 0.00"  elapsed seconds (single precision)
+};
+
+// Appends piece + NewLine to the report box: reads the whole text, joins, replaces it.
+void AppendLine(Host& host, const AppState& state, const std::string& piece);
+
+// Decimal text of an integer: no blank, no grouping, "-" for negatives.
+std::string IntToText(std::int64_t value);
+
+// Renders a finite double by one of the patterns, writing `decimalSeparator` for the ".".
+std::string FormatValue(double value, Pattern pattern, const std::string& decimalSeparator);
+// The elapsed-time pattern takes the single-precision value, whose own shortest decimal form
+// decides the rounding.
+std::string FormatValue(float value, Pattern pattern, const std::string& decimalSeparator);
+
+}  // namespace velmaris

@@ -1,0 +1,25 @@
+#pragma once
+
+// The analysis module: one analysis run over the pair in FileNames, and the sample comparison.
+
+#include "AnalysisResult.h"
+#include "AppState.h"
+#include "FileLayer.h"
+#include "Host.h"
+#include "ReportText.h"
+
+namespace velmaris {
+
+// How an analysis run reaches the files; tests replace the system read.
+struct FileAccess {
+  ReadFunction read;
+};
+
+// Writes the whole report of the pair FileNames(1), FileNames(2) through `host`, asking the
+// user where needed, and returns what it found. Both files are closed on return.
+AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access = {});
+
+// Compares the sample data of two open files positioned at byte 44 and appends the result lines.
+ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, WavFile& file2);
+
+}  // namespace velmaris

@@ -1,0 +1,152 @@
+#include "WavWriter.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace velmaris::testing {
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(bits >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+}
+
+template <std::size_t N>
+void PutText(std::vector<std::uint8_t>& out, const std::array<char, N>& text) {
+  for (char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
+
+template <std::size_t N>
+std::array<char, N> Text(const char (&literal)[N + 1]) {
+  std::array<char, N> text{};
+  for (std::size_t i = 0; i < N; ++i) text[i] = literal[i];
+  return text;
+}
+
+}  // namespace
+
+WaveHeader CanonicalHeader(std::int32_t dataBytes) {
+  WaveHeader h;
+  h.RiffId = Text<4>("RIFF");
+  h.RiffSize = dataBytes + 36;
+  h.WaveFmtId = Text<8>("WAVEfmt ");
+  h.FmtSize = 16;
+  h.FormatTag = 1;
+  h.ChannelCount = 2;
+  h.SamplesPerSec = 44100;
+  h.BytesPerSec = 44100 * 4;
+  h.BlockAlign = 4;
+  h.SampleBits = 16;
+  h.DataId = Text<4>("data");
+  h.DataSize = dataBytes;
+  return h;
+}
+
+std::vector<std::uint8_t> EncodeHeader(const WaveHeader& h) {
+  std::vector<std::uint8_t> out;
+  out.reserve(kWaveHeaderSize);
+  PutText(out, h.RiffId);
+  Put32(out, h.RiffSize);
+  PutText(out, h.WaveFmtId);
+  Put32(out, h.FmtSize);
+  Put16(out, h.FormatTag);
+  Put16(out, h.ChannelCount);
+  Put32(out, h.SamplesPerSec);
+  Put32(out, h.BytesPerSec);
+  Put16(out, h.BlockAlign);
+  Put16(out, h.SampleBits);
+  PutText(out, h.DataId);
+  Put32(out, h.DataSize);
+  return out;
+}
+
+std::vector<std::uint8_t> EncodeSamples(const std::vector<std::int16_t>& samples) {
+  std::vector<std::uint8_t> out;
+  out.reserve(samples.size() * 2);
+  for (std::int16_t s : samples) Put16(out, s);
+  return out;
+}
+
+WavBuilder& WavBuilder::Samples(std::vector<std::int16_t> interleaved) {
+  samples_.insert(samples_.end(), interleaved.begin(), interleaved.end());
+  return *this;
+}
+
+WavBuilder& WavBuilder::Frames(const std::vector<std::pair<std::int16_t, std::int16_t>>& frames) {
+  for (const auto& [left, right] : frames) {
+    samples_.push_back(left);
+    samples_.push_back(right);
+  }
+  return *this;
+}
+
+WavBuilder& WavBuilder::ZeroFrames(std::size_t count) {
+  samples_.insert(samples_.end(), 2 * count, 0);
+  return *this;
+}
+
+WavBuilder& WavBuilder::Tail(std::vector<std::uint8_t> bytes) {
+  tail_.insert(tail_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+WavBuilder& WavBuilder::Header(const WaveHeader& header) {
+  header_ = header;
+  headerGiven_ = true;
+  return *this;
+}
+
+WaveHeader& WavBuilder::EditHeader() {
+  if (!headerGiven_) {
+    header_ = CanonicalHeader(static_cast<std::int32_t>(samples_.size() * 2));
+    headerGiven_ = true;
+  }
+  return header_;
+}
+
+std::vector<std::uint8_t> WavBuilder::Bytes() const {
+  const WaveHeader header =
+      headerGiven_ ? header_ : CanonicalHeader(static_cast<std::int32_t>(samples_.size() * 2));
+  std::vector<std::uint8_t> out = EncodeHeader(header);
+  const auto samples = EncodeSamples(samples_);
+  out.insert(out.end(), samples.begin(), samples.end());
+  out.insert(out.end(), tail_.begin(), tail_.end());
+  return out;
+}
+
+void WavBuilder::WriteTo(const std::filesystem::path& path) const { WriteBytes(path, Bytes()); }
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write test file " + path.string());
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("velmaris-test-" + std::to_string(random()) + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace velmaris::testing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WaveHeader.h"
+
+namespace velmaris::testing {
+
+// A canonical 16-bit stereo 44100 Hz header whose sizes fit `dataBytes` bytes of samples.
+WaveHeader CanonicalHeader(std::int32_t dataBytes);
+
+// The 44 header bytes, little-endian, exactly as the fields say.
+std::vector<std::uint8_t> EncodeHeader(const WaveHeader& header);
+
+// Interleaved 16-bit samples (left, right, left, ...) as little-endian bytes.
+std::vector<std::uint8_t> EncodeSamples(const std::vector<std::int16_t>& samples);
+
+// Builds a WAV file's bytes: a header (canonical for the sample bytes unless given) followed by
+// the samples and any extra tail bytes.
+class WavBuilder {
+ public:
+  WavBuilder& Samples(std::vector<std::int16_t> interleaved);
+  WavBuilder& Frames(const std::vector<std::pair<std::int16_t, std::int16_t>>& frames);
+  WavBuilder& ZeroFrames(std::size_t count);
+  WavBuilder& Tail(std::vector<std::uint8_t> bytes);
+  // Replaces the header that would be derived from the samples.
+  WavBuilder& Header(const WaveHeader& header);
+  // The derived or given header, to adjust one field: builder.EditHeader().ChannelCount = 1.
+  WaveHeader& EditHeader();
+
+  std::vector<std::uint8_t> Bytes() const;
+  void WriteTo(const std::filesystem::path& path) const;
+
+ private:
+  std::vector<std::int16_t> samples_;
+  std::vector<std::uint8_t> tail_;
+  WaveHeader header_{};
+  bool headerGiven_ = false;
+};
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// A fresh folder under the system's temporary folder, removed with everything in it on
+// destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace velmaris::testing
