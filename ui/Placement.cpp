@@ -1,0 +1,16 @@
+#include "Placement.h"
+
+#include <cmath>
+
+namespace velmaris {
+
+TwipPoint CentreOver(const TwipRect& main, float ownWidth, float ownHeight) {
+  TwipPoint place;
+  place.left = (main.width - ownWidth) / 2.0f + main.left;
+  place.top = (main.height - ownHeight) / 2.0f + main.top;
+  return place;
+}
+
+int NearestPixel(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
+
+}  // namespace velmaris

@@ -1,0 +1,40 @@
+#pragma once
+
+// Path and list helpers of the file selection dialog, free of widgets so they can be tested alone.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace velmaris {
+
+// folder + one separator + name; no second separator where the folder already ends in one (a
+// root folder such as "/" or "C:\").
+QString JoinFolderFile(const QString& folder, const QString& name, QChar separator);
+// The same with the platform's separator.
+QString JoinFolderFile(const QString& folder, const QString& name);
+
+// Whether a file name matches the pattern "*.WAV" in any letter case.
+bool IsWavName(const QString& name);
+
+// Sorts names as the lists show them: letter case ignored, ties broken by the exact text so the
+// order never depends on the order read.
+void SortByName(QStringList& names);
+
+// The folders from the root down to `folder` itself, each as an absolute path with '/' (Qt's
+// internal form): "/a/b" gives "/", "/a", "/a/b".
+QStringList FolderChain(const QString& folder);
+
+// What one folder holds for the two lists.
+struct FolderListing {
+  bool ok = false;
+  QString problem;       // why the folder could not be read, when !ok
+  QStringList folders;   // names of its subfolders, sorted
+  QStringList wavFiles;  // names of its regular files matching "*.WAV", sorted
+};
+
+// Reads a folder once for both lists. Hidden entries (names starting with '.') are left out
+// except on Windows, where the names carry no such meaning.
+FolderListing ListFolder(const QString& folder);
+
+}  // namespace velmaris
