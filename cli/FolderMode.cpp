@@ -1,0 +1,182 @@
+#include "FolderMode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "JsonReport.h"
+#include "ReportText.h"
+
+namespace velmaris::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Letter case folded for ASCII letters only; other bytes of a UTF-8 name stay as they are.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+bool IsWavName(const std::string& name) {
+  return name.size() >= 4 && Folded(name.substr(name.size() - 4)) == ".wav";
+}
+
+// The names of the regular "*.wav" files of a folder.
+std::optional<std::vector<std::string>> WavNames(const std::string& dir, std::string* error) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    *error = dir + ": " + ec.message();
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (IsWavName(name) && it->is_regular_file(typeError)) names.push_back(name);
+  }
+  if (ec) {
+    *error = dir + ": " + ec.message();
+    return std::nullopt;
+  }
+  return names;
+}
+
+std::string Join(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+
+}  // namespace
+
+std::vector<FolderEntry> PairFolders(const std::string& masterDir, const std::string& copyDir,
+                                     std::string* error) {
+  const auto masters = WavNames(masterDir, error);
+  if (!masters) return {};
+  const auto copies = WavNames(copyDir, error);
+  if (!copies) return {};
+
+  std::map<std::string, bool> copyTaken;
+  for (const auto& name : *copies) copyTaken[name] = false;
+  std::vector<FolderEntry> entries;
+  std::vector<std::size_t> open;  // masters without a copy of exactly their name
+  for (const auto& name : *masters) {
+    FolderEntry entry{name, Join(masterDir, name), "", ""};
+    if (auto it = copyTaken.find(name); it != copyTaken.end()) {
+      it->second = true;
+      entry.copyPath = Join(copyDir, name);
+    } else {
+      open.push_back(entries.size());
+    }
+    entries.push_back(entry);
+  }
+
+  // A master without an exact partner takes the copy whose name matches in another letter case,
+  // where exactly one such copy is left and no other master claims it.
+  std::map<std::string, std::vector<std::string>> freeCopiesByFold;
+  for (const auto& [name, taken] : copyTaken) {
+    if (!taken) freeCopiesByFold[Folded(name)].push_back(name);
+  }
+  std::map<std::string, int> claims;
+  for (std::size_t i : open) ++claims[Folded(entries[i].name)];
+  for (std::size_t i : open) {
+    FolderEntry& entry = entries[i];
+    const std::string fold = Folded(entry.name);
+    const auto found = freeCopiesByFold.find(fold);
+    if (found == freeCopiesByFold.end()) {
+      entry.problem = entry.masterPath + ": no file of that name in " + copyDir;
+    } else if (found->second.size() != 1 || claims[fold] != 1) {
+      entry.problem = entry.masterPath + ": more than one file in " + copyDir +
+                      " matches the name in another letter case";
+    } else {
+      entry.copyPath = Join(copyDir, found->second.front());
+      copyTaken[found->second.front()] = true;
+    }
+  }
+  for (const auto& [name, taken] : copyTaken) {
+    if (!taken) entries.push_back({name, "", Join(copyDir, name), Join(copyDir, name) + ": no file of that name in " + masterDir});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+int RunFolders(const std::string& masterDir, const std::string& copyDir, const FolderSettings& settings) {
+  std::string error;
+  const std::vector<FolderEntry> entries = PairFolders(masterDir, copyDir, &error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "velmaris-cli: %s\n", error.c_str());
+    return 2;
+  }
+
+  std::vector<PairOutcome> outcomes(entries.size());
+  std::atomic<std::size_t> next{0};
+  std::size_t done = 0;
+  std::mutex progressLock;
+  RunSettings pairSettings = settings.run;
+  pairSettings.progress = false;  // one percentage for the whole folder instead
+  auto work = [&] {
+    for (std::size_t i = next++; i < entries.size(); i = next++) {
+      const FolderEntry& entry = entries[i];
+      if (entry.problem.empty()) {
+        outcomes[i] = RunPair(entry.masterPath, entry.copyPath, pairSettings, nullptr, nullptr, entry.name + ": ");
+      } else {
+        outcomes[i].result.files(1).path = entry.masterPath;
+        outcomes[i].result.files(2).path = entry.copyPath;
+        outcomes[i].problems = {entry.problem};
+      }
+      if (settings.run.progress) {
+        std::lock_guard lock(progressLock);
+        ++done;
+        std::fprintf(stderr, "\r%zu %%", done * 100 / entries.size());
+        std::fflush(stderr);
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    const unsigned count = std::max(1u, std::min<unsigned>(settings.jobs, static_cast<unsigned>(entries.size())));
+    for (unsigned w = 0; w < count; ++w) workers.emplace_back(work);
+  }
+  if (settings.run.progress && !entries.empty()) std::fputs("\r       \r", stderr);
+
+  int worst = 0;
+  int counts[3] = {0, 0, 0};
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const PairOutcome& outcome = outcomes[i];
+    for (const auto& line : outcome.messages) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
+    const int status = ExitStatus(outcome.verdict);
+    worst = std::max(worst, status);
+    ++counts[status];
+    if (settings.json) {
+      array.push_back(PairJson(outcome));
+      continue;
+    }
+    const auto& c = outcome.result.comparison;
+    std::string line = entries[i].name + "\t" + VerdictText(outcome.verdict) + "\t";
+    line += c ? IntToText(c->mismatches) : "-";
+    line += "\t";
+    line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings.run.decimalSeparator)
+                                  : "-";
+    std::printf("%s\n", line.c_str());
+  }
+  if (settings.json) {
+    std::printf("%s\n", JsonText(array).c_str());
+  } else {
+    std::printf("%d identical, %d different, %d not compared\n", counts[0], counts[1], counts[2]);
+  }
+  std::fflush(stdout);
+  return worst;
+}
+
+}  // namespace velmaris::cli

@@ -1,0 +1,79 @@
+#include "JsonReport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace velmaris::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Finite(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+// A single-precision figure as the number it reads as (0.1, not 0.10000000149011612).
+Json Finite(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+Json FileJson(const PairOutcome& outcome, int n) {
+  const FileFacts& f = outcome.result.files(n);
+  const auto& comparison = outcome.result.comparison;
+  Json file;
+  file["path"] = f.path.empty() ? Json(nullptr) : Json(f.path);
+  file["size_bytes"] = f.length ? Json(*f.length) : Json(nullptr);
+  // The format values exist only for a header that was read.
+  file["channels"] = f.opened ? Json(f.channels) : Json(nullptr);
+  file["bits_per_sample"] = f.opened ? Json(f.bitsPerSample) : Json(nullptr);
+  file["sample_rate"] = f.opened ? Json(f.sampleRate) : Json(nullptr);
+  file["sample_frames"] = f.opened ? Json(f.sampleFrames) : Json(nullptr);
+  file["duration_seconds"] = f.opened ? Finite(f.durationSeconds) : Json(nullptr);
+  file["leading_zero_frames"] = comparison ? Json(comparison->leadingZeroFrames(n)) : Json(nullptr);
+  file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
+  return file;
+}
+
+}  // namespace
+
+Json PairJson(const PairOutcome& outcome) {
+  const AnalysisResult& r = outcome.result;
+  Json json;
+  json["verdict"] = VerdictText(outcome.verdict);
+  json["problems"] = outcome.problems;
+  json["master"] = FileJson(outcome, 1);
+  json["copy"] = FileJson(outcome, 2);
+  Json errors = Json::array();
+  for (const HeaderError& e : r.headerErrors) {
+    errors.push_back({{"file", e.file}, {"check", e.check}, {"text", e.text}, {"value", e.value}});
+  }
+  json["header_errors"] = errors;
+  json["comparable"] = r.comparable;
+  json["cancelled"] = r.cancelled;
+
+  const bool compared = r.comparison.has_value();
+  const ComparisonResult c = compared ? *r.comparison : ComparisonResult{};
+  const auto figure = [compared](const Json& value) { return compared ? value : Json(nullptr); };
+  json["samples_compared"] = figure(c.samplesCompared);
+  json["differing_samples"] = figure(c.mismatches);
+  json["differing_ratio"] = c.mismatchRatio ? Finite(*c.mismatchRatio) : Json(nullptr);
+  json["differing_samples_left"] = figure(c.mismatchesLeft);
+  json["differing_samples_right"] = figure(c.mismatchesRight);
+  json["largest_difference"] = figure(c.largestDifference);
+  json["first_difference_frame"] = c.firstDifferenceFrame ? Json(*c.firstDifferenceFrame) : Json(nullptr);
+  json["longer_file"] = figure(c.longerFile);
+  json["trailing_samples"] = figure(c.trailingSamples);
+  json["trailing_non_zero_samples"] = figure(c.trailingNonZero);
+  json["seconds"] = compared ? Finite(c.seconds) : Json(nullptr);
+  return json;
+}
+
+std::string JsonText(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace velmaris::cli

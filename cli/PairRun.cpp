@@ -1,0 +1,114 @@
+#include "PairRun.h"
+
+#include "AppState.h"
+#include "ReportText.h"
+#include "TerminalHost.h"
+#include "modAnalysis.h"
+
+namespace velmaris::cli {
+
+namespace {
+
+std::string Both(const AnalysisResult& r) {
+  return r.files(1).path + " and " + r.files(2).path;
+}
+
+std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
+  std::vector<std::string> problems;
+  for (int n = 1; n <= 2; ++n) {
+    const FileFacts& f = r.files(n);
+    if (!f.problem.empty()) {
+      problems.push_back(f.path + ": " + f.problem);
+    } else if (f.length && *f.length <= 0) {
+      problems.push_back(f.path + ": the file is empty");
+    }
+  }
+  if (r.comparison) {
+    for (int n = 1; n <= 2; ++n) {
+      if (!r.comparison->readError(n).empty())
+        problems.push_back(r.files(n).path + ": read failed: " + r.comparison->readError(n));
+    }
+  }
+  if (verdict != Verdict::NotCompared || !problems.empty()) return problems;
+
+  const FileFacts& a = r.files(1);
+  const FileFacts& b = r.files(2);
+  if (r.cancelled) {
+    problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(a.sampleFrames) + " / " +
+                       IntToText(b.sampleFrames) + "), not compared");
+  } else if (!r.comparable && a.opened && b.opened) {
+    problems.push_back(Both(r) + ": not comparable (" + IntToText(a.channels) + " / " +
+                       IntToText(b.channels) + " channels, " + IntToText(a.bitsPerSample) + " / " +
+                       IntToText(b.bitsPerSample) + " bit, " + IntToText(a.sampleRate) + " / " +
+                       IntToText(b.sampleRate) + " Hz); only 16-bit stereo at one sample frequency is compared");
+  } else if (r.comparison && r.comparison->samplesCompared == 0) {
+    problems.push_back(Both(r) + ": no frame could be compared");
+  } else {
+    problems.push_back(Both(r) + ": not compared");
+  }
+  return problems;
+}
+
+}  // namespace
+
+Verdict Judge(const AnalysisResult& result) {
+  if (!result.comparison) return Verdict::NotCompared;
+  const ComparisonResult& c = *result.comparison;
+  if (!c.readError(1).empty() || !c.readError(2).empty()) return Verdict::NotCompared;
+  if (c.mismatches > 0 || c.trailingNonZero > 0) return Verdict::Different;
+  if (c.samplesCompared <= 0) return Verdict::NotCompared;
+  return Verdict::Identical;
+}
+
+const char* VerdictText(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Identical: return "identical";
+    case Verdict::Different: return "different";
+    case Verdict::NotCompared: break;
+  }
+  return "not compared";
+}
+
+int ExitStatus(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Identical: return 0;
+    case Verdict::Different: return 1;
+    case Verdict::NotCompared: break;
+  }
+  return 2;
+}
+
+PairOutcome RunPair(const std::string& master, const std::string& copy, const RunSettings& settings,
+                    std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix) {
+  AppState state;
+  state.NewLine = "\r\n";  // as the window program sets it, so that both build the same lines
+  state.FileNames(1) = master;
+  state.FileNames(2) = copy;
+
+  TerminalHost::Settings hostSettings;
+  hostSettings.decimalSeparator = settings.decimalSeparator;
+  hostSettings.strict = settings.strict;
+  hostSettings.quiet = settings.quiet;
+  hostSettings.progress = settings.progress;
+  hostSettings.fixedClock = settings.fixedClock;
+  hostSettings.messagePrefix = messagePrefix;
+  hostSettings.reportOut = reportOut;
+  hostSettings.messageOut = messageOut;
+  hostSettings.lineEnd = state.NewLine;
+  TerminalHost host(hostSettings);
+
+  PairOutcome outcome;
+  outcome.result = AnalyseFiles(state, host);
+  host.FlushReport();
+  // The record names the files as the run saw them, also where the run stopped before them.
+  for (int n = 1; n <= 2; ++n) {
+    if (outcome.result.files(n).path.empty()) outcome.result.files(n).path = state.FileNames(n);
+  }
+  outcome.report = ToLf(host.ReportText(), state.NewLine);
+  outcome.messages = host.MessageLines();
+  outcome.verdict = Judge(outcome.result);
+  outcome.problems = Problems(outcome.result, outcome.verdict);
+  return outcome;
+}
+
+}  // namespace velmaris::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AnalysisResult.h"
+
+namespace velmaris::cli {
+
+struct RunSettings {
+  std::string decimalSeparator = ".";
+  bool strict = false;
+  bool quiet = false;
+  bool progress = false;
+  std::optional<float> fixedClock;
+};
+
+// One pair's run: what the analysis found, its report (LF line ends) and message lines, the
+// verdict and the failures, each a line that names the file.
+struct PairOutcome {
+  AnalysisResult result;
+  std::string report;
+  std::vector<std::string> messages;
+  std::vector<std::string> problems;
+  Verdict verdict = Verdict::NotCompared;
+};
+
+// Analyses the pair with the window program's own code. Where `reportOut` / `messageOut` are
+// given, the report and the message lines go there as they arise.
+PairOutcome RunPair(const std::string& master, const std::string& copy, const RunSettings& settings,
+                    std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix = "");
+
+// Identical: compared, at least one frame, no differing sample and no non-zero sample in the
+// longer file's overhang. Different: compared, and a sample differs or the overhang holds sound.
+// Everything else, also a comparison cut short by a read error, was not compared.
+Verdict Judge(const AnalysisResult& result);
+
+const char* VerdictText(Verdict verdict);
+// 0 identical, 1 different, 2 not compared, as cmp and diff do.
+int ExitStatus(Verdict verdict);
+
+}  // namespace velmaris::cli

@@ -1,0 +1,143 @@
+#include "TerminalHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace velmaris::cli {
+
+namespace {
+
+// A message box's text on one line: its line breaks become blanks.
+std::string OneLine(const std::string& text, const std::string& lineEnd) {
+  std::string line;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!lineEnd.empty() && text.compare(i, lineEnd.size(), lineEnd) == 0) {
+      line += ' ';
+      i += lineEnd.size();
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      line += ' ';
+      ++i;
+    } else {
+      line += text[i++];
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string ToLf(const std::string& text, const std::string& lineEnd) {
+  if (lineEnd.empty() || lineEnd == "\n") return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, lineEnd.size(), lineEnd) == 0) {
+      out += '\n';
+      i += lineEnd.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+float LocalSecondsSinceMidnight(std::optional<long long> epoch) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = epoch ? static_cast<std::time_t>(*epoch) : system_clock::to_time_t(now);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  double fraction = 0;
+  if (!epoch) {
+    const auto sinceWhole = now - system_clock::from_time_t(seconds);
+    fraction = duration<double>(sinceWhole).count();
+    if (fraction < 0 || fraction >= 1) fraction = 0;
+  }
+  return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction);
+}
+
+TerminalHost::TerminalHost(Settings settings) : settings_(std::move(settings)) {}
+
+TerminalHost::~TerminalHost() { ClearProgressLine(); }
+
+void TerminalHost::SetReportText(const std::string& text) {
+  // The analysis only ever appends; should the text ever be replaced by one that does not go on
+  // from what is already out, the new text is written whole.
+  if (text.compare(0, written_, report_, 0, written_) != 0) written_ = 0;
+  report_ = text;
+  if (!settings_.reportOut) return;
+  const std::size_t lastEnd = settings_.lineEnd.empty() ? std::string::npos : report_.rfind(settings_.lineEnd);
+  if (lastEnd == std::string::npos || lastEnd + settings_.lineEnd.size() <= written_) return;
+  WriteReport(lastEnd + settings_.lineEnd.size());
+}
+
+void TerminalHost::FlushReport() {
+  if (settings_.reportOut && written_ < report_.size()) WriteReport(report_.size());
+  if (settings_.reportOut) std::fflush(settings_.reportOut);
+}
+
+void TerminalHost::WriteReport(std::size_t end) {
+  ClearProgressLine();
+  const std::string part = ToLf(report_.substr(written_, end - written_), settings_.lineEnd);
+  std::fwrite(part.data(), 1, part.size(), settings_.reportOut);
+  std::fflush(settings_.reportOut);
+  written_ = end;
+}
+
+int TerminalHost::ShowMessage(const std::string& text, const std::string& title, int style) {
+  const bool question = style == kStyleOkCancel;
+  if (!(question && settings_.quiet)) {
+    std::string line = settings_.messagePrefix + title + ": " + OneLine(text, settings_.lineEnd);
+    if (settings_.messageOut) {
+      ClearProgressLine();
+      std::fputs((line + "\n").c_str(), settings_.messageOut);
+      std::fflush(settings_.messageOut);
+    }
+    messages_.push_back(std::move(line));
+  }
+  if (question && settings_.strict) return kAnswerCancel;
+  return kAnswerOk;
+}
+
+void TerminalHost::ShowProgress() {
+  progressShown_ = true;
+  if (!progressText_.empty()) SetProgressText(progressText_);
+}
+
+void TerminalHost::SetProgressText(const std::string& text) {
+  progressText_ = text;
+  if (!settings_.progress || !progressShown_) return;
+  std::string line(1, '\r');
+  line += text;
+  if (text.size() < progressWidth_) line.append(progressWidth_ - text.size(), ' ');
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  progressWidth_ = std::max(progressWidth_, text.size());
+}
+
+void TerminalHost::HideProgress() {
+  ClearProgressLine();
+  progressShown_ = false;
+}
+
+void TerminalHost::ClearProgressLine() {
+  if (progressWidth_ == 0) return;
+  std::string blank(progressWidth_ + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  std::fputs(blank.c_str(), stderr);
+  std::fflush(stderr);
+  progressWidth_ = 0;
+}
+
+float TerminalHost::SecondsSinceMidnight() {
+  if (settings_.fixedClock) return *settings_.fixedClock;
+  return LocalSecondsSinceMidnight();
+}
+
+}  // namespace velmaris::cli

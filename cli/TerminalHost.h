@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+
+namespace velmaris::cli {
+
+// The Host of a terminal: the report box is a string, message boxes become lines on standard
+// error, and the progress window is a percentage rewritten in place on standard error.
+class TerminalHost : public Host {
+ public:
+  struct Settings {
+    std::string decimalSeparator = ".";
+    bool strict = false;       // answer the frame-count question with Cancel
+    bool quiet = false;        // leave out the frame-count question
+    bool progress = false;     // show the percentage (standard error is a terminal)
+    std::optional<float> fixedClock;  // the clock stands still at this reading
+    std::string messagePrefix;        // put in front of every message line
+    std::FILE* reportOut = nullptr;   // stream the report's complete lines here (LF ends)
+    std::FILE* messageOut = nullptr;  // write message lines here at once; else only collect
+    std::string lineEnd = "\r\n";     // the report's line end, turned into LF on output
+  };
+
+  explicit TerminalHost(Settings settings);
+  ~TerminalHost() override;
+
+  std::string ReportText() const override { return report_; }
+  void SetReportText(const std::string& text) override;
+  int ShowMessage(const std::string& text, const std::string& title, int style) override;
+  void RepaintMain() override {}
+  void LoadProgress() override {}
+  void ShowProgress() override;
+  void SetProgressText(const std::string& text) override;
+  void RepaintProgress() override {}
+  void HideProgress() override;
+  float SecondsSinceMidnight() override;
+  std::string DecimalSeparator() const override { return settings_.decimalSeparator; }
+
+  // Writes what of the report has not been streamed yet, also an unfinished last line.
+  void FlushReport();
+  // The message lines shown so far, without line ends.
+  const std::vector<std::string>& MessageLines() const { return messages_; }
+
+ private:
+  void WriteReport(std::size_t end);
+  void ClearProgressLine();
+
+  Settings settings_;
+  std::string report_;
+  std::size_t written_ = 0;  // bytes of report_ already written to reportOut
+  std::vector<std::string> messages_;
+  bool progressShown_ = false;
+  std::size_t progressWidth_ = 0;  // characters of the percentage now on the terminal
+  std::string progressText_;
+};
+
+// The report's text with each `lineEnd` turned into a plain LF.
+std::string ToLf(const std::string& text, const std::string& lineEnd);
+
+// Local time of day in seconds; at `epoch` (seconds since 1970) when given, else now.
+float LocalSecondsSinceMidnight(std::optional<long long> epoch = std::nullopt);
+
+}  // namespace velmaris::cli

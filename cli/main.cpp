@@ -1,0 +1,127 @@
+// velmaris-cli: the window program's analysis for shells, scripts and folders.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include <CLI/CLI.hpp>
+
+#include "FolderMode.h"
+#include "JsonReport.h"
+#include "PairRun.h"
+#include "TerminalHost.h"
+#include "UserLocale.h"
+
+namespace {
+
+using namespace velmaris::cli;
+
+constexpr const char* kUsage =
+    "Usage: velmaris-cli [OPTIONS] MASTER COPY\n"
+    "       velmaris-cli [OPTIONS] MASTER_DIR COPY_DIR\n"
+    "Run 'velmaris-cli --help' for more.\n";
+
+constexpr const char* kFooter =
+    "\nWith two files, prints the report of the pair; with two folders, compares every *.wav file\n"
+    "of MASTER_DIR with the file of the same name in COPY_DIR and prints one line per pair.\n"
+    "\nExit status: 0 identical, 1 different, 2 not compared (or trouble).\n"
+    "With SOURCE_DATE_EPOCH set, the clock stands still at that time, so that the report\n"
+    "comes out the same on every run.";
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "velmaris-cli: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+// SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
+std::optional<float> FixedClock() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch || !*epoch) return std::nullopt;
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return LocalSecondsSinceMidnight(seconds);
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"Compares a master WAV file with its copy sample by sample.", "velmaris-cli"};
+  app.set_version_flag("--version", "velmaris-cli " VELMARIS_VERSION);
+  app.footer(kFooter);
+  std::string master;
+  std::string copy;
+  bool json = false;
+  bool strict = false;
+  bool quiet = false;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  app.add_option("MASTER", master, "The master file, or the folder of masters")->required();
+  app.add_option("COPY", copy, "The copy, or the folder of copies")->required();
+  app.add_flag("--json", json, "Print the figures as JSON instead of the report");
+  app.add_flag("--strict", strict, "Do not compare files whose frame counts differ");
+  app.add_flag("-q,--quiet", quiet, "No progress and no note on differing frame counts");
+  app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
+      ->check(CLI::PositiveNumber);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help() << std::flush;
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << std::endl;
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    return UsageError(error.what());
+  }
+
+  RunSettings settings;
+  settings.decimalSeparator = UserDecimalSeparator();
+  settings.strict = strict;
+  settings.quiet = quiet;
+  settings.progress = !quiet && isatty(fileno(stderr));
+  settings.fixedClock = FixedClock();
+
+  std::error_code ignored;
+  const bool masterIsDir = std::filesystem::is_directory(master, ignored);
+  const bool copyIsDir = std::filesystem::is_directory(copy, ignored);
+  if (masterIsDir != copyIsDir) {
+    return UsageError((masterIsDir ? master : copy) + " is a folder and " + (masterIsDir ? copy : master) +
+                      " is not: give two files or two folders");
+  }
+  if (masterIsDir) {
+    FolderSettings folder;
+    folder.run = settings;
+    folder.json = json;
+    folder.jobs = jobs;
+    return RunFolders(master, copy, folder);
+  }
+
+  const PairOutcome outcome = RunPair(master, copy, settings, json ? nullptr : stdout, stderr);
+  if (json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
+  std::fflush(stdout);
+  for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
+  return ExitStatus(outcome.verdict);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareOutputStreams();
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "velmaris-cli: %s\n", error.what());
+    return 2;
+  }
+}
