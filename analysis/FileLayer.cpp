@@ -143,4 +143,15 @@ void WavFile::ReadRecord(void* record, std::size_t size) {
   }
 }
 
+const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch) {
+  if (begin_ == end_) Refill();
+  if (end_ - begin_ >= size) {
+    const std::uint8_t* view = buffer_.get() + begin_;
+    begin_ += size;
+    return view;
+  }
+  ReadRecord(scratch, size);
+  return scratch;
+}
+
 }  // namespace velmaris

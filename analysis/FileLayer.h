@@ -37,6 +37,10 @@ class WavFile {
   // Reads `size` bytes into `record`. Bytes the file does not supply are set to zero; if the
   // read runs past the end, Eof() turns true. A read error counts as the end of the file.
   void ReadRecord(void* record, std::size_t size);
+  // Reads like ReadRecord but without a copy where the file layer holds the `size` bytes in
+  // one piece: returns a pointer into its own buffer, valid until the next read or Close.
+  // Otherwise reads into `scratch` (at least `size` bytes) and returns `scratch`.
+  const std::uint8_t* ViewRecord(std::size_t size, std::uint8_t* scratch);
 
   // True only once a read has run past the end; a read ending exactly at the last byte leaves
   // it false.

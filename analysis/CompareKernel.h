@@ -1,0 +1,38 @@
+#pragma once
+
+// The inner loops of the sample comparison, over one block of 1024 stereo frames held as raw
+// little-endian bytes. Kept apart so that the compiler sees plain loops of a fixed length that
+// it can vectorise, and so that the benchmark can time them on their own.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmaris {
+
+inline constexpr std::size_t kFramesPerBlock = 1024;
+inline constexpr std::size_t kSamplesPerBlock = 2 * kFramesPerBlock;
+inline constexpr std::size_t kBytesPerFrame = 4;
+inline constexpr std::size_t kBytesPerBlock = kBytesPerFrame * kFramesPerBlock;
+
+// Positions at which the two blocks hold different samples.
+std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* block2);
+
+struct BlockDifferences {
+  std::int32_t left = 0;     // differing samples at even positions
+  std::int32_t right = 0;    // differing samples at odd positions
+  std::int32_t largest = 0;  // largest |sample1 - sample2|
+};
+BlockDifferences MeasureDifferences(const std::uint8_t* block1, const std::uint8_t* block2);
+
+// The first position at which the blocks differ, or -1 where they are equal.
+std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* block2);
+
+// Samples of the block that are not 0.
+std::int32_t CountNonZero(const std::uint8_t* block);
+
+// One signed 16-bit little-endian sample.
+inline std::int16_t DecodeSample(const std::uint8_t* bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+}  // namespace velmaris
