@@ -6,15 +6,18 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "AppState.h"
 #include "UiSeams.h"
 
+class QAction;
 class QPlainTextEdit;
 
 namespace velmaris {
 
 class Host;
+class QtHost;
 class frmSel;
 class frmAbout;
 class frmStat;
@@ -30,10 +33,12 @@ class frmMain : public QMainWindow {
   UiSeams& seams() { return seams_; }
   // The Host through which the analysis reaches this window, the progress window and the user.
   Host& host();
+  QtHost& qtHost();
   QPlainTextEdit* txtOut() const;
 
   // Hourglass on the window and the report box's viewport while busy; the arrow otherwise.
   void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
   // Paints the window now, although the caller keeps the thread busy.
   void repaintNow();
 
@@ -44,10 +49,37 @@ class frmMain : public QMainWindow {
   void mnuHelpCont_Click();
   void mnuAbout_Click();
 
+  // The open selection dialog or About window, null when none is open.
+  frmSel* selectionDialog() const;
+  frmAbout* aboutWindow() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void buildMenu();
+  // The frame's share of the outer size in pixels; 0 until the window system reports one.
+  QSize frameExtent() const;
+  // Outer size and place as at load, from the frame known now.
+  void fitOuterGeometry();
+  void keepSmallestSize();
+  void layoutBox();
+
   AppState& state_;
   UiSeams seams_;
-  // ... implementation details belong to frmMain.cpp's author.
+  std::unique_ptr<QtHost> host_;
+  QWidget* client_ = nullptr;
+  QPlainTextEdit* txtOut_ = nullptr;
+  QAction* mnuClip_ = nullptr;
+  QAction* mnuExit_ = nullptr;
+  QPointer<frmSel> sel_;
+  QPointer<frmAbout> about_;
+  QSize fittedFrame_;
+  bool shownOnce_ = false;
+  bool busy_ = false;
 };
 
 }  // namespace velmaris

@@ -1,0 +1,46 @@
+#include "UiSeams.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Host.h"
+#include "HelpLauncher.h"
+
+namespace velmaris {
+
+int ShowMessageBox(QWidget* parent, const QString& text, const QString& title, int style) {
+  QMessageBox box(parent);
+  box.setWindowTitle(title);
+  box.setText(text);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  switch (style) {
+    case kStyleOkCancel:
+      box.setIcon(QMessageBox::NoIcon);
+      box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+      break;
+    case kStyleExclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    default:
+      box.setIcon(QMessageBox::Information);
+      break;
+  }
+  box.setDefaultButton(ok);
+  box.exec();
+  return box.clickedButton() == ok ? kAnswerOk : kAnswerCancel;
+}
+
+UiSeams UiSeams::Real() {
+  UiSeams seams;
+  seams.showMessage = ShowMessageBox;
+  // exit() rather than quit(): quit() first asks every window to close and lets each refuse,
+  // while ending must not run any other window's handlers.
+  seams.quit = [] { QCoreApplication::exit(0); };
+  seams.launchHelp = LaunchHelpEditor;
+  seams.helpFile = [] { return LocateHelpFile(QCoreApplication::applicationDirPath()); };
+  return seams;
+}
+
+}  // namespace velmaris

@@ -1,0 +1,247 @@
+#include "frmMain.h"
+
+#include <initializer_list>
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "Host.h"
+#include "ProgramIcon.h"
+#include "QtHost.h"
+#include "Twips.h"
+#include "frmAbout.h"
+#include "frmSel.h"
+
+namespace velmaris {
+namespace {
+
+QFont ReportFont() {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPointSizeF(9.75);
+  return font;
+}
+
+twips::Size TwipsOf(QSize pixels) { return {twips::FromPixels(pixels.width()), twips::FromPixels(pixels.height())}; }
+
+QSize PixelsOf(twips::Size size) { return {twips::ToPixels(size.width), twips::ToPixels(size.height)}; }
+
+}  // namespace
+
+frmMain::frmMain(AppState& state, UiSeams seams, QWidget* parent)
+    : QMainWindow(parent), state_(state), seams_(std::move(seams)), host_(std::make_unique<QtHost>(*this)) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Velmaris - comparison of 2 WAV-files (sample by sample, 16 bit stereo only)"));
+  setWindowIcon(ProgramIcon());
+
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  QPalette white = client_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  client_->setPalette(white);
+  client_->setAutoFillBackground(true);
+  client_->setFont(ReportFont());
+  client_->installEventFilter(this);
+  setCentralWidget(client_);
+
+  txtOut_ = new QPlainTextEdit(client_);
+  txtOut_->setObjectName(QStringLiteral("txtOut"));
+  txtOut_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtOut_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtOut_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtOut_->setFrameShape(QFrame::NoFrame);
+  txtOut_->installEventFilter(this);
+
+  buildMenu();
+
+  // Form_Load
+  fitOuterGeometry();
+  state_.FirstOpen = true;
+}
+
+frmMain::~frmMain() = default;
+
+Host& frmMain::host() { return *host_; }
+
+QtHost& frmMain::qtHost() { return *host_; }
+
+QPlainTextEdit* frmMain::txtOut() const { return txtOut_; }
+
+frmSel* frmMain::selectionDialog() const { return sel_; }
+
+frmAbout* frmMain::aboutWindow() const { return about_; }
+
+void frmMain::buildMenu() {
+  const auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                          void (frmMain::*handler)()) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    // Only while this window is active: Ctrl+X in a dialog must not end the program.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  const auto separator = [](QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+  };
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("mnuFile"));
+  add(file, "mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
+  mnuClip_ = add(file, "mnuClip", QStringLiteral("&Copy result to clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                 &frmMain::mnuClip_Click);
+  separator(file, "mnuDummy1");
+  mnuExit_ = add(file, "mnuExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuExit_Click);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("mnuHelp"));
+  add(help, "mnuHelpCont", QStringLiteral("&Content"), QKeySequence(Qt::Key_F1), &frmMain::mnuHelpCont_Click);
+  separator(help, "mnuDummy4");
+  add(help, "mnuAbout", QStringLiteral("&About"), QKeySequence(), &frmMain::mnuAbout_Click);
+}
+
+void frmMain::setBusy(bool busy) {
+  busy_ = busy;
+  if (busy) {
+    setCursor(Qt::WaitCursor);
+    txtOut_->viewport()->setCursor(Qt::WaitCursor);
+  } else {
+    unsetCursor();
+    txtOut_->viewport()->setCursor(Qt::IBeamCursor);
+  }
+}
+
+void frmMain::repaintNow() {
+  repaint();
+  QGuiApplication::sync();
+}
+
+void frmMain::mnuFileOpen_Click() {
+  state_.PrevFileNames(1) = state_.FileNames(1);
+  state_.PrevFileNames(2) = state_.FileNames(2);
+  if (!sel_) {
+    sel_ = new frmSel(*this);
+    sel_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  sel_->show();
+  sel_->raise();
+  sel_->activateWindow();
+}
+
+void frmMain::mnuClip_Click() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  // A clipboard owned by a hung program fails silently in Qt; nothing here can end the program.
+  clipboard->clear();
+  clipboard->setText(BoxText(*txtOut_));
+}
+
+void frmMain::mnuExit_Click() { seams_.quit(); }
+
+void frmMain::mnuHelpCont_Click() {
+  const QString file = seams_.helpFile ? seams_.helpFile() : QString();
+  // Editors open a missing file as a new empty document, so a missing file counts as a failure.
+  const bool started = !file.isEmpty() && QFileInfo(file).isFile() && seams_.launchHelp && seams_.launchHelp(file);
+  if (!started) {
+    seams_.showMessage(this, QStringLiteral("Notepad or Velmaris.txt not found"), QStringLiteral("Warning"),
+                       kStyleInformation);
+  }
+}
+
+void frmMain::mnuAbout_Click() {
+  if (!about_) {
+    about_ = new frmAbout(*this);
+    about_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Resize) {
+    layoutBox();
+  } else if (watched == txtOut_ && event->type() == QEvent::ShortcutOverride) {
+    // The text box claims Ctrl+C and Ctrl+X for itself; the menu's shortcuts win here.
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : menuBar()->findChildren<QAction*>()) {
+      if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        event->ignore();
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  keepSmallestSize();
+  layoutBox();
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Qt learns the frame only once the window is shown; size and place again with it, and once
+  // more when a window manager reports its frame a moment later.
+  fitOuterGeometry();
+  QTimer::singleShot(0, this, [this] {
+    if (frameExtent() != fittedFrame_ && !isMinimized() && !isMaximized()) fitOuterGeometry();
+  });
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  // An analysis holds the program; a close that slips in while it waits for a window is dropped.
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  seams_.quit();
+}
+
+QSize frmMain::frameExtent() const { return (frameGeometry().size() - size()).expandedTo(QSize(0, 0)); }
+
+void frmMain::fitOuterGeometry() {
+  const QSize frame = frameExtent();
+  fittedFrame_ = frame;
+  const twips::Size frameTwips = TwipsOf(frame);
+  setMinimumSize(PixelsOf(twips::LessFrame(twips::kMainSmallest, frameTwips)));
+  resize(PixelsOf(twips::LessFrame(twips::kMainOuter, frameTwips)));
+
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();  // the whole screen, not the work area
+  const twips::Size outer = TwipsOf(size() + frame);
+  const twips::Point place = twips::Centred(TwipsOf(area.size()), outer);
+  move(area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top));
+}
+
+void frmMain::keepSmallestSize() {
+  // A minimized window has no usable size; it is never forced.
+  if (isMinimized()) return;
+  const QSize frame = frameExtent();
+  const twips::Size outer = TwipsOf(size() + frame);
+  const twips::Size wanted = twips::AtLeast(outer, twips::kMainSmallest);
+  if (wanted != outer) resize(PixelsOf(twips::LessFrame(wanted, TwipsOf(frame))));
+}
+
+void frmMain::layoutBox() {
+  const int margin = twips::ToPixels(twips::kBoxMargin);
+  const QSize box = PixelsOf(twips::Inside(TwipsOf(client_->size()), twips::kBoxMargin));
+  txtOut_->setGeometry(margin, margin, box.width(), box.height());
+}
+
+}  // namespace velmaris
