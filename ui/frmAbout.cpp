@@ -1,9 +1,98 @@
 #include "frmAbout.h"
 
+#include <QLabel>
+#include <QPushButton>
+
+#include "Placement.h"
+#include "ProgramIcon.h"
+#include "Twips.h"
 #include "frmMain.h"
 
 namespace velmaris {
+namespace {
 
-frmAbout::frmAbout(frmMain& main) : QDialog(&main) {}
+QFont BoldFont(double points) {
+  // Stands in for the classic bold dialog font, at the sizes asked for.
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPointSizeF(points);
+  font.setBold(true);
+  return font;
+}
+
+QRect Twips(int left, int top, int width, int height) {
+  return {twips::ToPixels(left), twips::ToPixels(top), twips::ToPixels(width), twips::ToPixels(height)};
+}
+
+struct LabelSpec {
+  const char* name;
+  QString text;
+  int left, top, width, height;
+  double points;
+  Qt::Alignment alignment;
+  bool widthFollowsText;
+};
+
+}  // namespace
+
+frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
+  setObjectName(QStringLiteral("frmAbout"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowTitle(QStringLiteral("About Velmaris"));
+  setWindowIcon(ProgramIcon());
+  setFont(BoldFont(8.25));
+  setFixedSize(twips::ToPixels(4545), twips::ToPixels(3465));
+  setModal(false);
+
+  auto* Bild1 = new QLabel(this);
+  Bild1->setObjectName(QStringLiteral("Bild1"));
+  Bild1->setPixmap(ProgramPixmap());
+  Bild1->setGeometry(twips::ToPixels(180), twips::ToPixels(240), ProgramPixmap().width(), ProgramPixmap().height());
+
+  const LabelSpec labels[] = {
+      {"txtAbout1", QStringLiteral("Velmaris V0.90"), 720, 240, 3105, 435, 18, Qt::AlignHCenter, true},
+      {"Bezeichnung1", QStringLiteral("comparison of 2 WAV-files (sample by sample)"), 840, 840, 2895, 495, 9.75,
+       Qt::AlignHCenter, false},
+      {"txtAbout2", QStringLiteral("by"), 2160, 1440, 285, 240, 9.75, Qt::AlignHCenter, true},
+      {"txtAbout3", QStringLiteral("the Velmaris developers"), 1200, 1800, 2220, 240, 9.75, Qt::AlignHCenter, true},
+      // The project has no web page of its own to name.
+      {"txtAbout4", QString(), 1020, 2160, 2520, 240, 9.75, Qt::AlignLeft, true},
+  };
+  for (const LabelSpec& spec : labels) {
+    auto* label = new QLabel(spec.text, this);
+    label->setObjectName(QString::fromLatin1(spec.name));
+    label->setFont(BoldFont(spec.points));
+    label->setAlignment(spec.alignment | Qt::AlignTop);
+    label->setWordWrap(!spec.widthFollowsText);
+    QRect place = Twips(spec.left, spec.top, spec.width, spec.height);
+    // The left edge stays; the width becomes that of the text.
+    if (spec.widthFollowsText) place.setWidth(label->sizeHint().width());
+    label->setGeometry(place);
+  }
+
+  cmdOK = new QPushButton(QStringLiteral("OK"), this);
+  cmdOK->setObjectName(QStringLiteral("cmdOK"));
+  cmdOK->setGeometry(Twips(1440, 2640, 1575, 495));
+  cmdOK->setDefault(true);
+  connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+  cmdOK->setFocus();
+
+  Form_Load();
+}
+
+void frmAbout::Form_Load() {
+  // Until the window is shown it has no frame of its own; the main window's is the best guess.
+  const QRect mainOuter = main_.frameGeometry();
+  const QSize own = size() + (mainOuter.size() - main_.size());
+  const TwipRect mainTwips{static_cast<float>(twips::FromPixels(mainOuter.x())),
+                           static_cast<float>(twips::FromPixels(mainOuter.y())),
+                           static_cast<float>(twips::FromPixels(mainOuter.width())),
+                           static_cast<float>(twips::FromPixels(mainOuter.height()))};
+  const TwipPoint place = CentreOver(mainTwips, static_cast<float>(twips::FromPixels(own.width())),
+                                     static_cast<float>(twips::FromPixels(own.height())));
+  move(twips::ToPixels(place.left), twips::ToPixels(place.top));
+}
+
+void frmAbout::cmdOK_Click() { close(); }
 
 }  // namespace velmaris

@@ -1,9 +1,343 @@
 #include "frmSel.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include "Host.h"
+#include "Placement.h"
+#include "ProgramIcon.h"
+#include "SelPaths.h"
+#include "Twips.h"
+#include "Volumes.h"
 #include "frmMain.h"
+#include "modAnalysis.h"
 
 namespace velmaris {
+namespace {
 
-frmSel::frmSel(frmMain& main) : QDialog(&main) {}
+const char* const kTitleMaster = "Select 1st WAVE file (master)";
+const char* const kTitleCopy = "Select 2nd WAVE file (copy)";
+constexpr int kPathRole = Qt::UserRole;
+
+QRect Twips(int left, int top, int width, int height) {
+  return {twips::ToPixels(left), twips::ToPixels(top), twips::ToPixels(width), twips::ToPixels(height)};
+}
+
+QFont DialogFont() {
+  // Stands in for the classic bold 8-point dialog font.
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPointSizeF(8.25);
+  font.setBold(true);
+  return font;
+}
+
+// The hourglass stays up however the analysis ends.
+class BusyPointer {
+ public:
+  explicit BusyPointer(frmMain& main) : main_(main) { main_.setBusy(true); }
+  ~BusyPointer() { main_.setBusy(false); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  frmMain& main_;
+};
+
+}  // namespace
+
+frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
+  setObjectName(QStringLiteral("frmSel"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowTitle(QStringLiteral("Select WAV-file"));
+  setWindowIcon(ProgramIcon());
+  setFont(DialogFont());
+  setFixedSize(twips::ToPixels(8520), twips::ToPixels(5010));
+  setModal(false);
+  buildControls();
+
+  // A new dialog's lists start at the process's current folder, or where it can read.
+  volumes_ = MachineVolumeRoots();
+  Drive1->addItems(volumes_);
+  QString start = QDir::currentPath();
+  for (const QString& candidate : {start, QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
+    if (!candidate.isEmpty() && ListFolder(candidate).ok) {
+      start = candidate;
+      break;
+    }
+  }
+  const FolderListing listing = ListFolder(start);
+  showFolder(start, listing.folders);
+  filePath_ = dirPath_;
+  File1->addItems(listing.wavFiles);
+  followVolume(dirPath_);
+  if (QDir::currentPath() != dirPath_) QDir::setCurrent(dirPath_);
+
+  Form_Load();
+}
+
+QString frmSel::folderPath() const { return QDir::toNativeSeparators(dirPath_); }
+
+QString frmSel::fileListPath() const { return QDir::toNativeSeparators(filePath_); }
+
+void frmSel::buildControls() {
+  Dir1 = new QTreeWidget(this);
+  Dir1->setObjectName(QStringLiteral("Dir1"));
+  Dir1->setGeometry(Twips(120, 120, 3375, 3465));
+  Dir1->setHeaderHidden(true);
+  Dir1->setRootIsDecorated(false);
+  Dir1->setItemsExpandable(false);
+  Dir1->setExpandsOnDoubleClick(false);
+  Dir1->setIndentation(twips::ToPixels(180));
+  Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(Dir1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (item) setFolderPath(item->data(0, kPathRole).toString());
+  });
+
+  Drive1 = new QComboBox(this);
+  Drive1->setObjectName(QStringLiteral("Drive1"));
+  Drive1->setGeometry(Twips(120, 3840, 3375, 315));
+  connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSel::driveChosen);
+
+  File1 = new QListWidget(this);
+  File1->setObjectName(QStringLiteral("File1"));
+  File1->setGeometry(Twips(3720, 120, 4575, 4710));
+  File1->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Only the double-click: Enter reaches the OK button, and a file must not be taken twice.
+  connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
+
+  cmdDisp = new QPushButton(QStringLiteral("OK"), this);
+  cmdDisp->setObjectName(QStringLiteral("cmdDisp"));
+  cmdDisp->setGeometry(Twips(120, 4320, 1455, 495));
+  cmdDisp->setDefault(true);
+  connect(cmdDisp, &QPushButton::clicked, this, &frmSel::cmdDisp_Click);
+
+  cmdEsc = new QPushButton(QStringLiteral("Cancel"), this);
+  cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
+  cmdEsc->setGeometry(Twips(2160, 4320, 1335, 495));
+  connect(cmdEsc, &QPushButton::clicked, this, &frmSel::cmdEsc_Click);
+
+  setTabOrder(File1, cmdDisp);
+  setTabOrder(cmdDisp, cmdEsc);
+  setTabOrder(cmdEsc, Dir1);
+  setTabOrder(Dir1, Drive1);
+}
+
+void frmSel::keyPressEvent(QKeyEvent* event) {
+  // Esc is Cancel; the close box, which QDialog also turns into a reject, runs no handler.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    cmdEsc->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void frmSel::Form_Load() {
+  placeOverMain();
+  AppState& state = main_.state();
+  if (state.FirstOpen) {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    setDrive(programFolder);
+    setFolderPath(programFolder);
+    // The current drive came along with the folder: Qt sets both at once.
+  }
+  if (state.SelCount == 0) {
+    state.FileNames(1).clear();
+    state.FileNames(2).clear();
+    setWindowTitle(QString::fromLatin1(kTitleMaster));
+  } else {
+    setWindowTitle(QString::fromLatin1(kTitleCopy));
+  }
+  // Typing a name then selects that file, and Enter takes it.
+  File1->setFocus();
+}
+
+void frmSel::placeOverMain() {
+  // Until the dialog is shown it has no frame of its own; the main window's is the best guess.
+  const QRect mainOuter = main_.frameGeometry();
+  const QSize own = isVisible() ? frameGeometry().size() : size() + (mainOuter.size() - main_.size());
+  const TwipRect mainTwips{static_cast<float>(twips::FromPixels(mainOuter.x())),
+                           static_cast<float>(twips::FromPixels(mainOuter.y())),
+                           static_cast<float>(twips::FromPixels(mainOuter.width())),
+                           static_cast<float>(twips::FromPixels(mainOuter.height()))};
+  const TwipPoint place = CentreOver(mainTwips, static_cast<float>(twips::FromPixels(own.width())),
+                                     static_cast<float>(twips::FromPixels(own.height())));
+  move(twips::ToPixels(place.left), twips::ToPixels(place.top));
+}
+
+void frmSel::Drive1_Change() {
+#ifdef _WIN32
+  // "D:" stands for that drive's current folder.
+  const QString target = QFileInfo(drive_.left(2)).absoluteFilePath();
+#else
+  // A volume has no current folder of its own: the process's one where it lies on the volume,
+  // else the volume's root.
+  const QString current = QDir::currentPath();
+  const QString target = VolumeOf(volumes_, current) == drive_ ? current : QDir::fromNativeSeparators(drive_);
+#endif
+  const FolderListing listing = ListFolder(target);
+  if (!listing.ok) {
+    info(QStringLiteral("Drive not ready: %1\n%2").arg(drive_, listing.problem));
+    followVolume(dirPath_);
+    return;
+  }
+  if (!setFolderPath(target)) {
+    followVolume(dirPath_);
+    return;
+  }
+  QDir::setCurrent(dirPath_);
+}
+
+void frmSel::Dir1_Change() {
+  setFileListPath(dirPath_);
+  QDir::setCurrent(dirPath_);
+}
+
+void frmSel::File1_DblClick() {
+  AppState& state = main_.state();
+  state.SelCount = static_cast<std::int16_t>(state.SelCount + 1);
+  const QString fullPath = JoinFolderFile(QDir::toNativeSeparators(filePath_), fileName());
+  state.FileNames(state.SelCount) = fullPath.toStdString();
+  if (state.SelCount == 2) {
+    StartAnalysis();
+    return;
+  }
+  File1->clearSelection();
+  File1->setCurrentRow(-1);
+  Form_Load();
+}
+
+void frmSel::cmdDisp_Click() {
+  AppState& state = main_.state();
+  const QString name = fileName();
+  state.FileNames(state.SelCount + 1) = name.toStdString();
+  if (name.isEmpty()) {
+    info(QStringLiteral("No file selected!"));
+    Form_Load();
+    return;
+  }
+  File1_DblClick();
+}
+
+void frmSel::cmdEsc_Click() {
+  frmMain& main = main_;
+  AppState& state = main.state();
+  state.FileNames(1).clear();
+  state.FileNames(2).clear();
+  state.SelCount = 0;
+  close();
+  main.seams().showMessage(&main, QStringLiteral("No files selected for comparison!"), QStringLiteral("Info"),
+                           kStyleInformation);
+}
+
+void frmSel::StartAnalysis() {
+  // Closing only schedules the dialog's deletion; main_ stays usable throughout.
+  frmMain& main = main_;
+  AppState& state = main.state();
+  close();
+  const bool changed = state.FileNames(1) != state.PrevFileNames(1) || state.FileNames(2) != state.PrevFileNames(2);
+  if (changed) {
+    state.FirstOpen = false;
+    BusyPointer busy(main);
+    main.host().SetReportText("");
+    AnalyseFiles(state, main.host());
+    main.repaintNow();
+  } else {
+    main.seams().showMessage(&main, QStringLiteral("No new files selected!"), QStringLiteral("Info"),
+                             kStyleInformation);
+  }
+  state.SelCount = 0;
+}
+
+bool frmSel::setDrive(const QString& path) {
+  const QString root = VolumeOf(volumes_, path);
+  // A folder on no listed volume (a network path on Windows) leaves the drive list alone.
+  if (root.isEmpty()) return false;
+  const int index = Drive1->findText(root);
+  if (index < 0) return false;
+  Drive1->setCurrentIndex(index);
+  return drive_ == root;
+}
+
+bool frmSel::setFolderPath(const QString& path) {
+  const FolderListing listing = ListFolder(path);
+  if (!listing.ok) {
+    info(QStringLiteral("Folder cannot be read: %1\n%2").arg(QDir::toNativeSeparators(path), listing.problem));
+    return false;
+  }
+  showFolder(path, listing.folders);
+  followVolume(dirPath_);
+  Dir1_Change();
+  return true;
+}
+
+bool frmSel::setFileListPath(const QString& path) {
+  const FolderListing listing = ListFolder(path);
+  if (!listing.ok) {
+    info(QStringLiteral("Folder cannot be read: %1\n%2").arg(QDir::toNativeSeparators(path), listing.problem));
+    return false;
+  }
+  filePath_ = QDir::cleanPath(QDir::fromNativeSeparators(path));
+  File1->clear();
+  File1->addItems(listing.wavFiles);
+  return true;
+}
+
+void frmSel::showFolder(const QString& path, const QStringList& subfolders) {
+  const QStringList chain = FolderChain(QFileInfo(path).absoluteFilePath());
+  dirPath_ = chain.last();
+  Dir1->clear();
+  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  QTreeWidgetItem* parent = nullptr;
+  for (const QString& folder : chain) {
+    const QString label = parent ? QFileInfo(folder).fileName() : QDir::toNativeSeparators(folder);
+    auto* item = parent ? new QTreeWidgetItem(parent, QStringList{label}) : new QTreeWidgetItem(Dir1, QStringList{label});
+    item->setIcon(0, open);
+    item->setData(0, kPathRole, folder);
+    parent = item;
+  }
+  for (const QString& name : subfolders) {
+    auto* item = new QTreeWidgetItem(parent, QStringList{name});
+    item->setIcon(0, closed);
+    item->setData(0, kPathRole, JoinFolderFile(dirPath_, name, QLatin1Char('/')));
+  }
+  Dir1->expandAll();
+  Dir1->setCurrentItem(parent);
+  Dir1->scrollToItem(parent);
+}
+
+void frmSel::followVolume(const QString& path) {
+  const QString root = VolumeOf(volumes_, QDir::toNativeSeparators(path));
+  if (root.isEmpty()) return;
+  const QSignalBlocker blocker(Drive1);
+  Drive1->setCurrentIndex(Drive1->findText(root));
+  drive_ = root;
+}
+
+void frmSel::driveChosen(int index) {
+  const QString root = Drive1->itemText(index);
+  if (index < 0 || root == drive_) return;
+  drive_ = root;
+  Drive1_Change();
+}
+
+QString frmSel::fileName() const {
+  const QList<QListWidgetItem*> selected = File1->selectedItems();
+  return selected.isEmpty() ? QString() : selected.front()->text();
+}
+
+void frmSel::info(const QString& text) {
+  main_.seams().showMessage(this, text, QStringLiteral("Info"), kStyleInformation);
+}
 
 }  // namespace velmaris
