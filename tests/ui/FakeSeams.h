@@ -1,0 +1,49 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "Host.h"
+#include "UiSeams.h"
+
+namespace velmaris::testing {
+
+// Seams that record what the windows asked for: message boxes answered from a script, the end
+// of the program counted, the help launcher scripted.
+struct FakeSeams {
+  struct Message {
+    QString text;
+    QString title;
+    int style = 0;
+  };
+
+  std::vector<Message> messages;
+  std::deque<int> answers;  // next answers; OK when empty
+  int quits = 0;
+  QStringList launched;     // help files the launcher was given
+  bool launchSucceeds = true;
+  QString helpFile;
+
+  UiSeams seams() {
+    UiSeams s;
+    s.showMessage = [this](QWidget*, const QString& text, const QString& title, int style) {
+      messages.push_back({text, title, style});
+      if (answers.empty()) return static_cast<int>(kAnswerOk);
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
+    };
+    s.quit = [this] { ++quits; };
+    s.launchHelp = [this](const QString& file) {
+      launched << file;
+      return launchSucceeds;
+    };
+    s.helpFile = [this] { return helpFile; };
+    return s;
+  }
+};
+
+}  // namespace velmaris::testing
