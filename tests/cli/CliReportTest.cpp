@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliProcess.h"
+#include "WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+// Frames that never start with silence and differ from seed to seed.
+WavBuilder Noise(std::size_t frames, unsigned seed) {
+  std::vector<std::int16_t> samples;
+  unsigned x = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    x = x * 1103515245u + 12345u;
+    samples.push_back(static_cast<std::int16_t>((x >> 8) % 20000 + 1));
+  }
+  WavBuilder builder;
+  builder.Samples(samples);
+  return builder;
+}
+
+WavBuilder WithChangedSamples(std::size_t frames, unsigned seed, const std::vector<std::size_t>& positions) {
+  std::vector<std::uint8_t> bytes = Noise(frames, seed).Bytes();
+  std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(bytes[44 + 2 * i] | (bytes[45 + 2 * i] << 8));
+  for (std::size_t p : positions) samples[p] = static_cast<std::int16_t>(-samples[p]);
+  WavBuilder builder;
+  builder.Samples(samples);
+  return builder;
+}
+
+const std::string kFrameCountLine =
+    "Warning: The number of samples of both files are not identical! Velmaris assumes, that the longer "
+    "WAVE-file has inserted 'zeroes'  at the begin and/or at the end and will try to compensate this. "
+    "(OK starts comparison, CANCEL aborts comparison)\n";
+const std::string kNotComparableLine =
+    "Warning: Files are not comparable due to different sample frequency and/or bit resolution and/or "
+    "number of channels (currently only 16 bit stereo supported)! Comparison aborted!\n";
+
+struct ReportCase {
+  const char* name;
+  WavBuilder master;
+  WavBuilder copy;
+  std::vector<std::string> options;
+  int status;
+  std::string resultLines;  // what the report says of the comparison, empty where none runs
+  std::string err;          // the whole of standard error, {M} and {C} standing for the paths
+};
+
+std::string Expand(std::string text, const std::string& master, const std::string& copy) {
+  for (const auto& [key, value] : {std::pair{std::string("{M}"), master}, std::pair{std::string("{C}"), copy}}) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+      text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+std::vector<ReportCase> ReportCases() {
+  WavBuilder mono = Noise(500, 1);
+  mono.EditHeader().ChannelCount = 1;
+  mono.EditHeader().BlockAlign = 2;
+  WavBuilder riffE4 = Noise(2000, 1);
+  riffE4.EditHeader().RiffId = {'R', 'I', 'F', '\xE4'};
+  return {
+      {"identical", Noise(2000, 1), Noise(2000, 1), {}, 0,
+       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n", ""},
+      {"different", Noise(2000, 1), WithChangedSamples(2000, 1, {0, 7, 3001}), {}, 1,
+       "3998 samples compared.\r\n3 of them are not identical (0.075%)!\r\n", ""},
+      {"copy_longer_by_silence", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10), {}, 0,
+       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n", kFrameCountLine},
+      {"strict_refuses_differing_frame_counts", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10), {"--strict"}, 2,
+       "", kFrameCountLine + "velmaris-cli: {M} and {C}: the frame counts differ (2000 / 2010), not compared\n"},
+      {"quiet_strict_keeps_only_the_failure", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10),
+       {"--strict", "--quiet"}, 2, "",
+       "velmaris-cli: {M} and {C}: the frame counts differ (2000 / 2010), not compared\n"},
+      {"quiet_keeps_the_not_comparable_warning", mono, Noise(500, 1), {"-q"}, 2, "",
+       kNotComparableLine +
+           "velmaris-cli: {M} and {C}: not comparable (1 / 2 channels, 16 / 16 bit, 44100 / 44100 Hz); "
+           "only 16-bit stereo at one sample frequency is compared\n"},
+      {"header_byte_e4_under_c_locale", riffE4, Noise(2000, 1), {}, 0,
+       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n", ""},
+  };
+}
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
+class CliReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(CliReport, StdoutHoldsTheWindowsReportWithLfEnds) {
+  const ReportCase& c = GetParam();
+  TempDir dir;
+  const std::string master = dir.File("master.wav");
+  const std::string copy = dir.File("copy.wav");
+  c.master.WriteTo(master);
+  c.copy.WriteTo(copy);
+
+  std::vector<std::string> args = c.options;
+  args.push_back(master);
+  args.push_back(copy);
+  const CliRun run = RunCli(args);
+
+  const bool strict = std::find(c.options.begin(), c.options.end(), "--strict") != c.options.end();
+  const FakeHost window = WindowAnalysis(master, copy, ".", strict ? std::deque<int>{kAnswerCancel} : std::deque<int>{});
+  ASSERT_EQ(window.report.rfind("Filename1: \t\t" + master + "\r\nFilename2: \t\t" + copy + "\r\n", 0), 0u)
+      << window.report;
+  if (c.resultLines.empty()) {
+    EXPECT_EQ(window.report.find("samples compared."), std::string::npos) << window.report;
+  } else {
+    EXPECT_NE(window.report.find("\r\n" + c.resultLines), std::string::npos) << window.report;
+  }
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  EXPECT_EQ(WithCrLf(run.out), window.report);
+  EXPECT_EQ(run.err, Expand(c.err, master, copy));
+  EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CliReport, ::testing::ValuesIn(ReportCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliReport, HeaderByteE4IsPrintedAsUtf8UnderTheCLocale) {
+  TempDir dir;
+  WavBuilder master = Noise(10, 1);
+  master.EditHeader().RiffId = {'R', 'I', 'F', '\xE4'};
+  master.WriteTo(dir.File("m.wav"));
+  Noise(10, 1).WriteTo(dir.File("c.wav"));
+  const CliRun run = RunCli({dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_NE(run.out.find("\nError in File 1 (RIFF missing): RIF\xC3\xA4\n"), std::string::npos) << run.out;
+}
+
+TEST(CliReport, MissingFileFailsWithALineNamingIt) {
+  TempDir dir;
+  Noise(10, 1).WriteTo(dir.File("c.wav"));
+  const std::string missing = dir.File("gone.wav");
+  const CliRun run = RunCli({missing, dir.File("c.wav")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("velmaris-cli: " + missing + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.rfind("Filename1: \t\t" + missing + "\n", 0), 0u) << run.out;
+}
+
+TEST(CliReport, EmptyFileIsNotCompared) {
+  TempDir dir;
+  WriteBytes(dir.File("empty.wav"), {});
+  Noise(10, 1).WriteTo(dir.File("c.wav"));
+  const CliRun run = RunCli({dir.File("empty.wav"), dir.File("c.wav")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("velmaris-cli: " + dir.File("empty.wav") + ": the file is empty\n"), std::string::npos)
+      << run.err;
+}
+
+TEST(CliReport, PathWithBlanksAndNonAsciiLetters) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "Aufnahmen \xC3\xA4\xC3\xB6");
+  const std::string master = dir.File("Aufnahmen \xC3\xA4\xC3\xB6/S\xC3\xA4nger  1.wav");
+  const std::string copy = dir.File("Aufnahmen \xC3\xA4\xC3\xB6/Kopie \xC3\x9F.wav");
+  Noise(1500, 3).WriteTo(master);
+  Noise(1500, 3).WriteTo(copy);
+  const CliRun run = RunCli({master, copy});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WithCrLf(run.out), WindowAnalysis(master, copy).report);
+  EXPECT_EQ(run.out.rfind("Filename1: \t\t" + master + "\nFilename2: \t\t" + copy + "\n", 0), 0u) << run.out;
+}
+
+// A de_DE locale compiled into the test's own folder: no locale needs to be installed.
+bool MakeGermanLocale(const TempDir& dir) {
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + dir.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 || std::filesystem::exists(dir.path() / "de_DE.UTF-8" / "LC_NUMERIC");
+}
+
+TEST(CliReport, DecimalSeparatorComesFromLcNumeric) {
+  TempDir dir;
+  if (!MakeGermanLocale(dir)) GTEST_SKIP() << "localedef cannot build de_DE here";
+  const std::string master = dir.File("m.wav");
+  const std::string copy = dir.File("c.wav");
+  Noise(3000, 5).WriteTo(master);
+  WithChangedSamples(3000, 5, {11}).WriteTo(copy);
+  const std::string commaReport = WindowAnalysis(master, copy, ",").report;
+  ASSERT_NE(commaReport.find("1 of them are not identical (0,017%)!"), std::string::npos) << commaReport;
+
+  struct Case {
+    std::map<std::string, std::string> locale;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"LC_ALL", "de_DE.UTF-8"}}, commaReport},
+      {{{"LANG", "C"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, commaReport},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "C"}}, WindowAnalysis(master, copy, ".").report},
+  };
+  for (const Case& c : cases) {
+    CliEnvironment environment;
+    environment.variables = c.locale;
+    environment.variables["LOCPATH"] = dir.path().string();
+    environment.variables["TZ"] = "UTC";
+    environment.variables["SOURCE_DATE_EPOCH"] = "0";
+    const CliRun run = RunCli({master, copy}, environment);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(WithCrLf(run.out), c.expected) << c.locale.begin()->first;
+  }
+}
+
+TEST(CliReport, ProgressOnlyOnATerminalAndNotWhenQuiet) {
+  TempDir dir;
+  Noise(441001, 2).WriteTo(dir.File("m.wav"));
+  Noise(441001, 2).WriteTo(dir.File("c.wav"));
+  CliEnvironment terminal;
+  terminal.stderrIsTerminal = true;
+
+  const CliRun shown = RunCli({dir.File("m.wav"), dir.File("c.wav")}, terminal);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.err.find("\r0 %"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("\r99 %"), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.out, RunCli({dir.File("m.wav"), dir.File("c.wav")}).out);
+
+  const CliRun quiet = RunCli({"--quiet", dir.File("m.wav"), dir.File("c.wav")}, terminal);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+
+  const CliRun piped = RunCli({dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(piped.err, "");
+}
+
+}  // namespace
+}  // namespace velmaris::testing
