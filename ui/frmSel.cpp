@@ -66,7 +66,10 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
 
   // A new dialog's lists start at the process's current folder, or where it can read.
   volumes_ = MachineVolumeRoots();
-  Drive1->addItems(volumes_);
+  {
+    const QSignalBlocker blocker(Drive1);
+    Drive1->addItems(volumes_);
+  }
   QString start = QDir::currentPath();
   for (const QString& candidate : {start, QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
     if (!candidate.isEmpty() && ListFolder(candidate).ok) {
@@ -77,6 +80,7 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
   const FolderListing listing = ListFolder(start);
   showFolder(start, listing.folders);
   filePath_ = dirPath_;
+  File1->clear();
   File1->addItems(listing.wavFiles);
   followVolume(dirPath_);
   if (QDir::currentPath() != dirPath_) QDir::setCurrent(dirPath_);
@@ -157,7 +161,8 @@ void frmSel::Form_Load() {
   } else {
     setWindowTitle(QString::fromLatin1(kTitleCopy));
   }
-  // Typing a name then selects that file, and Enter takes it.
+  // Typing a name then selects that file, and Enter takes it; a new step starts a new search.
+  File1->keyboardSearch(QString());
   File1->setFocus();
 }
 
@@ -234,16 +239,16 @@ void frmSel::cmdEsc_Click() {
   state.FileNames(1).clear();
   state.FileNames(2).clear();
   state.SelCount = 0;
-  close();
+  const bool destroy = closeKeepingAlive();
   main.seams().showMessage(&main, QStringLiteral("No files selected for comparison!"), QStringLiteral("Info"),
                            kStyleInformation);
+  if (destroy) deleteLater();
 }
 
 void frmSel::StartAnalysis() {
-  // Closing only schedules the dialog's deletion; main_ stays usable throughout.
   frmMain& main = main_;
   AppState& state = main.state();
-  close();
+  const bool destroy = closeKeepingAlive();
   const bool changed = state.FileNames(1) != state.PrevFileNames(1) || state.FileNames(2) != state.PrevFileNames(2);
   if (changed) {
     state.FirstOpen = false;
@@ -256,6 +261,16 @@ void frmSel::StartAnalysis() {
                              kStyleInformation);
   }
   state.SelCount = 0;
+  if (destroy) deleteLater();
+}
+
+bool frmSel::closeKeepingAlive() {
+  // Repaints during the analysis may let Qt run deferred deletions; the dialog and the list
+  // whose event is still being handled must outlive this handler, so deletion waits for its end.
+  const bool destroy = testAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  close();
+  return destroy;
 }
 
 bool frmSel::setDrive(const QString& path) {

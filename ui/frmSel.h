@@ -40,6 +40,8 @@ class frmSel : public QDialog {
   void cmdDisp_Click();
   void cmdEsc_Click();
   void StartAnalysis();
+  // Closes the dialog but leaves it alive; true when the caller is to delete it at the end.
+  bool closeKeepingAlive();
 
   void buildControls();
   void placeOverMain();
