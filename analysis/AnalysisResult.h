@@ -52,6 +52,10 @@ struct ComparisonResult {
 
 enum class Verdict { Identical, Different, NotCompared };
 
+// Identical only when at least one frame was compared, none differed, nothing non-zero was left
+// over and both files read without error; Different for any other comparison that ran.
+Verdict VerdictOf(const ComparisonResult& comparison);
+
 struct AnalysisResult {
   PerFile<FileFacts> files;
   std::vector<HeaderError> headerErrors;
