@@ -122,8 +122,12 @@ void frmMain::setBusy(bool busy) {
 }
 
 void frmMain::repaintNow() {
+  // repaint() paints the widget alone, not its children: each visible part of this window is
+  // painted in turn, the report box included.
   repaint();
-  QGuiApplication::sync();
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (child->window() == this && child->isVisible()) child->repaint();
+  }
 }
 
 void frmMain::mnuFileOpen_Click() {

@@ -80,7 +80,6 @@ void frmStat::setText(const QString& text) { lblStat_->setText(text); }
 
 void frmStat::repaintNow() {
   lblStat_->repaint();
-  QGuiApplication::sync();
 }
 
 void frmStat::closeEvent(QCloseEvent* event) { event->ignore(); }

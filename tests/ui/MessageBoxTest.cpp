@@ -1,0 +1,113 @@
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "FakeSeams.h"
+#include "GtestQt.h"
+#include "UiSeams.h"
+#include "frmMain.h"
+
+namespace velmaris {
+namespace {
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QMessageBox::StandardButton> buttons;
+  bool seen = false;
+};
+
+// Answers the next modal message box as soon as it is up, and records what it showed.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::function<void(QMessageBox*)> answer) : answer_(std::move(answer)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll_.stop();
+      seen.title = box->windowTitle();
+      seen.text = box->text();
+      seen.icon = box->icon();
+      for (QAbstractButton* button : box->buttons()) seen.buttons << box->standardButton(button);
+      std::sort(seen.buttons.begin(), seen.buttons.end());
+      seen.seen = true;
+      answer_(box);
+    });
+    poll_.start(0);
+  }
+
+  SeenBox seen;
+
+ private:
+  std::function<void(QMessageBox*)> answer_;
+  QTimer poll_;
+};
+
+void Click(QMessageBox* box, QMessageBox::StandardButton which) { box->button(which)->click(); }
+
+TEST(MessageBox, RealBoxMapsStylesToIconsAndButtonsAndAnswers) {
+  using B = QMessageBox;
+  struct Case {
+    const char* name;
+    int style;
+    std::function<void(QMessageBox*)> answer;
+    int expected;
+    QMessageBox::Icon icon;
+    QList<QMessageBox::StandardButton> buttons;
+  };
+  const Case cases[] = {
+      {"1 OK", 1, [](B* b) { Click(b, B::Ok); }, 1, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 Cancel", 1, [](B* b) { Click(b, B::Cancel); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 Escape", 1, [](B* b) { QTest::keyClick(b, Qt::Key_Escape); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 close box", 1, [](B* b) { b->close(); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 Enter", 1, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, 1, B::NoIcon, {B::Ok, B::Cancel}},
+      {"48 OK", 48, [](B* b) { Click(b, B::Ok); }, 1, B::Warning, {B::Ok}},
+      {"64 OK", 64, [](B* b) { Click(b, B::Ok); }, 1, B::Information, {B::Ok}},
+  };
+  for (const Case& c : cases) {
+    BoxAnswerer answerer(c.answer);
+    const int answer = ShowMessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Warning"), c.style);
+    ASSERT_TRUE(answerer.seen.seen) << c.name;
+    EXPECT_EQ(answer, c.expected) << c.name;
+    EXPECT_EQ(answerer.seen.title, QStringLiteral("Warning")) << c.name;
+    EXPECT_EQ(answerer.seen.text, QStringLiteral("Go on?")) << c.name;
+    EXPECT_EQ(answerer.seen.icon, c.icon) << c.name;
+    EXPECT_EQ(answerer.seen.buttons, c.buttons) << c.name;
+  }
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MessageBox, MainWindowShowsItsWarningThroughTheRealBox) {
+  AppState state;
+  state.NewLine = "\r\n";
+  testing::FakeSeams fake;
+  UiSeams seams = UiSeams::Real();
+  seams.helpFile = [] { return QStringLiteral("/nonexistent/Velmaris.txt"); };
+  seams.launchHelp = fake.seams().launchHelp;  // no test starts an editor
+  seams.quit = fake.seams().quit;
+  auto window = std::make_unique<frmMain>(state, seams);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+  BoxAnswerer answerer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+  window->mnuHelpCont_Click();
+  ASSERT_TRUE(answerer.seen.seen);
+  EXPECT_EQ(answerer.seen.title, QStringLiteral("Warning"));
+  EXPECT_EQ(answerer.seen.text, QStringLiteral("Notepad or Velmaris.txt not found"));
+  EXPECT_EQ(answerer.seen.icon, QMessageBox::Information);
+  EXPECT_EQ(answerer.seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+  EXPECT_TRUE(fake.launched.isEmpty());
+  window.reset();
+  WAIT_EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+}  // namespace
+}  // namespace velmaris

@@ -1,0 +1,154 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include "FakeSeams.h"
+#include "GtestQt.h"
+#include "QtHost.h"
+#include "UiTestScreen.h"
+#include "frmMain.h"
+#include "frmStat.h"
+
+namespace velmaris {
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class ProgressWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state.NewLine = "\r\n";
+    window = std::make_unique<frmMain>(state, fake.seams());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  Host& host() { return window->host(); }
+  frmStat* stat() { return window->qtHost().progressWindow(); }
+
+  AppState state;
+  testing::FakeSeams fake;
+  std::unique_ptr<frmMain> window;
+};
+
+TEST_F(ProgressWindowTest, CreatedHiddenOnFirstLoadAndNeverTwice) {
+  EXPECT_EQ(stat(), nullptr);
+  host().LoadProgress();
+  frmStat* first = stat();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->isVisible());
+  host().LoadProgress();
+  EXPECT_EQ(stat(), first);
+  EXPECT_EQ(window->findChildren<frmStat*>().size(), 1);
+}
+
+TEST_F(ProgressWindowTest, IsATitleOnlyToolWindowOfFixedSizeOwnedByTheMainWindow) {
+  host().LoadProgress();
+  frmStat* w = stat();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("    Status"));
+  EXPECT_EQ(w->parentWidget(), window.get());
+  EXPECT_EQ(w->windowType(), Qt::Tool);  // not in the task bar
+  const Qt::WindowFlags flags = w->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  for (const Qt::WindowType absent : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+                                      Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint}) {
+    EXPECT_FALSE(flags.testFlag(absent)) << absent;
+  }
+  // 1080 x 330 twips of client area, not sizeable.
+  EXPECT_EQ(w->size(), QSize(72, 22));
+  EXPECT_EQ(w->minimumSize(), QSize(72, 22));
+  EXPECT_EQ(w->maximumSize(), QSize(72, 22));
+
+  QLabel* label = w->findChild<QLabel*>(QStringLiteral("lblStat"));
+  ASSERT_EQ(label, w->lblStat());
+  EXPECT_EQ(label->geometry(), QRect(0, 3, 72, 16));
+  EXPECT_EQ(label->text(), QStringLiteral("0 %"));
+  EXPECT_TRUE(label->alignment().testFlag(Qt::AlignHCenter));
+  EXPECT_EQ(label->font().family(), QStringLiteral("Liberation Sans"));
+  EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 9.75);
+  EXPECT_EQ(label->backgroundRole(), QPalette::Window);
+  EXPECT_EQ(label->foregroundRole(), QPalette::WindowText);
+}
+
+TEST_F(ProgressWindowTest, OneWindowAcrossTwoComparisonsKeepsItsPlace) {
+  // The first comparison: centred on the screen, frame included.
+  host().LoadProgress();
+  host().ShowProgress();
+  frmStat* w = stat();
+  ASSERT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->windowHandle()->isExposed()) << "shown means on screen when ShowProgress returns";
+  host().SetProgressText("0 %");
+  host().RepaintProgress();
+  const QSize outer = w->frameGeometry().size();
+  EXPECT_GT(outer.height(), 22) << "the offscreen platform draws a frame";
+  WAIT_EXPECT_EQ(w->frameGeometry().topLeft(),
+                 QPoint((testing::kScreenWidth - outer.width()) / 2, (testing::kScreenHeight - outer.height()) / 2));
+  host().SetProgressText("37 %");
+  host().RepaintProgress();
+  host().HideProgress();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->lblStat()->text(), QStringLiteral("37 %"));
+
+  // The user moved it while it showed; the second comparison finds it there, starting at 0 %.
+  w->move(100, 50);
+  const QPoint moved = w->pos();
+  host().LoadProgress();
+  host().ShowProgress();
+  EXPECT_EQ(stat(), w);
+  EXPECT_EQ(window->findChildren<frmStat*>().size(), 1);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->pos(), moved);
+  host().SetProgressText("0 %");
+  host().RepaintProgress();
+  EXPECT_EQ(w->lblStat()->text(), QStringLiteral("0 %"));
+  host().HideProgress();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->pos(), moved);
+}
+
+TEST_F(ProgressWindowTest, RepaintPaintsTheNewTextBeforeReturning) {
+  host().LoadProgress();
+  host().ShowProgress();
+  PaintCounter label(stat()->lblStat());
+  host().SetProgressText("48 %");
+  // No event is handled from here on: the comparison holds the thread.
+  host().RepaintProgress();
+  EXPECT_GE(label.paints, 1);
+  EXPECT_EQ(stat()->lblStat()->text(), QStringLiteral("48 %"));
+
+  PaintCounter main(window.get());
+  PaintCounter client(window->centralWidget());
+  PaintCounter box(window->txtOut()->viewport());
+  host().RepaintMain();
+  EXPECT_GE(main.paints, 1);
+  EXPECT_GE(client.paints, 1);
+  EXPECT_GE(box.paints, 1);
+  host().HideProgress();
+}
+
+TEST_F(ProgressWindowTest, IgnoresACloseRequest) {
+  host().LoadProgress();
+  host().ShowProgress();
+  EXPECT_FALSE(stat()->close());
+  EXPECT_TRUE(stat()->isVisible());
+  host().HideProgress();
+}
+
+}  // namespace
+}  // namespace velmaris
