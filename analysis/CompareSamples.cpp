@@ -171,7 +171,9 @@ ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, Wav
     --shorterFrames;
   }
 
-  const std::int64_t trailingFrames = remainingFrames(result.longerFile) - framesCompared;
+  // Negative where the skip's read past the end, or a header promising fewer frames than were
+  // read, took the count below zero; a part of negative length is an empty one.
+  const std::int64_t trailingFrames = std::max<std::int64_t>(remainingFrames(result.longerFile) - framesCompared, 0);
   result.trailingNonZero = ScanTrailing(file(result.longerFile), trailingFrames);
   result.trailingSamples = 2 * trailingFrames;
 
