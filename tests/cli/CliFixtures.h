@@ -2,9 +2,11 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "FakeHost.h"
+#include "WavWriter.h"
 #include "modAnalysis.h"
 
 namespace velmaris::testing {
@@ -23,6 +25,32 @@ inline FakeHost WindowAnalysis(const std::string& master, const std::string& cop
   host.answers = std::move(answers);
   AnalyseFiles(state, host);
   return host;
+}
+
+// Interleaved samples that are never 0 and differ from seed to seed.
+inline std::vector<std::int16_t> NoiseSamples(std::size_t frames, unsigned seed) {
+  std::vector<std::int16_t> samples;
+  unsigned x = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    x = x * 1103515245u + 12345u;
+    samples.push_back(static_cast<std::int16_t>((x >> 8) % 20000 + 1));
+  }
+  return samples;
+}
+
+inline WavBuilder Noise(std::size_t frames, unsigned seed) {
+  WavBuilder builder;
+  builder.Samples(NoiseSamples(frames, seed));
+  return builder;
+}
+
+// The same noise with the samples at `positions` (interleaved index) negated.
+inline WavBuilder WithChangedSamples(std::size_t frames, unsigned seed, const std::vector<std::size_t>& positions) {
+  std::vector<std::int16_t> samples = NoiseSamples(frames, seed);
+  for (std::size_t p : positions) samples.at(p) = static_cast<std::int16_t>(-samples.at(p));
+  WavBuilder builder;
+  builder.Samples(samples);
+  return builder;
 }
 
 // The command-line program's LF lines as the window's box holds them.

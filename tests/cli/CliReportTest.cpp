@@ -11,30 +11,6 @@
 namespace velmaris::testing {
 namespace {
 
-// Frames that never start with silence and differ from seed to seed.
-WavBuilder Noise(std::size_t frames, unsigned seed) {
-  std::vector<std::int16_t> samples;
-  unsigned x = seed * 2654435761u + 1;
-  for (std::size_t i = 0; i < 2 * frames; ++i) {
-    x = x * 1103515245u + 12345u;
-    samples.push_back(static_cast<std::int16_t>((x >> 8) % 20000 + 1));
-  }
-  WavBuilder builder;
-  builder.Samples(samples);
-  return builder;
-}
-
-WavBuilder WithChangedSamples(std::size_t frames, unsigned seed, const std::vector<std::size_t>& positions) {
-  std::vector<std::uint8_t> bytes = Noise(frames, seed).Bytes();
-  std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int16_t>(bytes[44 + 2 * i] | (bytes[45 + 2 * i] << 8));
-  for (std::size_t p : positions) samples[p] = static_cast<std::int16_t>(-samples[p]);
-  WavBuilder builder;
-  builder.Samples(samples);
-  return builder;
-}
-
 const std::string kFrameCountLine =
     "Warning: The number of samples of both files are not identical! Velmaris assumes, that the longer "
     "WAVE-file has inserted 'zeroes'  at the begin and/or at the end and will try to compensate this. "

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "CliFixtures.h"
+#include "CliProcess.h"
+#include "WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+using nlohmann::json;
+
+// Masters a.wav (identical copy), B.WAV (copy b.wav, differing in 2 samples), c.wav (copy is
+// mono), d.wav (no copy), notes.txt (not a WAV name); the copy folder also holds e.Wav, which
+// has no master.
+struct Folders {
+  TempDir root;
+  std::string masters = (root.path() / "masters").string();
+  std::string copies = (root.path() / "copies").string();
+
+  Folders() {
+    std::filesystem::create_directory(masters);
+    std::filesystem::create_directory(copies);
+    Noise(1200, 1).WriteTo(masters + "/a.wav");
+    Noise(1200, 1).WriteTo(copies + "/a.wav");
+    Noise(1200, 2).WriteTo(masters + "/B.WAV");
+    WithChangedSamples(1200, 2, {100, 2001}).WriteTo(copies + "/b.wav");
+    Noise(1200, 3).WriteTo(masters + "/c.wav");
+    WavBuilder mono = Noise(1200, 3);
+    mono.EditHeader().ChannelCount = 1;
+    mono.WriteTo(copies + "/c.wav");
+    Noise(10, 4).WriteTo(masters + "/d.wav");
+    Noise(10, 4).WriteTo(masters + "/notes.txt");
+    Noise(10, 4).WriteTo(copies + "/notes.txt");
+    Noise(10, 5).WriteTo(copies + "/e.Wav");
+  }
+};
+
+TEST(CliFolders, OneLinePerPairInNameOrderAndTheWorstStatus) {
+  Folders f;
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const CliRun run = RunCli({"-j", jobs, f.masters, f.copies});
+    EXPECT_EQ(run.out,
+              "B.WAV\tdifferent\t2\t0.083%\n"
+              "a.wav\tidentical\t0\t0.000%\n"
+              "c.wav\tnot compared\t-\t-\n"
+              "d.wav\tnot compared\t-\t-\n"
+              "e.Wav\tnot compared\t-\t-\n"
+              "1 identical, 1 different, 3 not compared\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("velmaris-cli: " + f.masters + "/d.wav: no file of that name in " + f.copies + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("velmaris-cli: " + f.copies + "/e.Wav: no file of that name in " + f.masters + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("c.wav: Warning: Files are not comparable"), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliFolders, JsonIsAnArrayOfThePairObjects) {
+  Folders f;
+  const CliRun run = RunCli({"--json", f.masters, f.copies});
+  EXPECT_EQ(run.status, 2);
+  const json j = json::parse(run.out);
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 5u);
+  const struct {
+    const char* verdict;
+    json master;
+    json copy;
+  } expected[] = {
+      {"different", f.masters + "/B.WAV", f.copies + "/b.wav"},
+      {"identical", f.masters + "/a.wav", f.copies + "/a.wav"},
+      {"not compared", f.masters + "/c.wav", f.copies + "/c.wav"},
+      {"not compared", f.masters + "/d.wav", nullptr},
+      {"not compared", nullptr, f.copies + "/e.Wav"},
+  };
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(j[i].at("verdict"), expected[i].verdict);
+    EXPECT_EQ(j[i].at("master").at("path"), expected[i].master);
+    EXPECT_EQ(j[i].at("copy").at("path"), expected[i].copy);
+  }
+  EXPECT_EQ(j[0].at("differing_samples"), 2);
+  EXPECT_EQ(j[0].at("first_difference_frame"), 50);
+}
+
+TEST(CliFolders, StatusIsTheWorstOfThePairs) {
+  TempDir root;
+  const std::string m = (root.path() / "m").string();
+  const std::string c = (root.path() / "c").string();
+  std::filesystem::create_directory(m);
+  std::filesystem::create_directory(c);
+  Noise(100, 1).WriteTo(m + "/x.wav");
+  Noise(100, 1).WriteTo(c + "/x.wav");
+  EXPECT_EQ(RunCli({m, c}).status, 0);
+  Noise(100, 2).WriteTo(m + "/y.wav");
+  WithChangedSamples(100, 2, {5}).WriteTo(c + "/y.wav");
+  const CliRun run = RunCli({m, c});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "x.wav\tidentical\t0\t0.000%\ny.wav\tdifferent\t1\t0.505%\n1 identical, 1 different, 0 not compared\n");
+}
+
+TEST(CliFolders, CaseMatchOnlyWhereItIsUnambiguous) {
+  TempDir root;
+  const std::string m = (root.path() / "m").string();
+  const std::string c = (root.path() / "c").string();
+  std::filesystem::create_directory(m);
+  std::filesystem::create_directory(c);
+  for (const char* name : {"Take.wav", "x.WAV"}) Noise(100, 1).WriteTo(m + "/" + name);
+  // Take.wav has two candidates in another case; x.WAV has its exact partner beside a case twin.
+  for (const char* name : {"take.wav", "TAKE.WAV", "x.WAV", "X.wav"}) Noise(100, 1).WriteTo(c + "/" + name);
+  const CliRun run = RunCli({m, c});
+  EXPECT_EQ(run.out,
+            "TAKE.WAV\tnot compared\t-\t-\n"
+            "Take.wav\tnot compared\t-\t-\n"
+            "X.wav\tnot compared\t-\t-\n"
+            "take.wav\tnot compared\t-\t-\n"
+            "x.WAV\tidentical\t0\t0.000%\n"
+            "1 identical, 0 different, 4 not compared\n");
+  EXPECT_NE(run.err.find("velmaris-cli: " + m + "/Take.wav: more than one file in " + c +
+                         " matches the name in another letter case\n"),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace velmaris::testing
