@@ -153,6 +153,8 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
   WavBuilder extensible = Stereo16(3), lowerRiff = Stereo16(4);
   extensible.EditHeader().FormatTag = -2;
   lowerRiff.EditHeader().RiffId = {'r', 'i', 'f', 'f'};
+  WavBuilder backwards = Stereo16(2, -1);
+  backwards.EditHeader().DataSize = 150 * 4;
   WavBuilder slow = Stereo16(2, 1000);
   slow.EditHeader().DataSize = 119999 * 4;
 
@@ -194,6 +196,10 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
       {"119.999 s shows 60.00 seconds", slow, EightBit(1, 10), {},
        "Number of channels: \t2 (Stereo) / 1 (Mono)\r\nSample frequency: \t1000 / 44100 Hz\r\n"
        "Resolution: \t\t16 / 8 bit\r\nLength of file:\t\t01:60.00 / 00:00.00 (Min:Sec)\r\n\r\n",
+       {kNotComparableBox}},
+      {"negative frequency gives a negative time", backwards, Stereo16(2), {},
+       "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t-1 / 44100 Hz\r\n"
+       "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t-03:30.00 / 00:00.00 (Min:Sec)\r\n\r\n",
        {kNotComparableBox}},
   };
   for (const ReportCase& c : cases) {

@@ -229,6 +229,8 @@ const std::vector<CheckCase> kCheckCases = {
        h.DataSize = static_cast<std::int32_t>(3221225472u - 44u);
      },
      3221225472, "Error in File 1 (file length): 3221225465\r\n", 2, 16, 44100, 805306357},
+    {"negative bits and rate", [](WaveHeader& h) { h.SampleBits = -1, h.SamplesPerSec = -1; }, kCanonicalLength,
+     "Error in File 1 (Bit resolution): -1\r\nError in File 1 (Block alignment): 4\r\n", 2, -1, -1, -1600},
     {"below 2 GiB, sizes signed", [](WaveHeader& h) { h.RiffSize = -8, h.DataSize = -400; }, kCanonicalLength,
      "Error in File 1 (file length): -8\r\n", 2, 16, 44100, -100},
 };
