@@ -71,7 +71,7 @@ int Run(int argc, char** argv) {
   app.add_flag("--strict", strict, "Do not compare files whose frame counts differ");
   app.add_flag("-q,--quiet", quiet, "No progress and no note on differing frame counts");
   app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1u, 1024u));
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CliFixtures.h"
+#include "CliProcess.h"
+#include "WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+const std::string kUsage =
+    "Usage: velmaris-cli [OPTIONS] MASTER COPY\n"
+    "       velmaris-cli [OPTIONS] MASTER_DIR COPY_DIR\n"
+    "Run 'velmaris-cli --help' for more.\n";
+
+TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
+  TempDir dir;
+  Noise(10, 1).WriteTo(dir.File("a.wav"));
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string a = dir.File("a.wav");
+  const std::string folder = dir.File("folder");
+  const struct {
+    std::vector<std::string> args;
+    std::string firstLine;
+  } cases[] = {
+      {{}, "velmaris-cli: MASTER is required\n"},
+      {{a}, "velmaris-cli: COPY is required\n"},
+      {{a, a, a}, "velmaris-cli: The following argument was not expected: " + a + "\n"},
+      {{"--bogus", a, a}, "velmaris-cli: The following argument was not expected: --bogus\n"},
+      {{"-j", "0", a, a}, "velmaris-cli: --jobs: Value 0 not in range 1 to 1024\n"},
+      {{"--jobs", "many", a, a}, "velmaris-cli: --jobs: Value many not in range 1 to 1024\n"},
+      {{folder, a}, "velmaris-cli: " + folder + " is a folder and " + a + " is not: give two files or two folders\n"},
+      {{a, folder}, "velmaris-cli: " + folder + " is a folder and " + a + " is not: give two files or two folders\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    const CliRun run = RunCli(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.firstLine + kUsage);
+  }
+}
+
+TEST(CliUsage, VersionAndHelp) {
+  const CliRun version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "velmaris-cli 0.90\n");
+  EXPECT_EQ(version.err, "");
+
+  for (const char* flag : {"--help", "-h"}) {
+    const CliRun help = RunCli({flag});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Compares a master WAV file with its copy sample by sample.\n"
+                             "Usage: velmaris-cli [OPTIONS] MASTER COPY\n",
+                             0),
+              0u)
+        << help.out;
+    for (const char* option : {"--json", "--strict", "--quiet", "--jobs", "--version", "Exit status: 0 identical"})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace velmaris::testing
