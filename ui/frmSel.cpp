@@ -39,6 +39,16 @@ QFont DialogFont() {
   return font;
 }
 
+// The folder list draws its folders indented under each other, without expand arrows: every
+// folder shown is open, and only a double-click opens another.
+class FolderTree : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 // The hourglass stays up however the analysis ends.
 class BusyPointer {
  public:
@@ -93,7 +103,7 @@ QString frmSel::folderPath() const { return QDir::toNativeSeparators(dirPath_); 
 QString frmSel::fileListPath() const { return QDir::toNativeSeparators(filePath_); }
 
 void frmSel::buildControls() {
-  Dir1 = new QTreeWidget(this);
+  Dir1 = new FolderTree(this);
   Dir1->setObjectName(QStringLiteral("Dir1"));
   Dir1->setGeometry(Twips(120, 120, 3375, 3465));
   Dir1->setHeaderHidden(true);

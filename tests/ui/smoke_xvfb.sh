@@ -6,6 +6,8 @@
 set -uo pipefail
 
 program=${1:?usage: smoke_xvfb.sh path/to/velmaris}
+[[ -x "$program" ]] || { echo "FAIL: no program at $program" >&2; exit 1; }
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 main_title='Velmaris - comparison of 2 WAV-files (sample by sample, 16 bit stereo only)'
 dialog_title='Select 1st WAVE file (master)'
 
@@ -46,7 +48,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 (cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
 app_pid=$!
 
-find_window() { xdotool search --name "^$(printf '%s' "$1" | sed 's/[][().*+?^$|\\]/\\&/g')\$" 2>/dev/null | head -n1; }
+find_window() { xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][().*+?^$|\\]/\\&/g')\$" 2>/dev/null | head -n1; }
 has_window() { [[ -n "$(find_window "$1")" ]]; }
 
 wait_for 150 has_window "$main_title" || fail "no window titled \"$main_title\"; log: $(cat "$work/program.log")"
