@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -109,14 +112,26 @@ TEST(CliReport, HeaderByteE4IsPrintedAsUtf8UnderTheCLocale) {
   EXPECT_NE(run.out.find("\nError in File 1 (RIFF missing): RIF\xC3\xA4\n"), std::string::npos) << run.out;
 }
 
-TEST(CliReport, MissingFileFailsWithALineNamingIt) {
+TEST(CliReport, FileThatCannotBeOpenedFailsWithOneLineNamingIt) {
   TempDir dir;
   Noise(10, 1).WriteTo(dir.File("c.wav"));
-  const std::string missing = dir.File("gone.wav");
-  const CliRun run = RunCli({missing, dir.File("c.wav")});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("velmaris-cli: " + missing + ": "), std::string::npos) << run.err;
-  EXPECT_EQ(run.out.rfind("Filename1: \t\t" + missing + "\n", 0), 0u) << run.out;
+  const std::string fifo = dir.File("fifo.wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string master, copy, culprit;
+  } cases[] = {
+      {dir.File("gone.wav"), dir.File("c.wav"), dir.File("gone.wav")},
+      {dir.File("c.wav"), dir.File("gone.wav"), dir.File("gone.wav")},
+      {fifo, dir.File("c.wav"), fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master + " " + c.copy);
+    const CliRun run = RunCli({c.master, c.copy});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("velmaris-cli: " + c.culprit + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out.rfind("Filename1: \t\t" + c.master + "\nFilename2: \t\t" + c.copy + "\n", 0), 0u) << run.out;
+  }
 }
 
 TEST(CliReport, EmptyFileIsNotCompared) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Whole-process time of velmaris-cli on a 30-minute 16-bit stereo 44100 Hz pair of noise, next to
+# cmp -s on the same pair. Warm cache, medians.
+#   bench/cli-bench.sh [path/to/velmaris-cli] [runs]
+set -euo pipefail
+
+cli=${1:-build/cli/velmaris-cli}
+runs=${2:-10}
+[[ -x $cli ]] || { echo "no velmaris-cli at $cli (build it first)" >&2; exit 2; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-cli-bench.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+
+frames=$((30 * 60 * 44100))
+data=$((frames * 4))
+
+le32() {
+  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
+  printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
+}
+header() {
+  printf 'RIFF'; le32 $((data + 36)); printf 'WAVEfmt '; le32 16
+  printf '\x01\x00\x02\x00'; le32 44100; le32 $((44100 * 4)); printf '\x04\x00\x10\x00'
+  printf 'data'; le32 "$data"
+}
+
+echo "writing a pair of $((2 * (data + 44) / 1000000)) MB into $dir" >&2
+{ header; head -c "$data" /dev/urandom; } > "$dir/master.wav"
+cp "$dir/master.wav" "$dir/copy.wav"
+# A copy that differs in one byte in the middle: cmp -s stops there, velmaris-cli reads on.
+cp "$dir/master.wav" "$dir/changed.wav"
+printf '\x55' | dd of="$dir/changed.wav" bs=1 seek=$((44 + data / 2)) conv=notrunc status=none
+cat "$dir"/*.wav > /dev/null
+
+status=0
+"$cli" -q "$dir/master.wav" "$dir/copy.wav" > /dev/null || status=$?
+[[ $status -eq 0 ]] || { echo "velmaris-cli said $status on the identical pair" >&2; exit 1; }
+
+if command -v hyperfine > /dev/null; then
+  hyperfine -N --warmup 1 --runs "$runs" -i \
+    -n "velmaris-cli, identical pair" "$cli -q $dir/master.wav $dir/copy.wav" \
+    -n "cmp -s, identical pair" "cmp -s $dir/master.wav $dir/copy.wav" \
+    -n "velmaris-cli --json, identical pair" "$cli -q --json $dir/master.wav $dir/copy.wav" \
+    -n "velmaris-cli, one byte differs" "$cli -q $dir/master.wav $dir/changed.wav" \
+    -n "cat both to /dev/null" "cat $dir/master.wav $dir/copy.wav"
+else
+  median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  seconds() {
+    local start end
+    start=$(date +%s.%N); "$@" > /dev/null || true; end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+  }
+  : > "$dir/cli.txt"; : > "$dir/cmp.txt"
+  for ((i = 0; i < runs; ++i)); do
+    seconds "$cli" -q "$dir/master.wav" "$dir/copy.wav" >> "$dir/cli.txt"
+    seconds cmp -s "$dir/master.wav" "$dir/copy.wav" >> "$dir/cmp.txt"
+  done
+  c=$(median < "$dir/cli.txt"); m=$(median < "$dir/cmp.txt")
+  printf 'velmaris-cli %.3f s, cmp -s %.3f s, ratio %.2f (medians of %d)\n' "$c" "$m" "$(echo "$c / $m" | bc -l)" "$runs"
+fi
