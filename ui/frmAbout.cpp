@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Placement.h"
 #include "ProgramIcon.h"
 #include "Twips.h"
+#include "WindowPlace.h"
 #include "frmMain.h"
 
 namespace velmaris {
@@ -17,10 +17,6 @@ QFont BoldFont(double points) {
   font.setPointSizeF(points);
   font.setBold(true);
   return font;
-}
-
-QRect Twips(int left, int top, int width, int height) {
-  return {twips::ToPixels(left), twips::ToPixels(top), twips::ToPixels(width), twips::ToPixels(height)};
 }
 
 struct LabelSpec {
@@ -64,7 +60,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
     label->setFont(BoldFont(spec.points));
     label->setAlignment(spec.alignment | Qt::AlignTop);
     label->setWordWrap(!spec.widthFollowsText);
-    QRect place = Twips(spec.left, spec.top, spec.width, spec.height);
+    QRect place = TwipsRect(spec.left, spec.top, spec.width, spec.height);
     // The left edge stays; the width becomes that of the text.
     if (spec.widthFollowsText) place.setWidth(label->sizeHint().width());
     label->setGeometry(place);
@@ -72,7 +68,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
 
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setGeometry(Twips(1440, 2640, 1575, 495));
+  cmdOK->setGeometry(TwipsRect(1440, 2640, 1575, 495));
   cmdOK->setDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
   cmdOK->setFocus();
@@ -80,18 +76,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
   Form_Load();
 }
 
-void frmAbout::Form_Load() {
-  // Until the window is shown it has no frame of its own; the main window's is the best guess.
-  const QRect mainOuter = main_.frameGeometry();
-  const QSize own = size() + (mainOuter.size() - main_.size());
-  const TwipRect mainTwips{static_cast<float>(twips::FromPixels(mainOuter.x())),
-                           static_cast<float>(twips::FromPixels(mainOuter.y())),
-                           static_cast<float>(twips::FromPixels(mainOuter.width())),
-                           static_cast<float>(twips::FromPixels(mainOuter.height()))};
-  const TwipPoint place = CentreOver(mainTwips, static_cast<float>(twips::FromPixels(own.width())),
-                                     static_cast<float>(twips::FromPixels(own.height())));
-  move(twips::ToPixels(place.left), twips::ToPixels(place.top));
-}
+void frmAbout::Form_Load() { CentreOverMainWindow(*this, main_); }
 
 void frmAbout::cmdOK_Click() { close(); }
 

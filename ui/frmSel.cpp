@@ -12,11 +12,11 @@
 #include <QTreeWidget>
 
 #include "Host.h"
-#include "Placement.h"
 #include "ProgramIcon.h"
 #include "SelPaths.h"
 #include "Twips.h"
 #include "Volumes.h"
+#include "WindowPlace.h"
 #include "frmMain.h"
 #include "modAnalysis.h"
 
@@ -26,10 +26,6 @@ namespace {
 const char* const kTitleMaster = "Select 1st WAVE file (master)";
 const char* const kTitleCopy = "Select 2nd WAVE file (copy)";
 constexpr int kPathRole = Qt::UserRole;
-
-QRect Twips(int left, int top, int width, int height) {
-  return {twips::ToPixels(left), twips::ToPixels(top), twips::ToPixels(width), twips::ToPixels(height)};
-}
 
 QFont DialogFont() {
   // Stands in for the classic bold 8-point dialog font.
@@ -105,7 +101,7 @@ QString frmSel::fileListPath() const { return QDir::toNativeSeparators(filePath_
 void frmSel::buildControls() {
   Dir1 = new FolderTree(this);
   Dir1->setObjectName(QStringLiteral("Dir1"));
-  Dir1->setGeometry(Twips(120, 120, 3375, 3465));
+  Dir1->setGeometry(TwipsRect(120, 120, 3375, 3465));
   Dir1->setHeaderHidden(true);
   Dir1->setRootIsDecorated(false);
   Dir1->setItemsExpandable(false);
@@ -118,25 +114,25 @@ void frmSel::buildControls() {
 
   Drive1 = new QComboBox(this);
   Drive1->setObjectName(QStringLiteral("Drive1"));
-  Drive1->setGeometry(Twips(120, 3840, 3375, 315));
+  Drive1->setGeometry(TwipsRect(120, 3840, 3375, 315));
   connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSel::driveChosen);
 
   File1 = new QListWidget(this);
   File1->setObjectName(QStringLiteral("File1"));
-  File1->setGeometry(Twips(3720, 120, 4575, 4710));
+  File1->setGeometry(TwipsRect(3720, 120, 4575, 4710));
   File1->setSelectionMode(QAbstractItemView::SingleSelection);
   // Only the double-click: Enter reaches the OK button, and a file must not be taken twice.
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
 
   cmdDisp = new QPushButton(QStringLiteral("OK"), this);
   cmdDisp->setObjectName(QStringLiteral("cmdDisp"));
-  cmdDisp->setGeometry(Twips(120, 4320, 1455, 495));
+  cmdDisp->setGeometry(TwipsRect(120, 4320, 1455, 495));
   cmdDisp->setDefault(true);
   connect(cmdDisp, &QPushButton::clicked, this, &frmSel::cmdDisp_Click);
 
   cmdEsc = new QPushButton(QStringLiteral("Cancel"), this);
   cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
-  cmdEsc->setGeometry(Twips(2160, 4320, 1335, 495));
+  cmdEsc->setGeometry(TwipsRect(2160, 4320, 1335, 495));
   connect(cmdEsc, &QPushButton::clicked, this, &frmSel::cmdEsc_Click);
 
   setTabOrder(File1, cmdDisp);
@@ -156,7 +152,7 @@ void frmSel::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmSel::Form_Load() {
-  placeOverMain();
+  CentreOverMainWindow(*this, main_);
   AppState& state = main_.state();
   if (state.FirstOpen) {
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -174,19 +170,6 @@ void frmSel::Form_Load() {
   // Typing a name then selects that file, and Enter takes it; a new step starts a new search.
   File1->keyboardSearch(QString());
   File1->setFocus();
-}
-
-void frmSel::placeOverMain() {
-  // Until the dialog is shown it has no frame of its own; the main window's is the best guess.
-  const QRect mainOuter = main_.frameGeometry();
-  const QSize own = isVisible() ? frameGeometry().size() : size() + (mainOuter.size() - main_.size());
-  const TwipRect mainTwips{static_cast<float>(twips::FromPixels(mainOuter.x())),
-                           static_cast<float>(twips::FromPixels(mainOuter.y())),
-                           static_cast<float>(twips::FromPixels(mainOuter.width())),
-                           static_cast<float>(twips::FromPixels(mainOuter.height()))};
-  const TwipPoint place = CentreOver(mainTwips, static_cast<float>(twips::FromPixels(own.width())),
-                                     static_cast<float>(twips::FromPixels(own.height())));
-  move(twips::ToPixels(place.left), twips::ToPixels(place.top));
 }
 
 void frmSel::Drive1_Change() {

@@ -44,7 +44,6 @@ class frmSel : public QDialog {
   bool closeKeepingAlive();
 
   void buildControls();
-  void placeOverMain();
   // The lists' properties. Setting the drive or the folder path raises the list's change
   // handler, as a choice of the user does; each refuses a folder it cannot read, tells why and
   // leaves every list as it was.

@@ -1,0 +1,30 @@
+#include "WindowPlace.h"
+
+#include <QWidget>
+
+#include "Placement.h"
+#include "Twips.h"
+
+namespace velmaris {
+
+namespace {
+
+float Twips(int pixels) { return static_cast<float>(twips::FromPixels(pixels)); }
+
+}  // namespace
+
+void CentreOverMainWindow(QWidget& own, const QWidget& main) {
+  const QRect mainOuter = main.frameGeometry();
+  // Until a window is shown it has no frame of its own; the main window's is the best guess.
+  const QSize ownOuter = own.isVisible() ? own.frameGeometry().size() : own.size() + (mainOuter.size() - main.size());
+  const TwipPoint place = CentreOver({Twips(mainOuter.x()), Twips(mainOuter.y()), Twips(mainOuter.width()),
+                                      Twips(mainOuter.height())},
+                                     Twips(ownOuter.width()), Twips(ownOuter.height()));
+  own.move(twips::ToPixels(place.left), twips::ToPixels(place.top));
+}
+
+QRect TwipsRect(int left, int top, int width, int height) {
+  return {twips::ToPixels(left), twips::ToPixels(top), twips::ToPixels(width), twips::ToPixels(height)};
+}
+
+}  // namespace velmaris

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+namespace velmaris {
+
+// Moves `own` so that its outer rectangle stands centred over `main`'s, the arithmetic done in
+// single precision on twips and the result put on the nearest pixel.
+void CentreOverMainWindow(QWidget& own, const QWidget& main);
+
+// A control's place and size given in twips, in pixels.
+QRect TwipsRect(int left, int top, int width, int height);
+
+}  // namespace velmaris
