@@ -345,8 +345,11 @@ TEST_F(SelectionDialogTest, FolderListOpensFoldersAndTheProcessFollows) {
   frmSel* dialog = openInFolder();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(FileNamesShown(dialog), (QStringList{"copy.wav", "master.wav"}));
+  // Its parents from the root down, itself, then its subfolders.
+  EXPECT_EQ(testing::FoldersShown(dialog), FolderChain(folder) << folder + "/takes");
 
   DoubleClickFolder(dialog, folder + "/takes");
+  EXPECT_EQ(testing::FoldersShown(dialog), FolderChain(folder + "/takes"));
   EXPECT_EQ(dialog->folderPath(), folder + "/takes");
   EXPECT_EQ(dialog->fileListPath(), folder + "/takes");
   EXPECT_EQ(QDir::currentPath(), folder + "/takes");

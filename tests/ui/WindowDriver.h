@@ -70,6 +70,13 @@ inline QStringList FileNamesShown(frmSel* dialog) {
   return names;
 }
 
+// The folder list's folders from top to bottom, as full paths.
+inline QStringList FoldersShown(frmSel* dialog) {
+  QStringList paths;
+  for (QTreeWidgetItemIterator it(FolderList(dialog)); *it; ++it) paths << (*it)->data(0, Qt::UserRole).toString();
+  return paths;
+}
+
 inline void DoubleClickAt(QAbstractItemView* view, const QRect& rect) {
   ASSERT_TRUE(rect.isValid());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
