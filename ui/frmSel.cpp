@@ -71,10 +71,9 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
   buildControls();
 
   // A new dialog's lists start at the process's current folder, or where it can read.
-  volumes_ = MachineVolumeRoots();
   {
     const QSignalBlocker blocker(Drive1);
-    Drive1->addItems(volumes_);
+    Drive1->addItems(MachineVolumeRoots());
   }
   QString start = QDir::currentPath();
   for (const QString& candidate : {start, QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
@@ -180,7 +179,7 @@ void frmSel::Drive1_Change() {
   // A volume has no current folder of its own: the process's one where it lies on the volume,
   // else the volume's root.
   const QString current = QDir::currentPath();
-  const QString target = VolumeOf(volumes_, current) == drive_ ? current : QDir::fromNativeSeparators(drive_);
+  const QString target = VolumeOf(volumes(), current) == drive_ ? current : QDir::fromNativeSeparators(drive_);
 #endif
   const FolderListing listing = ListFolder(target);
   if (!listing.ok) {
@@ -267,7 +266,7 @@ bool frmSel::closeKeepingAlive() {
 }
 
 bool frmSel::setDrive(const QString& path) {
-  const QString root = VolumeOf(volumes_, path);
+  const QString root = VolumeOf(volumes(), path);
   // A folder on no listed volume (a network path on Windows) leaves the drive list alone.
   if (root.isEmpty()) return false;
   const int index = Drive1->findText(root);
@@ -325,7 +324,7 @@ void frmSel::showFolder(const QString& path, const QStringList& subfolders) {
 }
 
 void frmSel::followVolume(const QString& path) {
-  const QString root = VolumeOf(volumes_, QDir::toNativeSeparators(path));
+  const QString root = VolumeOf(volumes(), QDir::toNativeSeparators(path));
   if (root.isEmpty()) return;
   const QSignalBlocker blocker(Drive1);
   Drive1->setCurrentIndex(Drive1->findText(root));
@@ -337,6 +336,12 @@ void frmSel::driveChosen(int index) {
   if (index < 0 || root == drive_) return;
   drive_ = root;
   Drive1_Change();
+}
+
+QStringList frmSel::volumes() const {
+  QStringList roots;
+  for (int i = 0; i < Drive1->count(); ++i) roots << Drive1->itemText(i);
+  return roots;
 }
 
 QString frmSel::fileName() const {

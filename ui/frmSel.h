@@ -54,6 +54,8 @@ class frmSel : public QDialog {
   // Shows in the drive list, without raising its change handler, the volume that holds `path`.
   void followVolume(const QString& path);
   void driveChosen(int index);
+  // The drive list's entries: the volumes' root folders.
+  QStringList volumes() const;
   QString fileName() const;
   void info(const QString& text);
 
@@ -63,7 +65,6 @@ class frmSel : public QDialog {
   QListWidget* File1 = nullptr;
   QPushButton* cmdDisp = nullptr;
   QPushButton* cmdEsc = nullptr;
-  QStringList volumes_;
   QString drive_;     // the drive list's volume root
   QString dirPath_;   // the folder list's path, Qt's '/' form
   QString filePath_;  // the file list's path, Qt's '/' form

@@ -382,6 +382,27 @@ TEST_F(SelectionDialogTest, AFolderThatVanishedLeavesTheListsWhereTheyWere) {
   EXPECT_EQ(state.FileNames(1), copy.toStdString());
 }
 
+TEST_F(SelectionDialogTest, ChoosingAVolumeShowsItsRootAndTheListFollowsTheFolder) {
+  frmSel* dialog = openInFolder();
+  ASSERT_NE(dialog, nullptr);
+  auto* drives = testing::Child<QComboBox>(dialog, "Drive1");
+  const QString home = drives->currentText();
+  // A volume mounted on the subfolder.
+  const QString mounted = folder + "/takes";
+  drives->addItem(mounted);
+  drives->setCurrentIndex(drives->count() - 1);
+  EXPECT_EQ(dialog->folderPath(), mounted);
+  EXPECT_EQ(QDir::currentPath(), mounted);
+  EXPECT_EQ(FileNamesShown(dialog), QStringList{"Take.WAV"});
+  EXPECT_EQ(dialog->drive(), mounted);
+
+  // Leaving it through the folder list: the drive list shows the volume now shown.
+  DoubleClickFolder(dialog, folder);
+  EXPECT_EQ(drives->currentText(), home);
+  EXPECT_EQ(dialog->drive(), home);
+  EXPECT_TRUE(recorded.messages.empty());
+}
+
 TEST_F(SelectionDialogTest, AVolumeThatIsNotReadyLeavesTheListsWhereTheyWere) {
   frmSel* dialog = openInFolder();
   ASSERT_NE(dialog, nullptr);
