@@ -117,27 +117,66 @@ int RunFolders(const std::string& masterDir, const std::string& copyDir, const F
     return 2;
   }
 
+  // Pairs finish in any order; their lines go out in name order as soon as all before them are out.
   std::vector<PairOutcome> outcomes(entries.size());
-  std::atomic<std::size_t> next{0};
+  std::vector<bool> finished(entries.size(), false);
+  std::size_t printed = 0;
   std::size_t done = 0;
-  std::mutex progressLock;
+  bool progressShown = false;
+  int worst = 0;
+  int counts[3] = {0, 0, 0};
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  std::mutex outputLock;
+
+  const auto emit = [&](std::size_t i) {
+    PairOutcome& outcome = outcomes[i];
+    for (const auto& line : outcome.messages) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
+    const int status = ExitStatus(outcome.verdict);
+    worst = std::max(worst, status);
+    ++counts[status];
+    if (settings.json) {
+      array.push_back(PairJson(outcome));
+    } else {
+      const auto& c = outcome.result.comparison;
+      std::string line = entries[i].name + "\t" + VerdictText(outcome.verdict) + "\t";
+      line += c ? IntToText(c->mismatches) : "-";
+      line += "\t";
+      line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings.run.decimalSeparator)
+                                    : "-";
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    }
+    outcome = PairOutcome{};  // a large folder need not keep every record
+  };
+
+  std::atomic<std::size_t> next{0};
   RunSettings pairSettings = settings.run;
   pairSettings.progress = false;  // one percentage for the whole folder instead
   auto work = [&] {
     for (std::size_t i = next++; i < entries.size(); i = next++) {
       const FolderEntry& entry = entries[i];
+      PairOutcome outcome;
       if (entry.problem.empty()) {
-        outcomes[i] = RunPair(entry.masterPath, entry.copyPath, pairSettings, nullptr, nullptr, entry.name + ": ");
+        outcome = RunPair(entry.masterPath, entry.copyPath, pairSettings, nullptr, nullptr, entry.name + ": ");
       } else {
-        outcomes[i].result.files(1).path = entry.masterPath;
-        outcomes[i].result.files(2).path = entry.copyPath;
-        outcomes[i].problems = {entry.problem};
+        outcome.result.files(1).path = entry.masterPath;
+        outcome.result.files(2).path = entry.copyPath;
+        outcome.problems = {entry.problem};
       }
-      if (settings.run.progress) {
-        std::lock_guard lock(progressLock);
-        ++done;
+      std::lock_guard lock(outputLock);
+      outcomes[i] = std::move(outcome);
+      finished[i] = true;
+      ++done;
+      if (progressShown && printed < entries.size() && finished[printed]) {
+        std::fputs("\r       \r", stderr);
+        progressShown = false;
+      }
+      while (printed < entries.size() && finished[printed]) emit(printed++);
+      if (settings.run.progress && done < entries.size()) {
         std::fprintf(stderr, "\r%zu %%", done * 100 / entries.size());
         std::fflush(stderr);
+        progressShown = true;
       }
     }
   };
@@ -146,30 +185,8 @@ int RunFolders(const std::string& masterDir, const std::string& copyDir, const F
     const unsigned count = std::max(1u, std::min<unsigned>(settings.jobs, static_cast<unsigned>(entries.size())));
     for (unsigned w = 0; w < count; ++w) workers.emplace_back(work);
   }
-  if (settings.run.progress && !entries.empty()) std::fputs("\r       \r", stderr);
+  if (progressShown) std::fputs("\r       \r", stderr);
 
-  int worst = 0;
-  int counts[3] = {0, 0, 0};
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const PairOutcome& outcome = outcomes[i];
-    for (const auto& line : outcome.messages) std::fprintf(stderr, "%s\n", line.c_str());
-    for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
-    const int status = ExitStatus(outcome.verdict);
-    worst = std::max(worst, status);
-    ++counts[status];
-    if (settings.json) {
-      array.push_back(PairJson(outcome));
-      continue;
-    }
-    const auto& c = outcome.result.comparison;
-    std::string line = entries[i].name + "\t" + VerdictText(outcome.verdict) + "\t";
-    line += c ? IntToText(c->mismatches) : "-";
-    line += "\t";
-    line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings.run.decimalSeparator)
-                                  : "-";
-    std::printf("%s\n", line.c_str());
-  }
   if (settings.json) {
     std::printf("%s\n", JsonText(array).c_str());
   } else {

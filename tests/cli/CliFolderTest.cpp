@@ -105,6 +105,17 @@ TEST(CliFolders, StatusIsTheWorstOfThePairs) {
   EXPECT_EQ(run.out, "x.wav\tidentical\t0\t0.000%\ny.wav\tdifferent\t1\t0.505%\n1 identical, 1 different, 0 not compared\n");
 }
 
+TEST(CliFolders, ProgressCountsPairsOnATerminalOnly) {
+  Folders f;
+  CliEnvironment terminal;
+  terminal.stderrIsTerminal = true;
+  const CliRun shown = RunCli({"-j", "1", f.masters, f.copies}, terminal);
+  for (const char* step : {"\r20 %", "\r40 %", "\r60 %", "\r80 %"}) EXPECT_NE(shown.err.find(step), std::string::npos) << step;
+  EXPECT_EQ(shown.err.find("100 %"), std::string::npos);
+  EXPECT_EQ(shown.out, RunCli({"-j", "1", f.masters, f.copies}).out);
+  EXPECT_EQ(RunCli({"-q", f.masters, f.copies}, terminal).err.find(" %"), std::string::npos);
+}
+
 TEST(CliFolders, CaseMatchOnlyWhereItIsUnambiguous) {
   TempDir root;
   const std::string m = (root.path() / "m").string();
