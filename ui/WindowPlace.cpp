@@ -20,7 +20,7 @@ void CentreOverMainWindow(QWidget& own, const QWidget& main) {
   const TwipPoint place = CentreOver({Twips(mainOuter.x()), Twips(mainOuter.y()), Twips(mainOuter.width()),
                                       Twips(mainOuter.height())},
                                      Twips(ownOuter.width()), Twips(ownOuter.height()));
-  own.move(twips::ToPixels(place.left), twips::ToPixels(place.top));
+  own.move(NearestPixel(place.left), NearestPixel(place.top));
 }
 
 QRect TwipsRect(int left, int top, int width, int height) {
