@@ -23,9 +23,14 @@ inline std::int16_t LoadSample(const std::uint8_t* block, std::size_t position) 
   return static_cast<std::int16_t>(bits);
 }
 
-// Lanes of the detailed pass: a multiple of 2 so that even lanes are left samples and odd lanes
-// right ones, and 8 so that one lane set fills a 128-bit register.
-constexpr std::size_t kLanes = 8;
+inline std::uint32_t LoadFrame(const std::uint8_t* block, std::size_t frame) {
+  std::uint32_t bits;
+  std::memcpy(&bits, block + kBytesPerFrame * frame, sizeof bits);
+  return bits;
+}
+
+// Where the left sample of a frame lies in the frame loaded as one 32-bit word.
+constexpr std::uint32_t kLeftMask = std::endian::native == std::endian::little ? 0x0000FFFFu : 0xFFFF0000u;
 
 }  // namespace
 
@@ -38,27 +43,26 @@ std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* bl
   return count;
 }
 
-BlockDifferences MeasureDifferences(const std::uint8_t* block1, const std::uint8_t* block2) {
-  std::uint16_t counts[kLanes] = {};
-  std::uint16_t largest[kLanes] = {};
-  for (std::size_t i = 0; i < kSamplesPerBlock; i += kLanes) {
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      const std::int16_t a = LoadSample(block1, i + lane);
-      const std::int16_t b = LoadSample(block2, i + lane);
-      counts[lane] = static_cast<std::uint16_t>(counts[lane] + (a != b));
-      // |a - b| is at most 65535, so it fits 16 unsigned bits exactly.
-      const auto distance = static_cast<std::uint16_t>(a > b ? a - b : b - a);
-      largest[lane] = largest[lane] > distance ? largest[lane] : distance;
-    }
+// Each of the kernels below is its own plain loop: fused into one, they vectorise worse.
+
+std::int32_t CountLeftDifferences(const std::uint8_t* block1, const std::uint8_t* block2) {
+  std::uint16_t count = 0;
+  for (std::size_t i = 0; i < kFramesPerBlock; ++i) {
+    count = static_cast<std::uint16_t>(count + (((LoadFrame(block1, i) ^ LoadFrame(block2, i)) & kLeftMask) != 0));
   }
-  BlockDifferences result;
-  for (std::size_t lane = 0; lane < kLanes; lane += 2) {
-    result.left += counts[lane];
-    result.right += counts[lane + 1];
-    if (largest[lane] > result.largest) result.largest = largest[lane];
-    if (largest[lane + 1] > result.largest) result.largest = largest[lane + 1];
+  return count;
+}
+
+std::int32_t LargestDifference(const std::uint8_t* block1, const std::uint8_t* block2) {
+  std::uint16_t largest = 0;
+  for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
+    const std::int16_t a = LoadSample(block1, i);
+    const std::int16_t b = LoadSample(block2, i);
+    // |a - b| is at most 65535, so it fits 16 unsigned bits exactly.
+    const auto distance = static_cast<std::uint16_t>(a > b ? a - b : b - a);
+    largest = largest > distance ? largest : distance;
   }
-  return result;
+  return largest;
 }
 
 std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* block2) {

@@ -17,12 +17,11 @@ inline constexpr std::size_t kBytesPerBlock = kBytesPerFrame * kFramesPerBlock;
 // Positions at which the two blocks hold different samples.
 std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* block2);
 
-struct BlockDifferences {
-  std::int32_t left = 0;     // differing samples at even positions
-  std::int32_t right = 0;    // differing samples at odd positions
-  std::int32_t largest = 0;  // largest |sample1 - sample2|
-};
-BlockDifferences MeasureDifferences(const std::uint8_t* block1, const std::uint8_t* block2);
+// Positions at which the blocks differ among the even ones, those of left samples.
+std::int32_t CountLeftDifferences(const std::uint8_t* block1, const std::uint8_t* block2);
+
+// The largest |sample1 - sample2| over the block, 0 to 65535.
+std::int32_t LargestDifference(const std::uint8_t* block1, const std::uint8_t* block2);
 
 // The first position at which the blocks differ, or -1 where they are equal.
 std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* block2);

@@ -45,15 +45,17 @@ class Tally {
 
   void AddBlocks(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex) {
     // Most blocks of a good copy are equal: the quick count settles those, and only a block
-    // that differs pays for the detailed pass. After a differing block the next one likely
-    // differs too, so the quick count is skipped until a block is equal again.
-    if (!lastBlockDiffered_ && CountDifferences(a, b) == 0) return;
-    const BlockDifferences found = MeasureDifferences(a, b);
-    left_ += found.left;
-    right_ += found.right;
-    largest_ = std::max(largest_, found.largest);
-    lastBlockDiffered_ = found.left + found.right > 0;
-    if (lastBlockDiffered_ && first_ < 0) first_ = frameIndex + FirstDifference(a, b) / 2;
+    // that differs pays for the extras.
+    const std::int32_t differing = CountDifferences(a, b);
+    if (differing == 0) return;
+    // A block that differs everywhere, as two unrelated files do, needs no count per channel.
+    const std::int32_t left = differing == static_cast<std::int32_t>(kSamplesPerBlock)
+                                  ? static_cast<std::int32_t>(kFramesPerBlock)
+                                  : CountLeftDifferences(a, b);
+    left_ += left;
+    right_ += differing - left;
+    largest_ = std::max(largest_, LargestDifference(a, b));
+    if (first_ < 0) first_ = frameIndex + FirstDifference(a, b) / 2;
   }
 
   void Into(ComparisonResult& result) const {
@@ -73,7 +75,6 @@ class Tally {
   std::int64_t right_ = 0;
   std::int32_t largest_ = 0;
   std::int64_t first_ = -1;
-  bool lastBlockDiffered_ = false;
 };
 
 // Reads up to the first non-zero frame and returns it; `reads` counts every read made,

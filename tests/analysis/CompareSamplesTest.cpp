@@ -394,7 +394,17 @@ INSTANTIATE_TEST_SUITE_P(
                      changes.emplace_back(4000, 1, 4);
                      return changes;
                    }(),
-                   1299, 1, 4, 1}),
+                   1299, 1, 4, 1},
+        // Every sample of block 1, then one left sample in block 3.
+        ExtrasCase{"WholeBlockDiffers", 0, 0,
+                   [] {
+                     auto changes = EveryFrame(1, 1025, 0);
+                     const auto right = EveryFrame(1, 1025, 1);
+                     changes.insert(changes.end(), right.begin(), right.end());
+                     changes.emplace_back(3000, 0, 2);
+                     return changes;
+                   }(),
+                   1025, 1024, 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Kernel: each position of a block, and the lane layout behind the per-channel counts.
@@ -409,10 +419,9 @@ TEST(CompareKernel, EveryPositionIsSeenWithItsChannel) {
     b[2 * position] = 0xFF;
     b[2 * position + 1] = 0x7F;
     EXPECT_EQ(CountDifferences(a.data(), b.data()), 1);
-    const BlockDifferences found = MeasureDifferences(a.data(), b.data());
-    EXPECT_EQ(found.left, position % 2 == 0 ? 1 : 0);
-    EXPECT_EQ(found.right, position % 2 == 1 ? 1 : 0);
-    EXPECT_EQ(found.largest, 65535);
+    EXPECT_EQ(CountLeftDifferences(a.data(), b.data()), position % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(LargestDifference(a.data(), b.data()), 65535);
+    EXPECT_EQ(LargestDifference(b.data(), a.data()), 65535);
     EXPECT_EQ(FirstDifference(a.data(), b.data()), static_cast<std::int32_t>(position));
     EXPECT_EQ(CountNonZero(a.data()), 1);
     EXPECT_EQ(CountNonZero(b.data()), 1);
@@ -423,10 +432,8 @@ TEST(CompareKernel, AllPositionsDiffer) {
   std::vector<std::uint8_t> a(kBytesPerBlock, 0x11);
   std::vector<std::uint8_t> b(kBytesPerBlock, 0x12);
   EXPECT_EQ(CountDifferences(a.data(), b.data()), 2048);
-  const BlockDifferences found = MeasureDifferences(a.data(), b.data());
-  EXPECT_EQ(found.left, 1024);
-  EXPECT_EQ(found.right, 1024);
-  EXPECT_EQ(found.largest, 0x1212 - 0x1111);
+  EXPECT_EQ(CountLeftDifferences(a.data(), b.data()), 1024);
+  EXPECT_EQ(LargestDifference(a.data(), b.data()), 0x1212 - 0x1111);
   EXPECT_EQ(FirstDifference(a.data(), a.data()), -1);
   EXPECT_EQ(CountNonZero(a.data()), 2048);
 }

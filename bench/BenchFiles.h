@@ -1,0 +1,42 @@
+#pragma once
+
+// The benchmark's files: a folder that removes itself, and WAV pairs of noise written in one
+// streaming pass with a small buffer, so that writing them leaves no large heap behind.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmaris::bench {
+
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::filesystem::path& parent);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// How a copy differs from its master.
+enum class CopyKind {
+  Identical,
+  Every37thBlock,  // every sample of every 37th block of the comparison, by one
+  Independent,     // noise of its own: nearly every sample differs
+};
+
+struct CopySpec {
+  std::string path;
+  CopyKind kind = CopyKind::Identical;
+  std::int64_t differingSamples = 0;  // filled in: what the comparison must find
+};
+
+// Writes a 16-bit stereo 44100 Hz master of `frames` frames of noise, no sample of it zero, and
+// the copies in the same pass.
+void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::vector<CopySpec>& copies);
+
+}  // namespace velmaris::bench
