@@ -1,10 +1,27 @@
 # The two commands a newcomer needs: `make run` and `make test`. Both install what is missing
-# from Debian's packages first.
+# from Debian's packages first. `make fuzz` runs the fuzz target until Ctrl+C (or FUZZ_SECONDS).
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CORPUS ?= tests/fuzz/corpus-run
+FUZZ_SECONDS ?= 0
+CI_FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+FUZZ_CXX ?= clang++-14
 
-.PHONY: all deps configure build run test clean
+# Any sanitizer report ends the process with an error; leaks are reported at exit. The only
+# suppressions are for system libraries (see the file).
+SANITIZER_ENV = \
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+  QT_QPA_PLATFORM=offscreen
+
+FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/
+
+.PHONY: all deps configure build run test test-build test-asan test-fuzz fuzz fuzz-build clean
 
 all: build
 
@@ -20,8 +37,34 @@ build: configure
 run: build
 	$(BUILD)/ui/velmaris
 
-test: build
+# The normal suite, the same suite built with the sanitizers, then a bounded fuzz run.
+test: test-build test-asan test-fuzz
+
+test-build: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 
+# Test discovery runs the test programs at build time, so the build needs the options too.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIS_SANITIZE=ON \
+	  -DVELMARIS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) --parallel $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure --parallel $(JOBS)
+
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DVELMARIS_FUZZ=ON -DVELMARIS_BUILD_UI=OFF -DVELMARIS_BUILD_CLI=OFF -DVELMARIS_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target velmaris_fuzz velmaris_fuzz_seeds
+	$(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz_seeds $(FUZZ_BUILD)/seeds
+	mkdir -p $(FUZZ_CORPUS)
+
+# Fails on a crash, a leak, a timeout, a sanitizer report or a broken invariant.
+test-fuzz: fuzz-build
+	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz $(FUZZ_FLAGS) -max_total_time=$(CI_FUZZ_SECONDS) \
+	  $(FUZZ_CORPUS) $(FUZZ_BUILD)/seeds
+
+fuzz: fuzz-build
+	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_CORPUS) $(FUZZ_BUILD)/seeds
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

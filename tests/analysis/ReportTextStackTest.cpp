@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ReportText.h"
+
+namespace velmaris {
+namespace {
+
+// Leaves digits in the stack memory that the next call's locals will occupy, so that a
+// conversion reading past the end of its text buffer picks them up instead of a lucky zero.
+[[gnu::noinline]] void LeaveDigitsOnTheStack() {
+  volatile char junk[16384];
+  for (auto& c : junk) c = '7';
+}
+
+struct StackCase {
+  double value;
+  Pattern pattern;
+  const char* text;
+};
+
+// DISABLED: FormatValue decodes the exponent of the text from std::to_chars with std::atoi,
+// but to_chars writes no terminating NUL, so atoi runs on into whatever the buffer held
+// before. With digits there, 1.0 renders as "1000...000.000%", and a huge exponent builds a
+// string of millions of zeros (seconds per call). Enable once the exponent is read with a
+// bound, e.g. std::from_chars(p + 1, result.ptr, exponent).
+TEST(FormatValueStack, DISABLED_IgnoresWhatTheStackHeldBefore) {
+  const StackCase cases[] = {
+      {1.0, Pattern::Percent, "100.000%"},
+      {100.0, Pattern::Megabytes, "100."},
+      {2.0, Pattern::Seconds, "02.00"},
+      {3.0, Pattern::Minutes, "03:"},
+      {0.25, Pattern::ElapsedTime, " 0.25"},
+  };
+  for (const StackCase& c : cases) {
+    LeaveDigitsOnTheStack();
+    const std::string text = FormatValue(c.value, c.pattern, ".");
+    EXPECT_EQ(text.substr(0, 40), c.text) << "length " << text.size();
+  }
+}
+
+}  // namespace
+}  // namespace velmaris

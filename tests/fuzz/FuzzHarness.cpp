@@ -1,0 +1,158 @@
+#include "FuzzHarness.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "FakeHost.h"
+#include "WavWriter.h"
+
+namespace velmaris::fuzz {
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+std::vector<std::string> Lines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = report.find(kCrLf, begin)) != std::string::npos; begin = end + 2) {
+    lines.push_back(report.substr(begin, end - begin));
+  }
+  return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t OpenDescriptors() {
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+       it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+    ++count;
+  }
+  return count;
+}
+
+std::string CheckComparison(const ComparisonResult& c, const std::string& report, std::int64_t shorterLength) {
+  for (int n : {1, 2}) {
+    if (c.leadingZeroFrames(n) < 0) return "negative leading zero count";
+  }
+  if (c.samplesCompared < 0 || c.samplesCompared % 2 != 0) return "samples compared is negative or odd";
+  if (c.mismatches < 0 || c.mismatches > c.samplesCompared + 2) return "mismatch count out of range";
+  if (c.mismatchesLeft + c.mismatchesRight != c.mismatches) return "left and right mismatches do not add up";
+  if (c.trailingNonZero < 0 || c.trailingNonZero > std::max<std::int64_t>(c.trailingSamples, 0)) {
+    return "trailing non-zero count out of range";
+  }
+  if (c.largestDifference < 0 || c.largestDifference > 65535) return "largest difference out of range";
+  // Every pass stops at the first read that runs past the end, so no more than one block
+  // beyond what the shorter file holds can be counted.
+  const std::int64_t dataFrames = std::max<std::int64_t>(shorterLength - 44, 0) / 4;
+  if (c.samplesCompared / 2 > dataFrames + 1024) return "more frames compared than the files hold";
+  if ((c.samplesCompared > 0) != c.mismatchRatio.has_value()) return "ratio given without frames or missing";
+  if (c.mismatchRatio && (!std::isfinite(*c.mismatchRatio) || *c.mismatchRatio < 0)) return "ratio not finite";
+  if (report.find(kCrLf + IntToText(c.samplesCompared) + " samples compared." + kCrLf) == std::string::npos) {
+    return "no samples-compared line with the counted value";
+  }
+  return {};
+}
+
+}  // namespace
+
+SplitInput Split(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return {};
+  const std::size_t rest = size - 2;
+  const std::size_t split = (static_cast<std::size_t>(data[0]) | static_cast<std::size_t>(data[1]) << 8) % (rest + 1);
+  return {{data + 2, data + 2 + split}, {data + 2 + split, data + size}};
+}
+
+std::vector<std::uint8_t> Join(const std::vector<std::uint8_t>& master, const std::vector<std::uint8_t>& copy) {
+  const std::size_t split = master.size();
+  std::vector<std::uint8_t> input(2 + master.size() + copy.size());
+  input[0] = static_cast<std::uint8_t>(split & 0xFF);
+  input[1] = static_cast<std::uint8_t>(split >> 8);
+  std::copy(copy.begin(), copy.end(), std::copy(master.begin(), master.end(), input.begin() + 2));
+  return input;
+}
+
+std::string CheckRun(const std::string& report, const AppState& state, const AnalysisResult& result,
+                     int messagesShown, std::int64_t shorterLength) {
+  if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0) return "report does not end with CR LF";
+  const std::vector<std::string> lines = Lines(report);
+  std::size_t joined = 0;
+  for (const std::string& line : lines) joined += line.size() + 2;
+  if (joined != report.size()) return "report holds text after its last CR LF";
+  for (const std::string& line : lines) {
+    if (line.find_first_of("\r\n") != std::string::npos) return "a bare CR or LF inside a line: " + line;
+  }
+  if (lines.size() < 3 || lines[0] != "Filename1: \t\t" + state.FileNames(1) ||
+      lines[1] != "Filename2: \t\t" + state.FileNames(2) || !StartsWith(lines[2], "Filelength: \t\t")) {
+    return "report does not begin with the two names and the sizes";
+  }
+  for (const std::string& line : lines) {
+    // Error lines quote header text and system messages, which may spell anything.
+    if (StartsWith(line, "Error in File ") || StartsWith(line, "Filename")) continue;
+    const std::string lower = Lower(line);
+    if (lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos) {
+      return "a number that is not finite: " + line;
+    }
+  }
+  if (messagesShown > 1) return "more than one message box in one run";
+  if (result.comparable && (state.Channels(1) != 2 || state.Channels(2) != 2 || state.BitsPerSample(1) != 16 ||
+                            state.BitsPerSample(2) != 16 || state.SampleRate(1) != state.SampleRate(2))) {
+    return "a pair that does not qualify was taken as comparable";
+  }
+  if (result.comparison) {
+    if (!result.comparable || result.cancelled) return "compared although not comparable or cancelled";
+    if (!result.files(1).opened || !result.files(2).opened) return "compared files that were not opened";
+    return CheckComparison(*result.comparison, report, shorterLength);
+  }
+  return {};
+}
+
+std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder) {
+  const SplitInput input = Split(data, size);
+  const std::filesystem::path master = folder / "master.wav";
+  const std::filesystem::path copy = folder / "copy.wav";
+  testing::WriteBytes(master, input.master);
+  testing::WriteBytes(copy, input.copy);
+  const auto shorterLength = static_cast<std::int64_t>(std::min(input.master.size(), input.copy.size()));
+
+  AppState state;
+  state.NewLine = kCrLf;
+  state.FileNames(1) = master.string();
+  state.FileNames(2) = copy.string();
+  const std::size_t descriptorsBefore = OpenDescriptors();
+  for (int answer : {kAnswerCancel, kAnswerOk}) {
+    testing::FakeHost host;
+    host.answers = {answer};
+    AnalysisResult result;
+    try {
+      result = AnalyseFiles(state, host, {});
+    } catch (const std::exception& error) {
+      return std::string("the analysis threw: ") + error.what();
+    }
+    const std::string fault =
+        CheckRun(host.report, state, result, static_cast<int>(host.messages.size()), shorterLength);
+    if (!fault.empty()) return (answer == kAnswerOk ? "run answered OK: " : "run answered Cancel: ") + fault;
+  }
+  if (OpenDescriptors() != descriptorsBefore) return "a file was left open";
+  if (ReadAll(master) != input.master || ReadAll(copy) != input.copy) return "a file changed";
+  return {};
+}
+
+}  // namespace velmaris::fuzz

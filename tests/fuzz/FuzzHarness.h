@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modAnalysis.h"
+
+namespace velmaris::fuzz {
+
+// One fuzz input as two files: the first two bytes, little-endian, give the length of the
+// master (modulo what is left); the rest of the input is the master followed by the copy.
+struct SplitInput {
+  std::vector<std::uint8_t> master;
+  std::vector<std::uint8_t> copy;
+};
+SplitInput Split(const std::uint8_t* data, std::size_t size);
+
+// The inverse: the input that Split turns into these two files.
+std::vector<std::uint8_t> Join(const std::vector<std::uint8_t>& master, const std::vector<std::uint8_t>& copy);
+
+// What a finished run must satisfy whatever the files held. Returns an empty text when it
+// does, otherwise what is wrong. `shorterLength` is the smaller of the two file lengths.
+std::string CheckRun(const std::string& report, const AppState& state, const AnalysisResult& result,
+                     int messagesShown, std::int64_t shorterLength);
+
+// Writes the input's two files into `folder` and analyses the pair twice in one AppState,
+// answering the frame-count question first with Cancel and then with OK. Returns an empty
+// text when every run kept the invariants, otherwise the first fault found.
+std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder);
+
+}  // namespace velmaris::fuzz

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "FuzzHarness.h"
+#include "Seeds.h"
+#include "WavWriter.h"
+
+namespace velmaris::fuzz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(FuzzSplit, FirstTwoBytesGiveTheMasterLength) {
+  struct Case {
+    Bytes input;
+    Bytes master;
+    Bytes copy;
+  };
+  const Case cases[] = {
+      {{}, {}, {}},
+      {{7}, {}, {}},
+      {{0, 0}, {}, {}},
+      {{2, 0, 'a', 'b', 'c'}, {'a', 'b'}, {'c'}},
+      {{3, 0, 'a', 'b', 'c'}, {'a', 'b', 'c'}, {}},
+      {{4, 0, 'a', 'b', 'c'}, {}, {'a', 'b', 'c'}},  // wraps: 4 mod 4
+      {{1, 1, 'a', 'b', 'c'}, {'a'}, {'b', 'c'}},    // 257 mod 4
+  };
+  for (const Case& c : cases) {
+    const SplitInput split = Split(c.input.data(), c.input.size());
+    EXPECT_EQ(split.master, c.master);
+    EXPECT_EQ(split.copy, c.copy);
+  }
+  const Bytes master(300, 1), copy{9, 8};
+  const Bytes joined = Join(master, copy);
+  const SplitInput back = Split(joined.data(), joined.size());
+  EXPECT_EQ(back.master, master);
+  EXPECT_EQ(back.copy, copy);
+}
+
+TEST(FuzzInvariants, CatchBrokenReports) {
+  AppState state;
+  state.NewLine = "\r\n";
+  state.FileNames(1) = "/a/one.wav";
+  state.FileNames(2) = "/a/two.wav";
+  const std::string head = "Filename1: \t\t/a/one.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n";
+  AnalysisResult none;
+  EXPECT_EQ(CheckRun(head, state, none, 1, 0), "");
+  EXPECT_EQ(CheckRun(head + "Error in File 1 (RIFF missing): nan \r\n", state, none, 1, 0), "");
+
+  struct Case {
+    std::string report;
+    int messages;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"", 0, "report does not end with CR LF"},
+      {head + "Resolution: \t\t16 / 16 bit", 1, "report does not end with CR LF"},
+      {head + "x\ny\r\n", 1, "a bare CR or LF inside a line: x\ny"},
+      {"Filename1: \t\t/a/other.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n", 1,
+       "report does not begin with the two names and the sizes"},
+      {head + "Length of file:\t\tnan:nan / 00:00.00 (Min:Sec)\r\n", 1,
+       "a number that is not finite: Length of file:\t\tnan:nan / 00:00.00 (Min:Sec)"},
+      {head + "0 of them are not identical (inf%)!\r\n", 1,
+       "a number that is not finite: 0 of them are not identical (inf%)!"},
+      {head, 2, "more than one message box in one run"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckRun(c.report, state, none, c.messages, 0), c.fault) << c.report;
+  }
+}
+
+TEST(FuzzInvariants, CatchImpossibleCounts) {
+  AppState state;
+  state.FileNames(1) = "/a/one.wav";
+  state.FileNames(2) = "/a/two.wav";
+  for (int n : {1, 2}) {
+    state.Channels(n) = 2;
+    state.BitsPerSample(n) = 16;
+  }
+  const std::string report = "Filename1: \t\t/a/one.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n"
+                             "20 samples compared.\r\n";
+  AnalysisResult good;
+  good.comparable = true;
+  good.files(1).opened = good.files(2).opened = true;
+  good.comparison = ComparisonResult{};
+  good.comparison->samplesCompared = 20;
+  good.comparison->mismatches = good.comparison->mismatchesLeft = 3;
+  good.comparison->mismatchRatio = 0.15;
+  const std::int64_t length = 44 + 4 * 10;
+  ASSERT_EQ(CheckRun(report, state, good, 0, length), "");
+
+  struct Case {
+    void (*spoil)(AnalysisResult&);
+    std::string fault;
+  };
+  const Case cases[] = {
+      {[](AnalysisResult& r) { r.comparison->leadingZeroFrames(2) = -1; }, "negative leading zero count"},
+      {[](AnalysisResult& r) { r.comparison->mismatches = r.comparison->mismatchesLeft = 23; },
+       "mismatch count out of range"},
+      {[](AnalysisResult& r) { r.comparison->mismatchesRight = 1; }, "left and right mismatches do not add up"},
+      {[](AnalysisResult& r) { r.comparison->trailingNonZero = 1; }, "trailing non-zero count out of range"},
+      {[](AnalysisResult& r) { r.comparison->mismatchRatio.reset(); }, "ratio given without frames or missing"},
+      {[](AnalysisResult& r) { r.comparison->mismatchRatio = -0.5; }, "ratio not finite"},
+      {[](AnalysisResult& r) { r.files(2).opened = false; }, "compared files that were not opened"},
+      {[](AnalysisResult& r) { r.cancelled = true; }, "compared although not comparable or cancelled"},
+  };
+  for (const Case& c : cases) {
+    AnalysisResult spoilt = good;
+    c.spoil(spoilt);
+    EXPECT_EQ(CheckRun(report, state, spoilt, 0, length), c.fault);
+  }
+  EXPECT_EQ(CheckRun(report, state, good, 0, 44), "") << "one block past the end may be counted";
+  good.comparison->samplesCompared = 2 * 1025;
+  EXPECT_EQ(CheckRun(report, state, good, 0, 44), "more frames compared than the files hold");
+}
+
+TEST(FuzzSeeds, EverySeedKeepsTheInvariants) {
+  const auto seeds = SeedInputs();
+  ASSERT_GE(seeds.size(), 5u);
+  testing::TempDir dir;
+  for (const Seed& seed : seeds) {
+    EXPECT_EQ(AnalyseInput(seed.input.data(), seed.input.size(), dir.path()), "") << seed.name;
+  }
+}
+
+}  // namespace
+}  // namespace velmaris::fuzz
