@@ -37,12 +37,17 @@ status=0
 [[ $status -eq 0 ]] || { echo "velmaris-cli said $status on the identical pair" >&2; exit 1; }
 
 if command -v hyperfine > /dev/null; then
-  hyperfine -N --warmup 1 --runs "$runs" -i \
+  hyperfine -N --warmup 1 --runs "$runs" -i --style basic --export-json "$dir/times.json" \
     -n "velmaris-cli, identical pair" "$cli -q $dir/master.wav $dir/copy.wav" \
     -n "cmp -s, identical pair" "cmp -s $dir/master.wav $dir/copy.wav" \
     -n "velmaris-cli --json, identical pair" "$cli -q --json $dir/master.wav $dir/copy.wav" \
     -n "velmaris-cli, one byte differs" "$cli -q $dir/master.wav $dir/changed.wav" \
-    -n "cat both to /dev/null" "cat $dir/master.wav $dir/copy.wav"
+    -n "cat both to /dev/null" "cat $dir/master.wav $dir/copy.wav" > "$dir/hyperfine.txt"
+  # hyperfine prints means; the medians are in its export.
+  echo "Medians of $runs runs, warm cache:"
+  tr -d '\n' < "$dir/times.json" | grep -o '"command": *"[^"]*"\|"median": *[0-9.e-]*' |
+    sed 's/"command": *"\(.*\)"/\1/; s/"median": *//' | paste - - |
+    awk -F '\t' '{ t[NR] = $2; n[NR] = $1 } END { for (i = 1; i <= NR; ++i) printf "  %-36s %7.3f s  %5.2f x cmp -s\n", n[i], t[i], t[i] / t[2] }'
 else
   median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
   seconds() {
