@@ -55,15 +55,12 @@ std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string
   return static_cast<std::int64_t>(info.st_size);
 }
 
-WavFile::WavFile(ReadFunction read) : read_(std::move(read)), callBeforeOpen_(static_cast<bool>(read_)) {
-  if (!read_) read_ = SystemRead;
-}
+WavFile::WavFile(ReadFunction read) : read_(read ? std::move(read) : ReadFunction(SystemRead)) {}
 
 WavFile::~WavFile() { Close(); }
 
 bool WavFile::Open(const std::string& path, std::string* reason) {
   Close();
-  if (callBeforeOpen_) read_(-1, nullptr, 0);
 #ifdef _WIN32
   const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
 #else
@@ -153,7 +150,7 @@ const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch)
     begin_ += size;
     return view;
   }
-  ReadRecord(scratch, size);
+  ReadRecord(scratch, size - 4);
   return scratch;
 }
 

@@ -11,9 +11,6 @@ namespace velmaris {
 
 // The system read underneath a WavFile: fills up to `size` bytes, returns the count, 0 at the
 // end of the file, or -1 with errno set. Tests pass their own to simulate a failing disk.
-// A WavFile built with its own function also calls it once just before each open, with fd -1,
-// no buffer and size 0, and ignores the answer: the moment for a test to change the file system
-// between the length query and the open.
 using ReadFunction = std::function<long(int fd, void* buffer, std::size_t size)>;
 
 // The length in bytes of the regular file at `path`; nothing, with the system's reason in
@@ -55,7 +52,6 @@ class WavFile {
   bool Refill();
 
   ReadFunction read_;
-  bool callBeforeOpen_ = false;
   int fd_ = -1;
   bool eof_ = false;
   std::string readError_;
