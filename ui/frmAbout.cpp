@@ -19,7 +19,7 @@ QFont BoldFont(double points) {
   return font;
 }
 
-struct LabelSpec {
+struct LabelLayout {
   const char* name;
   QString text;
   int left, top, width, height;
@@ -45,7 +45,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
   Bild1->setPixmap(ProgramPixmap());
   Bild1->setGeometry(twips::ToPixels(180), twips::ToPixels(240), ProgramPixmap().width(), ProgramPixmap().height());
 
-  const LabelSpec labels[] = {
+  const LabelLayout labels[] = {
       {"txtAbout1", QStringLiteral("Velmaris V0.90"), 720, 240, 3105, 435, 18, Qt::AlignHCenter, true},
       {"Bezeichnung1", QStringLiteral("comparison of 2 WAV-files (sample by sample)"), 840, 840, 2895, 495, 9.75,
        Qt::AlignHCenter, false},
@@ -54,15 +54,15 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
       // The project has no web page of its own to name.
       {"txtAbout4", QString(), 1020, 2160, 2520, 240, 9.75, Qt::AlignLeft, true},
   };
-  for (const LabelSpec& spec : labels) {
-    auto* label = new QLabel(spec.text, this);
-    label->setObjectName(QString::fromLatin1(spec.name));
-    label->setFont(BoldFont(spec.points));
-    label->setAlignment(spec.alignment | Qt::AlignTop);
-    label->setWordWrap(!spec.widthFollowsText);
-    QRect place = TwipsRect(spec.left, spec.top, spec.width, spec.height);
+  for (const LabelLayout& layout : labels) {
+    auto* label = new QLabel(layout.text, this);
+    label->setObjectName(QString::fromLatin1(layout.name));
+    label->setFont(BoldFont(layout.points));
+    label->setAlignment(layout.alignment | Qt::AlignTop);
+    label->setWordWrap(!layout.widthFollowsText);
+    QRect place = TwipsRect(layout.left, layout.top, layout.width, layout.height);
     // The left edge stays; the width becomes that of the text.
-    if (spec.widthFollowsText) place.setWidth(label->sizeHint().width());
+    if (layout.widthFollowsText) place.setWidth(label->sizeHint().width());
     label->setGeometry(place);
   }
 
