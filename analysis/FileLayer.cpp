@@ -150,7 +150,7 @@ const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch)
     begin_ += size;
     return view;
   }
-  ReadRecord(scratch, size - 4);
+  ReadRecord(scratch, size);
   return scratch;
 }
 
