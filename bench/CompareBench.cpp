@@ -214,7 +214,7 @@ void TimeKernels() {
 
 struct Options {
   double minutes = 30;
-  int runs = 5;
+  int runs = 11;
   std::filesystem::path folder = std::filesystem::temp_directory_path();
 };
 
@@ -280,7 +280,9 @@ int Main(int argc, char** argv) {
   std::map<std::string, std::vector<double>> times;
   long addedPeakKiB = 0;
   for (int round = 0; round <= options.runs; ++round) {  // round 0 warms the cache, unmeasured
-    for (const auto& step : steps) {
+    // Each round starts one step further on, so that no step always follows the same one.
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const Step& step = steps[(k + static_cast<std::size_t>(round)) % steps.size()];
       const Timed timed = step.run();
       if (timed.mismatches != step.expected) {
         std::fprintf(stderr, "%s: found %lld, expected %lld\n", step.name.c_str(),

@@ -237,10 +237,12 @@ TEST_P(CompareProgress, StepsOncePerBlockAtMost) {
   EXPECT_EQ(result.samplesCompared, 2 * c.shorterFrames);
 }
 
-// Frames left for the tail loop: 500, 1023, 0, 848 and 680.
+// Frames left for the tail loop: 500, 1023, 0, 848, 680 and 0. With 102400 frames a step is
+// one block exactly, and the count reaching the step is enough.
 INSTANTIATE_TEST_SUITE_P(Cases, CompareProgress,
                          ::testing::Values(ProgressCase{500, 0}, ProgressCase{1023, 0}, ProgressCase{1024, 1},
-                                           ProgressCase{50000, 48}, ProgressCase{441000, 99}));
+                                           ProgressCase{50000, 48}, ProgressCase{441000, 99},
+                                           ProgressCase{102400, 100}));
 
 TEST(CompareSamples, TwoComparisonsLoadTheProgressWindowEachTimeAndStartAtZero) {
   Pair run;
@@ -406,6 +408,23 @@ INSTANTIATE_TEST_SUITE_P(
                    }(),
                    1025, 1024, 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
+  // The file layer reads 512 KiB at a time from byte 0: the master's frame 131061 is the first
+  // of its second piece and frame 262133 the first of its third, so blocks around them
+  // straddle two reads. 1500 zero frames in front of the copy put its straddles in other blocks.
+  const Samples master = Noise(300000);
+  Samples copy = master;
+  for (const std::size_t at : {2 * 131060, 2 * 131061 + 1, 2 * 131062, 2 * 262132 + 1, 2 * 262133}) {
+    copy[at] = static_cast<std::int16_t>(copy[at] / 2 + 1);
+  }
+  Pair run;
+  const ComparisonResult result = run.Compare(master, Join(Zeros(1500), copy));
+  EXPECT_EQ(result.mismatchesLeft, 3);
+  EXPECT_EQ(result.mismatchesRight, 2);
+  EXPECT_EQ(result.firstDifferenceFrame, 131060);
+  EXPECT_EQ(result.samplesCompared, 2 * 299999);
+}
 
 // Kernel: each position of a block, and the lane layout behind the per-channel counts.
 TEST(CompareKernel, EveryPositionIsSeenWithItsChannel) {
