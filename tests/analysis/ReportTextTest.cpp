@@ -17,6 +17,8 @@ struct FormatCase {
   const char* comma;  // rendering with ","
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.value << " as \"" << c.point << '"'; }
+
 class FormatValueTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatValueTest, RendersWithEitherSeparator) {
