@@ -181,6 +181,9 @@ TEST(CliReport, DecimalSeparatorComesFromLcNumeric) {
       {{{"LC_ALL", "de_DE.UTF-8"}}, commaReport},
       {{{"LANG", "C"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, commaReport},
       {{{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "C"}}, WindowAnalysis(master, copy, ".").report},
+      // The other categories name a locale that does not exist; the numeric one still counts.
+      {{{"LANG", "xx_XX.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, commaReport},
+      {{{"LC_ALL", "xx_XX.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, WindowAnalysis(master, copy, ".").report},
   };
   for (const Case& c : cases) {
     CliEnvironment environment;
@@ -190,7 +193,7 @@ TEST(CliReport, DecimalSeparatorComesFromLcNumeric) {
     environment.variables["SOURCE_DATE_EPOCH"] = "0";
     const CliRun run = RunCli({master, copy}, environment);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(WithCrLf(run.out), c.expected) << c.locale.begin()->first;
+    EXPECT_EQ(WithCrLf(run.out), c.expected) << c.locale.begin()->first << "=" << c.locale.begin()->second;
   }
 }
 
