@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "AppState.h"
 #include "Host.h"
@@ -50,7 +49,12 @@ Decimal ShortestDecimal(Real magnitude) {
   for (; p != result.ptr && *p != 'e'; ++p) {
     if (*p != '.') decimal.digits.push_back(*p);
   }
-  const int exponent = p != result.ptr ? std::atoi(p + 1) : 0;
+  int exponent = 0;
+  if (p != result.ptr) {
+    const char* first = p + 1;
+    if (first != result.ptr && *first == '+') ++first;
+    std::from_chars(first, result.ptr, exponent);
+  }
   decimal.point = exponent + 1;
   return decimal;
 }

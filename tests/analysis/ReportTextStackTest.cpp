@@ -20,12 +20,8 @@ struct StackCase {
   const char* text;
 };
 
-// DISABLED: FormatValue decodes the exponent of the text from std::to_chars with std::atoi,
-// but to_chars writes no terminating NUL, so atoi runs on into whatever the buffer held
-// before. With digits there, 1.0 renders as "1000...000.000%", and a huge exponent builds a
-// string of millions of zeros (seconds per call). Enable once the exponent is read with a
-// bound, e.g. std::from_chars(p + 1, result.ptr, exponent).
-TEST(FormatValueStack, DISABLED_IgnoresWhatTheStackHeldBefore) {
+// A conversion that read past the end of its text buffer would pick these digits up.
+TEST(FormatValueStack, IgnoresWhatTheStackHeldBefore) {
   const StackCase cases[] = {
       {1.0, Pattern::Percent, "100.000%"},
       {100.0, Pattern::Megabytes, "100."},
