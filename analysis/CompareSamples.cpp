@@ -83,6 +83,9 @@ Frame SkipLeadingZeros(WavFile& file, std::int64_t& reads) {
   Frame pair;
   reads = 0;
   while (!file.Eof() && pair.IsZero()) {
+    // Zero frames that the file holds whole are each one read of a zero frame; taking them in
+    // bulk keeps a long silence from costing a call per frame.
+    reads += file.SkipZeroRecords(kBytesPerFrame);
     pair = ReadFrame(file);
     ++reads;
   }

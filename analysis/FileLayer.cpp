@@ -154,4 +154,34 @@ const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch)
   return scratch;
 }
 
+std::int64_t WavFile::SkipZeroRecords(std::size_t size) {
+  if (size == 0) return 0;
+  // Whole groups of 64 bytes are tested eight words at a time, where records tile them.
+  constexpr std::size_t kGroup = 64;
+  const bool groups = kGroup % size == 0;
+  std::int64_t skipped = 0;
+  for (;;) {
+    if (begin_ == end_ && !Refill()) return skipped;
+    const std::uint8_t* data = buffer_.get();
+    std::size_t at = begin_;
+    while (groups && end_ - at >= kGroup) {
+      std::uint64_t any = 0;
+      for (std::size_t word = 0; word < kGroup; word += sizeof any) {
+        std::uint64_t bits;
+        std::memcpy(&bits, data + at + word, sizeof bits);
+        any |= bits;
+      }
+      if (any != 0) break;
+      at += kGroup;
+    }
+    while (end_ - at >= size &&
+           std::all_of(data + at, data + at + size, [](std::uint8_t byte) { return byte == 0; })) {
+      at += size;
+    }
+    skipped += static_cast<std::int64_t>((at - begin_) / size);
+    begin_ = at;
+    if (begin_ != end_) return skipped;
+  }
+}
+
 }  // namespace velmaris

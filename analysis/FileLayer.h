@@ -41,6 +41,10 @@ class WavFile {
   // one piece: returns a pointer into its own buffer, valid until the next read or Close.
   // Otherwise reads into `scratch` (at least `size` bytes) and returns `scratch`.
   const std::uint8_t* ViewRecord(std::size_t size, std::uint8_t* scratch);
+  // Reads on over records of `size` bytes that are all zero, as long as each lies whole in the
+  // file, and returns how many; stops in front of the first record that is not all zero or not
+  // whole in the buffer. Never runs past the end, so Eof() stays as it was.
+  std::int64_t SkipZeroRecords(std::size_t size);
 
   // True only once a read has run past the end; a read ending exactly at the last byte leaves
   // it false.

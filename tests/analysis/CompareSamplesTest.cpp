@@ -71,12 +71,13 @@ struct Pair {
   // Writes both files, opens them behind their headers and compares. A frame count left out is
   // the number of frames the file holds.
   ComparisonResult Compare(const Samples& one, const Samples& two, std::optional<std::int64_t> frames1 = {},
-                           std::optional<std::int64_t> frames2 = {}, ReadFunction read2 = {}) {
+                           std::optional<std::int64_t> frames2 = {}, ReadFunction read2 = {},
+                           ReadFunction read1 = {}) {
     WavBuilder().Samples(one).WriteTo(dir.File("1.wav"));
     WavBuilder().Samples(two).WriteTo(dir.File("2.wav"));
     state.SampleFrames(1) = frames1.value_or(static_cast<std::int64_t>(one.size() / 2));
     state.SampleFrames(2) = frames2.value_or(static_cast<std::int64_t>(two.size() / 2));
-    WavFile file1;
+    WavFile file1(std::move(read1));
     WavFile file2(std::move(read2));
     EXPECT_TRUE(file1.Open(dir.File("1.wav"), nullptr));
     EXPECT_TRUE(file2.Open(dir.File("2.wav"), nullptr));
@@ -424,6 +425,38 @@ TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
   EXPECT_EQ(result.mismatchesRight, 2);
   EXPECT_EQ(result.firstDifferenceFrame, 131060);
   EXPECT_EQ(result.samplesCompared, 2 * 299999);
+}
+
+// The system read, delivering at most `most` bytes per call, as a pipe or a network share may.
+ReadFunction Trickle(std::size_t most) {
+  return [most](int fd, void* buffer, std::size_t size) -> long {
+    return static_cast<long>(::read(fd, buffer, std::min(size, most)));
+  };
+}
+
+TEST(CompareSamples, ShortReadsUnderneathChangeNothing) {
+  // 140000 leading zero frames reach past the first 512 KiB the file layer reads.
+  Samples overhang = Zeros(50);
+  for (std::size_t frame = 0; frame < 50; frame += 5) overhang[2 * frame] = 3;
+  const Samples music = Noise(3000);
+  const Samples master = Join(Zeros(140000), music);
+  const Samples copy = Join(Zeros(5), Join(WithFrame(WithFrame(music, 700, 1, 1), 2500, music[5000], 9), overhang));
+  const std::string expected = Lines({"File 1 starts with 140000 pairs of zero samples",
+                                      "File 2 starts with 5 pairs of zero samples", "5998 samples compared.",
+                                      "3 of them are not identical (0.050%)!",
+                                      "Longer files contains 10 out of 100 Non-Zero-Samples at end!",
+                                      "Calculation time =  0.00 sec."});
+  for (const std::size_t most : {std::size_t{0}, std::size_t{3}, std::size_t{6}, std::size_t{4094},
+                                 std::size_t{4100}, std::size_t{70001}}) {
+    SCOPED_TRACE(most);
+    Pair run;
+    const ComparisonResult result = most == 0 ? run.Compare(master, copy)
+                                              : run.Compare(master, copy, {}, {}, Trickle(most), Trickle(most));
+    EXPECT_EQ(run.host.report, expected);
+    EXPECT_EQ(result.mismatchesLeft, 1);
+    EXPECT_EQ(result.mismatchesRight, 2);
+    EXPECT_EQ(result.firstDifferenceFrame, 140000 + 700);
+  }
 }
 
 // Kernel: each position of a block, and the lane layout behind the per-channel counts.
