@@ -16,7 +16,7 @@ COLOURS = {  # character: colour, all from the 16-colour palette
     "g": "#008000",  # dark green: the grid
 }
 SCREEN_FIRST, SCREEN_LAST = 5, 26  # the black screen, inclusive
-GRID = [8, 12, 16, 20, 24]         # grid lines, in both directions
+GRID = [9, 13, 18, 22]             # grid lines, in both directions
 
 
 def draw():
