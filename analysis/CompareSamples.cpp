@@ -66,8 +66,6 @@ class Tally {
     if (first_ >= 0) result.firstDifferenceFrame = first_;
   }
 
-  std::int64_t Mismatches() const { return left_ + right_; }
-
  private:
   static std::int32_t Distance(std::int16_t a, std::int16_t b) { return std::abs(std::int32_t{a} - b); }
 
