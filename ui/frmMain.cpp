@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 
 #include "Host.h"
 #include "ProgramIcon.h"
@@ -190,6 +189,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void frmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  refitForLateFrame();
   keepSmallestSize();
   layoutBox();
 }
@@ -198,12 +198,23 @@ void frmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  // Qt learns the frame only once the window is shown; size and place again with it, and once
-  // more when a window manager reports its frame a moment later.
+  // Qt learns the frame only once the window is shown: size and place again with it.
   fitOuterGeometry();
-  QTimer::singleShot(0, this, [this] {
-    if (frameExtent() != fittedFrame_ && !isMinimized() && !isMaximized()) fitOuterGeometry();
-  });
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  refitForLateFrame();
+}
+
+void frmMain::refitForLateFrame() {
+  // A window manager may report its frame only after the window is on screen; the first frame
+  // it reports counts once, later changes (a new theme) leave the user's size and place alone.
+  if (!shownOnce_ || lateFrameFitted_ || isMinimized() || isMaximized() || isFullScreen()) return;
+  const QSize frame = frameExtent();
+  if (frame == fittedFrame_ || frame.isNull()) return;
+  lateFrameFitted_ = true;
+  fitOuterGeometry();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -57,6 +57,7 @@ class frmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -65,6 +66,7 @@ class frmMain : public QMainWindow {
   QSize frameExtent() const;
   // Outer size and place as at load, from the frame known now.
   void fitOuterGeometry();
+  void refitForLateFrame();
   void keepSmallestSize();
   void layoutBox();
 
@@ -79,6 +81,7 @@ class frmMain : public QMainWindow {
   QPointer<frmAbout> about_;
   QSize fittedFrame_;
   bool shownOnce_ = false;
+  bool lateFrameFitted_ = false;
   bool busy_ = false;
 };
 
