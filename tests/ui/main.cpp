@@ -1,25 +1,25 @@
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "UiTestScreen.h"
 
 namespace {
 
 // Qt's offscreen platform with one screen of known size, described in a small JSON file.
-std::filesystem::path WriteScreenConfig() {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("velmaris-ui-tests-" + std::to_string(::getpid()) + ".json");
-  std::ofstream out(path);
-  out << R"({"windowFrameMargins": true, "screens": [{"name": "test", "x": 0, "y": 0, "width": )"
-      << velmaris::testing::kScreenWidth << R"(, "height": )" << velmaris::testing::kScreenHeight
-      << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+QString WriteScreenConfig(const QTemporaryDir& dir) {
+  const QString path = dir.filePath(QStringLiteral("screen.json"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(QByteArray(R"({"windowFrameMargins": true, "screens": [{"name": "test", "x": 0, "y": 0, "width": )") +
+             QByteArray::number(velmaris::testing::kScreenWidth) + R"(, "height": )" +
+             QByteArray::number(velmaris::testing::kScreenHeight) +
+             R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
   return path;
 }
 
@@ -27,15 +27,16 @@ std::filesystem::path WriteScreenConfig() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::filesystem::path config = WriteScreenConfig();
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.string().c_str());
+  const QTemporaryDir dir;
+  const QString config = dir.isValid() ? WriteScreenConfig(dir) : QString();
+  if (config.isEmpty()) {
+    std::fprintf(stderr, "cannot write the offscreen screen configuration\n");
+    return 1;
+  }
+  // Always offscreen, whatever the calling shell has set.
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
   qunsetenv("QT_SCALE_FACTOR");
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
-  int result = 0;
-  {
-    QApplication app(argc, argv);
-    std::filesystem::remove(config);
-    result = RUN_ALL_TESTS();
-  }
-  return result;
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
 }
