@@ -169,9 +169,10 @@ class Run {
 }  // namespace
 
 Verdict VerdictOf(const ComparisonResult& comparison) {
-  const bool readCleanly = comparison.readError(1).empty() && comparison.readError(2).empty();
-  const bool same = comparison.samplesCompared > 0 && comparison.mismatches == 0 && comparison.trailingNonZero == 0;
-  return same && readCleanly ? Verdict::Identical : Verdict::Different;
+  // A file that could not be read to its end was not compared, whatever was found before.
+  if (!comparison.readError(1).empty() || !comparison.readError(2).empty()) return Verdict::NotCompared;
+  if (comparison.mismatches > 0 || comparison.trailingNonZero > 0) return Verdict::Different;
+  return comparison.samplesCompared > 0 ? Verdict::Identical : Verdict::NotCompared;
 }
 
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access) {

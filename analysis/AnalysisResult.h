@@ -52,8 +52,9 @@ struct ComparisonResult {
 
 enum class Verdict { Identical, Different, NotCompared };
 
-// Identical only when at least one frame was compared, none differed, nothing non-zero was left
-// over and both files read without error; Different for any other comparison that ran.
+// Identical: at least one frame compared, none differed and nothing non-zero left over.
+// Different: a sample differed or the overhang holds sound. Not compared: nothing was compared,
+// or a file could not be read to its end.
 Verdict VerdictOf(const ComparisonResult& comparison);
 
 struct AnalysisResult {

@@ -51,15 +51,6 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
 
 }  // namespace
 
-Verdict Judge(const AnalysisResult& result) {
-  if (!result.comparison) return Verdict::NotCompared;
-  const ComparisonResult& c = *result.comparison;
-  if (!c.readError(1).empty() || !c.readError(2).empty()) return Verdict::NotCompared;
-  if (c.mismatches > 0 || c.trailingNonZero > 0) return Verdict::Different;
-  if (c.samplesCompared <= 0) return Verdict::NotCompared;
-  return Verdict::Identical;
-}
-
 const char* VerdictText(Verdict verdict) {
   switch (verdict) {
     case Verdict::Identical: return "identical";
@@ -106,7 +97,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Ru
   }
   outcome.report = ToLf(host.ReportText(), state.NewLine);
   outcome.messages = host.MessageLines();
-  outcome.verdict = Judge(outcome.result);
+  outcome.verdict = outcome.result.verdict;
   outcome.problems = Problems(outcome.result, outcome.verdict);
   return outcome;
 }

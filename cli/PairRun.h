@@ -32,11 +32,6 @@ struct PairOutcome {
 PairOutcome RunPair(const std::string& master, const std::string& copy, const RunSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix = "");
 
-// Identical: compared, at least one frame, no differing sample and no non-zero sample in the
-// longer file's overhang. Different: compared, and a sample differs or the overhang holds sound.
-// Everything else, also a comparison cut short by a read error, was not compared.
-Verdict Judge(const AnalysisResult& result);
-
 const char* VerdictText(Verdict verdict);
 // 0 identical, 1 different, 2 not compared, as cmp and diff do.
 int ExitStatus(Verdict verdict);

@@ -463,10 +463,12 @@ TEST(VerdictOf, IdenticalOnlyForACleanComparisonOfAtLeastOneFrame) {
   const std::vector<Case> cases = {
       {"clean", 2048, 0, 0, "", Verdict::Identical},
       {"one frame", 2, 0, 0, "", Verdict::Identical},
-      {"nothing compared", 0, 0, 0, "", Verdict::Different},
+      {"nothing compared", 0, 0, 0, "", Verdict::NotCompared},
+      {"only the first frames, differing", 0, 2, 0, "", Verdict::Different},
       {"a mismatch", 2048, 1, 0, "", Verdict::Different},
       {"non-zero overhang", 2048, 0, 3, "", Verdict::Different},
-      {"read error", 2048, 0, 0, "Input/output error", Verdict::Different},
+      {"read error", 2048, 0, 0, "Input/output error", Verdict::NotCompared},
+      {"read error after a mismatch", 2048, 5, 0, "Input/output error", Verdict::NotCompared},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
