@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,9 @@ namespace {
 // Large enough that the comparison's 4 KiB records are copies from memory, small enough to stay
 // in the processor's cache alongside the other file's buffer.
 constexpr std::size_t kChunkSize = 512 * 1024;
+// The kernel copies into a page-aligned buffer several times faster than into one that starts
+// a few bytes into a page, as a large heap block does.
+constexpr std::align_val_t kBufferAlignment{4096};
 
 long SystemRead(int fd, void* buffer, std::size_t size) {
 #ifdef _WIN32
@@ -53,6 +57,10 @@ std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string
     return std::nullopt;
   }
   return static_cast<std::int64_t>(info.st_size);
+}
+
+void WavFile::BufferDelete::operator()(std::uint8_t* buffer) const {
+  ::operator delete[](buffer, kBufferAlignment);
 }
 
 WavFile::WavFile(ReadFunction read) : read_(read ? std::move(read) : ReadFunction(SystemRead)) {}
@@ -96,7 +104,7 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   fd_ = fd;
   eof_ = false;
   readError_.clear();
-  if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kChunkSize);
+  if (!buffer_) buffer_.reset(static_cast<std::uint8_t*>(::operator new[](kChunkSize, kBufferAlignment)));
   begin_ = end_ = 0;
   return true;
 }

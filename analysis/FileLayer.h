@@ -59,7 +59,10 @@ class WavFile {
   int fd_ = -1;
   bool eof_ = false;
   std::string readError_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  struct BufferDelete {
+    void operator()(std::uint8_t* buffer) const;
+  };
+  std::unique_ptr<std::uint8_t[], BufferDelete> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
   std::size_t end_ = 0;    // one past the last valid byte in buffer_
 };
