@@ -1,8 +1,12 @@
 #include "HelpLauncher.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QtTest/QTest>
 
 #include "WavWriter.h"
 
@@ -39,6 +43,63 @@ TEST(HelpLauncher, FindsTheHelpFileFromTheProgramsFolderNotTheCurrentOne) {
     EXPECT_EQ(found.toStdString(), (root / c.expected).string()) << c.name;
   }
 }
+
+#ifndef Q_OS_WIN
+// Stand-in editors: scripts on a PATH of the test's own that write down how they were called.
+class FakeEditors {
+ public:
+  explicit FakeEditors(const std::filesystem::path& folder) : folder_(folder), savedPath_(qgetenv("PATH")) {
+    qputenv("PATH", QByteArray::fromStdString(folder.string()));
+  }
+  ~FakeEditors() { qputenv("PATH", savedPath_); }
+
+  void Add(const std::string& name) {
+    const std::filesystem::path script = folder_ / name;
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"" << name << "\" \"$@\" > \"$0.called\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+
+  // The program's name and its arguments, one a line, once the script has run.
+  QString Called(const std::string& name) const {
+    const QString record = QString::fromStdString((folder_ / (name + ".called")).string());
+    const bool done = QTest::qWaitFor([&] { return QFile(record).size() > 0; }, 5000);
+    if (!done) return QString();
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+  }
+
+ private:
+  std::filesystem::path folder_;
+  QByteArray savedPath_;
+};
+
+TEST(HelpLauncher, StartsTheFirstEditorFoundWithTheFileAsOneArgument) {
+  struct Case {
+    std::vector<std::string> installed;
+    std::string expected;  // empty: nothing can be started
+  };
+  const Case cases[] = {
+      {{"xed", "mousepad", "xdg-open"}, "mousepad"},  // the list's order decides, not the folder's
+      {{"gnome-text-editor", "kate"}, "gnome-text-editor"},
+      {{"xdg-open"}, "xdg-open"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    FakeEditors editors(dir.path());
+    for (const std::string& name : c.installed) editors.Add(name);
+    // Blanks, a quote and a dollar sign: a shell would split or expand this name.
+    const QString helpFile = QString::fromStdString(dir.File("my help's $HOME.txt"));
+
+    const bool started = LaunchHelpEditor(helpFile);
+    EXPECT_EQ(started, !c.expected.empty()) << c.expected;
+    if (started) {
+      EXPECT_EQ(editors.Called(c.expected), QString::fromStdString(c.expected) + "\n" + helpFile + "\n");
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace velmaris

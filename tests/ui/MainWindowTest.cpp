@@ -276,6 +276,22 @@ TEST_F(MainWindowTest, ExitAndClosingTheWindowEnd) {
   EXPECT_EQ(fake.quits, 2);
 }
 
+TEST_F(MainWindowTest, BusyShowsTheHourglassAndHoldsOffAClose) {
+  showAndWait();
+  window->setBusy(true);
+  EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(window->txtOut()->viewport()->cursor().shape(), Qt::WaitCursor);
+  // A close that slips in while an analysis waits for a window is dropped, not acted on later.
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(fake.quits, 0);
+
+  window->setBusy(false);
+  EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(window->txtOut()->viewport()->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(fake.quits, 1);
+}
+
 TEST_F(MainWindowTest, HelpWarnsWhenTheFileIsMissingOrNoEditorStarts) {
   testing::TempDir dir;
   const QString present = QString::fromStdString(dir.File("Velmaris.txt"));
