@@ -3,6 +3,14 @@
 #include <bit>
 #include <cstring>
 
+// On x86-64 each kernel is also built for AVX2 and the loader picks the version the processor
+// runs best; twice as many samples per instruction halve the cost of the extras per block.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define VELMARIS_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define VELMARIS_KERNEL
+#endif
+
 namespace velmaris {
 
 namespace {
@@ -34,7 +42,7 @@ constexpr std::uint32_t kLeftMask = std::endian::native == std::endian::little ?
 
 }  // namespace
 
-std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* block2) {
+VELMARIS_KERNEL std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* block2) {
   // 16-bit counter: a block has 2048 positions, and narrow lanes keep the vector loop tight.
   std::uint16_t count = 0;
   for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
@@ -45,7 +53,7 @@ std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* bl
 
 // Each of the kernels below is its own plain loop: fused into one, they vectorise worse.
 
-std::int32_t CountLeftDifferences(const std::uint8_t* block1, const std::uint8_t* block2) {
+VELMARIS_KERNEL std::int32_t CountLeftDifferences(const std::uint8_t* block1, const std::uint8_t* block2) {
   std::uint16_t count = 0;
   for (std::size_t i = 0; i < kFramesPerBlock; ++i) {
     count = static_cast<std::uint16_t>(count + (((LoadFrame(block1, i) ^ LoadFrame(block2, i)) & kLeftMask) != 0));
@@ -53,7 +61,7 @@ std::int32_t CountLeftDifferences(const std::uint8_t* block1, const std::uint8_t
   return count;
 }
 
-std::int32_t LargestDifference(const std::uint8_t* block1, const std::uint8_t* block2) {
+VELMARIS_KERNEL std::int32_t LargestDifference(const std::uint8_t* block1, const std::uint8_t* block2) {
   std::uint16_t largest = 0;
   for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
     const std::int16_t a = LoadSample(block1, i);
@@ -72,7 +80,7 @@ std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* blo
   return -1;
 }
 
-std::int32_t CountNonZero(const std::uint8_t* block) {
+VELMARIS_KERNEL std::int32_t CountNonZero(const std::uint8_t* block) {
   std::uint16_t count = 0;
   for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
     count = static_cast<std::uint16_t>(count + (LoadBits(block, i) != 0));
