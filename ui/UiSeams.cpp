@@ -15,10 +15,12 @@ int ShowMessageBox(QWidget* parent, const QString& text, const QString& title, i
   box.setText(text);
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  // Escape and the close box answer Cancel, also where only OK is shown.
+  box.setEscapeButton(cancel);
   switch (style) {
     case kStyleOkCancel:
       box.setIcon(QMessageBox::NoIcon);
-      box.setEscapeButton(box.addButton(QMessageBox::Cancel));
       break;
     case kStyleExclamation:
       box.setIcon(QMessageBox::Warning);
@@ -27,6 +29,7 @@ int ShowMessageBox(QWidget* parent, const QString& text, const QString& title, i
       box.setIcon(QMessageBox::Information);
       break;
   }
+  if (style != kStyleOkCancel) cancel->hide();
   box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == ok ? kAnswerOk : kAnswerCancel;

@@ -36,7 +36,9 @@ class BoxAnswerer {
       seen.title = box->windowTitle();
       seen.text = box->text();
       seen.icon = box->icon();
-      for (QAbstractButton* button : box->buttons()) seen.buttons << box->standardButton(button);
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->isVisible()) seen.buttons << box->standardButton(button);
+      }
       std::sort(seen.buttons.begin(), seen.buttons.end());
       seen.seen = true;
       answer_(box);
@@ -70,7 +72,10 @@ TEST(MessageBox, RealBoxMapsStylesToIconsAndButtonsAndAnswers) {
       {"1 close box", 1, [](B* b) { b->close(); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
       {"1 Enter", 1, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, 1, B::NoIcon, {B::Ok, B::Cancel}},
       {"48 OK", 48, [](B* b) { Click(b, B::Ok); }, 1, B::Warning, {B::Ok}},
+      {"48 Escape", 48, [](B* b) { QTest::keyClick(b, Qt::Key_Escape); }, 2, B::Warning, {B::Ok}},
       {"64 OK", 64, [](B* b) { Click(b, B::Ok); }, 1, B::Information, {B::Ok}},
+      {"64 Enter", 64, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, 1, B::Information, {B::Ok}},
+      {"64 close box", 64, [](B* b) { b->close(); }, 2, B::Information, {B::Ok}},
   };
   for (const Case& c : cases) {
     BoxAnswerer answerer(c.answer);
