@@ -97,10 +97,10 @@ void frmMain::buildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));
   add(file, "mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
-  mnuClip_ = add(file, "mnuClip", QStringLiteral("&Copy result to clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C),
-                 &frmMain::mnuClip_Click);
+  add(file, "mnuClip", QStringLiteral("&Copy result to clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C),
+      &frmMain::mnuClip_Click);
   separator(file, "mnuDummy1");
-  mnuExit_ = add(file, "mnuExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuExit_Click);
+  add(file, "mnuExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuExit_Click);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("mnuHelp"));

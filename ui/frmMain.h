@@ -11,7 +11,6 @@
 #include "AppState.h"
 #include "UiSeams.h"
 
-class QAction;
 class QPlainTextEdit;
 
 namespace velmaris {
@@ -75,8 +74,6 @@ class frmMain : public QMainWindow {
   std::unique_ptr<QtHost> host_;
   QWidget* client_ = nullptr;
   QPlainTextEdit* txtOut_ = nullptr;
-  QAction* mnuClip_ = nullptr;
-  QAction* mnuExit_ = nullptr;
   QPointer<frmSel> sel_;
   QPointer<frmAbout> about_;
   QSize fittedFrame_;
