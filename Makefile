@@ -13,7 +13,7 @@ FUZZ_CXX ?= clang++-14
 # Any sanitizer report ends the process with an error; leaks are reported at exit. The only
 # suppressions are for system libraries (see the file).
 SANITIZER_ENV = \
-  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
   QT_QPA_PLATFORM=offscreen

@@ -255,6 +255,11 @@ TEST_F(Faults, OpenRefusedAfterTheLengthWasGivenClosesWhatWasOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.allowed);
+    // The pair itself is fine. This first run also fills the undefined-behaviour sanitizer's
+    // type cache, whose first look at an object needs a descriptor of its own.
+    Run(one, two);
+    ASSERT_EQ(host.report, Head(one, two) + StereoFormat() +
+                               Result("0", "0", "30", "0 of them are not identical (0.000%", "0 out of 0"));
     AnalysisResult result;
     const int before = OpenDescriptors();
     {

@@ -137,6 +137,8 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
   state.FileNames(1) = master.string();
   state.FileNames(2) = copy.string();
   const std::size_t descriptorsBefore = OpenDescriptors();
+  std::string firstReport;
+  bool firstCancelled = false;
   for (int answer : {kAnswerCancel, kAnswerOk}) {
     testing::FakeHost host;
     host.answers = {answer};
@@ -149,6 +151,14 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     const std::string fault =
         CheckRun(host.report, state, result, static_cast<int>(host.messages.size()), shorterLength);
     if (!fault.empty()) return (answer == kAnswerOk ? "run answered OK: " : "run answered Cancel: ") + fault;
+    // The second run sees the state the first one left: it must still write the same head, and
+    // the same whole report unless the first one stopped at the frame-count question.
+    if (answer == kAnswerCancel) {
+      firstReport = host.report;
+      firstCancelled = result.cancelled;
+    } else if (firstCancelled ? host.report.rfind(firstReport, 0) != 0 : host.report != firstReport) {
+      return "the second run of the same pair wrote a different report";
+    }
   }
   if (OpenDescriptors() != descriptorsBefore) return "a file was left open";
   if (ReadAll(master) != input.master || ReadAll(copy) != input.copy) return "a file changed";
