@@ -1,10 +1,10 @@
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -77,10 +77,9 @@ QString ExpectedReport(const QString& file1, const QString& file2) {
       .arg(file1, file2);
 }
 
-QString WithoutTime(const QString& report) {
-  static const std::regex time("Calculation time =  [0-9]+,[0-9][0-9] sec\\.\n$");
-  return QString::fromStdString(
-      std::regex_replace(report.toStdString(), time, "Calculation time =  <t> sec.\n"));
+QString WithoutTime(QString report) {
+  static const QRegularExpression time(QStringLiteral("Calculation time =  [0-9]+,[0-9][0-9] sec\\.\n$"));
+  return report.replace(time, QStringLiteral("Calculation time =  <t> sec.\n"));
 }
 
 class SelectionDialogTest : public ::testing::Test {
