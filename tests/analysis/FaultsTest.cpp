@@ -2,6 +2,9 @@
 // report a person can act on, and the next analysis in the same AppState is unaffected.
 #include <gtest/gtest.h>
 
+// FIFOs, descriptor limits and /proc are POSIX and Linux matters.
+#ifndef _WIN32
+
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
@@ -569,3 +572,5 @@ TEST_F(Faults, FilesAreOpenedForReadingOnly) {
 
 }  // namespace
 }  // namespace velmaris
+
+#endif  // _WIN32
