@@ -297,6 +297,12 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
        Lines({"Error in File 2 (file length): -1"}) + StereoFormat() + identical, {}},
       {"RiffSize 0x7FFFFFFF", [](WaveHeader& h) { h.RiffSize = 0x7FFFFFFF; }, false,
        Lines({"Error in File 2 (file length): 2147483647"}) + StereoFormat() + identical, {}},
+      {"FmtSize 0", [](WaveHeader& h) { h.FmtSize = 0; }, false,
+       Lines({"Error in File 2 (Value not 16): 0"}) + StereoFormat() + identical, {}},
+      {"FmtSize -1", [](WaveHeader& h) { h.FmtSize = -1; }, false,
+       Lines({"Error in File 2 (Value not 16): -1"}) + StereoFormat() + identical, {}},
+      {"FmtSize 0x7FFFFFFF", [](WaveHeader& h) { h.FmtSize = 0x7FFFFFFF; }, false,
+       Lines({"Error in File 2 (Value not 16): 2147483647"}) + StereoFormat() + identical, {}},
       // No frame announced: the skip's read takes the copy's count below zero, nothing is
       // compared, and the master's remaining 15 frames are its trailing part.
       {"DataSize 0", [](WaveHeader& h) { h.DataSize = 0; }, false,
