@@ -15,8 +15,7 @@ FUZZ_CXX ?= clang++-14
 SANITIZER_ENV = \
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
-  QT_QPA_PLATFORM=offscreen
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
 
 FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/
