@@ -17,7 +17,7 @@ namespace velmaris {
 namespace {
 
 using testing::Child;
-using testing::RecordedMessages;
+using testing::FakeSeams;
 using testing::Trigger;
 
 class AboutWindowTest : public ::testing::Test {
@@ -43,7 +43,7 @@ class AboutWindowTest : public ::testing::Test {
 
   void moveMain(QPoint outerTopLeft) {
     window->move(outerTopLeft);
-    EXPECT_SOON(window->frameGeometry().topLeft() == outerTopLeft);
+    WAIT_EXPECT_TRUE(window->frameGeometry().topLeft() == outerTopLeft);
   }
 
   // Centred over the main window as it stands, within the rounding to whole pixels.
@@ -55,7 +55,7 @@ class AboutWindowTest : public ::testing::Test {
   }
 
   AppState state;
-  RecordedMessages recorded;
+  FakeSeams recorded;
   std::unique_ptr<frmMain> window;
 };
 
@@ -153,7 +153,7 @@ TEST_F(AboutWindowTest, OkAndCloseBoxDestroyItAndTheNextOneCentresAnew) {
     } else {
       about->close();
     }
-    EXPECT_SOON(watched.isNull());
+    WAIT_EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(window->aboutWindow(), nullptr);
     mainPlace += QPoint(150, 90);
   }
@@ -169,7 +169,7 @@ TEST_F(AboutWindowTest, EnterOrSpaceRightAfterOpeningCloseIt) {
     ASSERT_EQ(QApplication::focusWidget(), Child<QPushButton>(about, "cmdOK"));
     const QPointer<frmAbout> watched(about);
     QTest::keyClick(QApplication::focusWidget(), key);
-    EXPECT_SOON(watched.isNull());
+    WAIT_EXPECT_TRUE(watched.isNull());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -26,11 +27,13 @@ struct FakeSeams {
   QStringList launched;     // help files the launcher was given
   bool launchSucceeds = true;
   QString helpFile;
+  std::function<void()> whileShown;  // looks at the windows while a box is up
 
   UiSeams seams() {
     UiSeams s;
     s.showMessage = [this](QWidget*, const QString& text, const QString& title, int style) {
       messages.push_back({text, title, style});
+      if (whileShown) whileShown();
       if (answers.empty()) return static_cast<int>(kAnswerOk);
       const int answer = answers.front();
       answers.pop_front();

@@ -31,7 +31,7 @@ using testing::FileList;
 using testing::FileNamesShown;
 using testing::FolderList;
 using testing::NavigateTo;
-using testing::RecordedMessages;
+using testing::FakeSeams;
 using testing::TempDir;
 using testing::Trigger;
 using testing::WavBuilder;
@@ -124,7 +124,7 @@ class SelectionDialogTest : public ::testing::Test {
     return open();
   }
 
-  void waitClosed() { EXPECT_SOON(window->selectionDialog() == nullptr); }
+  void waitClosed() { WAIT_EXPECT_TRUE(window->selectionDialog() == nullptr); }
 
   void choosePair(const QString& first, const QString& second) {
     frmSel* dialog = open();
@@ -155,7 +155,7 @@ class SelectionDialogTest : public ::testing::Test {
   QString master;
   QString copy;
   AppState state;
-  RecordedMessages recorded;
+  FakeSeams recorded;
   std::unique_ptr<frmMain> window;
 };
 
@@ -436,7 +436,7 @@ TEST_F(SelectionDialogTest, OpenWhileOpenOnlyBringsTheDialogBack) {
 
 TEST_F(SelectionDialogTest, LoadLogicCentresTheDialogOverTheMainWindow) {
   window->move(37, 21);
-  EXPECT_SOON(window->frameGeometry().topLeft() == QPoint(37, 21));
+  WAIT_EXPECT_TRUE(window->frameGeometry().topLeft() == QPoint(37, 21));
   const auto expectCentred = [this](QWidget* dialog) {
     const QRect main = window->frameGeometry();
     const QRect own = dialog->frameGeometry();
@@ -449,7 +449,7 @@ TEST_F(SelectionDialogTest, LoadLogicCentresTheDialogOverTheMainWindow) {
 
   // Each run of the load logic centres it again over the main window where it now stands.
   window->move(301, 155);
-  EXPECT_SOON(window->frameGeometry().topLeft() == QPoint(301, 155));
+  WAIT_EXPECT_TRUE(window->frameGeometry().topLeft() == QPoint(301, 155));
   DoubleClickFile(dialog, "master.wav");
   expectCentred(dialog);
 }

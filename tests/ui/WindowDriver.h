@@ -2,9 +2,6 @@
 
 // Drives the real windows through their object names, the way a person would.
 
-#include <functional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -14,41 +11,14 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include "FakeSeams.h"
+#include "GtestQt.h"
 #include "SelPaths.h"
 #include "UiSeams.h"
 #include "frmMain.h"
 #include "frmSel.h"
 
-// Lets Qt handle events until the condition holds (at most 5 s); fails the test if it never does.
-// Qt's own QTRY_ macros report to QTest's log, which GoogleTest does not read.
-#define EXPECT_SOON(condition) \
-  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000)) << #condition
-
 namespace velmaris::testing {
-
-// Message boxes answered OK and recorded, with a hook that looks at the windows meanwhile.
-struct RecordedMessages {
-  struct Message {
-    QString text;
-    QString title;
-    int style = 0;
-  };
-  std::vector<Message> messages;
-  std::function<void()> whileShown;
-
-  UiSeams seams() {
-    UiSeams s;
-    s.showMessage = [this](QWidget*, const QString& text, const QString& title, int style) {
-      messages.push_back({text, title, style});
-      if (whileShown) whileShown();
-      return 1;
-    };
-    s.quit = [] {};
-    s.launchHelp = [](const QString&) { return false; };
-    s.helpFile = [] { return QString(); };
-    return s;
-  }
-};
 
 inline void Trigger(frmMain& main, const char* actionName) {
   QAction* action = main.findChild<QAction*>(QString::fromLatin1(actionName));
