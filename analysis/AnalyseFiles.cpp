@@ -24,6 +24,13 @@ std::string ChannelText(std::int16_t channels) {
 }
 
 std::string TimeText(double seconds, const std::string& separator) {
+  // A damaged header can make a time negative. Whole minutes below it would show -150 s as
+  // "-03:30.00", which reads as -210 s; the sign goes in front of the magnitude instead, and
+  // not at all where the magnitude shows as zero.
+  if (seconds < 0) {
+    const std::string magnitude = TimeText(-seconds, separator);
+    return magnitude.find_first_of("123456789") == std::string::npos ? magnitude : "-" + magnitude;
+  }
   const double minutes = std::floor(seconds / 60);
   return FormatValue(minutes, Pattern::Minutes, separator) +
          FormatValue(seconds - minutes * 60, Pattern::Seconds, separator);

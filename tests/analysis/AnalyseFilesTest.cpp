@@ -199,7 +199,7 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
        {kNotComparableBox}},
       {"negative frequency gives a negative time", backwards, Stereo16(2), {},
        "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t-1 / 44100 Hz\r\n"
-       "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t-03:30.00 / 00:00.00 (Min:Sec)\r\n\r\n",
+       "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t-02:30.00 / 00:00.00 (Min:Sec)\r\n\r\n",
        {kNotComparableBox}},
   };
   for (const ReportCase& c : cases) {

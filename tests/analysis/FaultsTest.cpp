@@ -331,11 +331,11 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
               "Number of channels: \t2 (Stereo) / 0 (Stereo)", "Sample frequency: \t44100 / 44100 Hz",
               "Resolution: \t\t16 / 16 bit", "Length of file:\t\t00:00.00 / 00:00.00 (Min:Sec)", ""}),
        {notComparable}},
-      // -32 frames, so a playing time just below zero: minute -1 and 59.999... seconds.
+      // -32 frames, so a playing time just below zero, which shows as zero.
       {"channels -1", [](WaveHeader& h) { h.ChannelCount = -1; }, false,
        Lines({"Error in File 2 (Number of channels): -1", "Error in File 2 (Block alignment): 4",
               "Number of channels: \t2 (Stereo) / -1 (Stereo)", "Sample frequency: \t44100 / 44100 Hz",
-              "Resolution: \t\t16 / 16 bit", "Length of file:\t\t00:00.00 / -01:60.00 (Min:Sec)", ""}),
+              "Resolution: \t\t16 / 16 bit", "Length of file:\t\t00:00.00 / 00:00.00 (Min:Sec)", ""}),
        {notComparable}},
       {"frequency 0 in one file", [](WaveHeader& h) { h.SamplesPerSec = 0; }, false,
        Lines({"Number of channels: \t2 (Stereo) / 2 (Stereo)", "Sample frequency: \t44100 / 0 Hz",
@@ -346,10 +346,10 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
               "Resolution: \t\t16 / 16 bit", "Length of file:\t\t00:00.00 / 00:00.00 (Min:Sec)", ""}) +
            identical,
        {}},
-      // 16 frames at -1 Hz last -16 s: minute -1 and 44 seconds.
+      // 16 frames at -1 Hz last -16 s.
       {"frequency -1 in both", [](WaveHeader& h) { h.SamplesPerSec = -1; }, true,
        Lines({"Number of channels: \t2 (Stereo) / 2 (Stereo)", "Sample frequency: \t-1 / -1 Hz",
-              "Resolution: \t\t16 / 16 bit", "Length of file:\t\t-01:44.00 / -01:44.00 (Min:Sec)", ""}) +
+              "Resolution: \t\t16 / 16 bit", "Length of file:\t\t-00:16.00 / -00:16.00 (Min:Sec)", ""}) +
            identical,
        {}},
   };
