@@ -47,7 +47,12 @@ std::string FrameCountQuestion(const std::string& newLine) {
 class Run {
  public:
   Run(AppState& state, Host& host, const FileAccess& access)
-      : state_(state), host_(host), separator_(host.DecimalSeparator()), file1_(access.read), file2_(access.read) {}
+      : state_(state),
+        host_(host),
+        separator_(host.DecimalSeparator()),
+        beforeOpen_(access.beforeOpen),
+        file1_(access.read),
+        file2_(access.read) {}
 
   AnalysisResult Go() {
     for (int n : {1, 2}) result_.files(n).path = state_.FileNames(n);
@@ -93,6 +98,7 @@ class Run {
   bool HeaderBlock() {
     for (int n : {1, 2}) {
       std::string reason;
+      if (beforeOpen_) beforeOpen_(n);
       if (!File(n).Open(state_.FileNames(n), &reason)) result_.files(n).problem = reason;
     }
     if (!File(1).IsOpen() || !File(2).IsOpen()) {
@@ -168,6 +174,7 @@ class Run {
   AppState& state_;
   Host& host_;
   const std::string separator_;
+  const std::function<void(int)> beforeOpen_;
   WavFile file1_;
   WavFile file2_;
   AnalysisResult result_;

@@ -2,6 +2,8 @@
 
 // The analysis module: one analysis run over the pair in FileNames, and the sample comparison.
 
+#include <functional>
+
 #include "AnalysisResult.h"
 #include "AppState.h"
 #include "FileLayer.h"
@@ -13,6 +15,8 @@ namespace velmaris {
 // How an analysis run reaches the files; tests replace the system read.
 struct FileAccess {
   ReadFunction read;
+  // Called with the file number just before each file is opened; tests change the file there.
+  std::function<void(int fileNumber)> beforeOpen = nullptr;
 };
 
 // Writes the whole report of the pair FileNames(1), FileNames(2) through `host`, asking the

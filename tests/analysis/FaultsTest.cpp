@@ -210,6 +210,29 @@ TEST_F(Faults, FileRemovedBetweenTheTwoLengthQueries) {
   }
 }
 
+TEST_F(Faults, FileDeletedBetweenTheLengthQueryAndTheOpen) {
+  const std::string one = dir.File("master.wav");
+  const std::string two = dir.File("copy.wav");
+  for (int file : {1, 2}) {
+    SCOPED_TRACE(file);
+    Good().WriteTo(one);
+    Good().WriteTo(two);
+    FakeHost host;
+    FileAccess access;
+    access.beforeOpen = [&](int n) {
+      if (n == file) fs::remove(n == 1 ? one : two);
+    };
+    state.FileNames(1) = one;
+    state.FileNames(2) = two;
+    const AnalysisResult result = AnalyseFiles(state, host, access);
+    EXPECT_EQ(host.report,
+              Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): No such file or directory"}));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(result.comparison.has_value());
+    ExpectUsableAfterwards();
+  }
+}
+
 // Lets exactly `allowed` more descriptors be opened, then restores everything.
 class DescriptorLimit {
  public:
