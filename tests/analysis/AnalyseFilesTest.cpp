@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "FakeHost.h"
+#include "MessageTexts.h"
 #include "WavWriter.h"
 #include "modAnalysis.h"
 
@@ -23,14 +24,8 @@ using testing::WavBuilder;
 using testing::WriteBytes;
 using Message = FakeHost::Message;
 
-const std::string kNotComparable =
-    "Files are not comparable due to different sample frequency and/or bit resolution and/or number of "
-    "channels (currently only 16 bit stereo supported)! Comparison aborted!";
-const std::string kFrameQuestion =
-    "The number of samples of both files are not identical!\r\n"
-    "Velmaris assumes, that the longer WAVE-file has inserted 'zeroes' \r\n"
-    "at the begin and/or at the end and will try to compensate this.\r\n"
-    "(OK starts comparison, CANCEL aborts comparison)";
+using testing::kFrameQuestion;
+using testing::kNotComparable;
 // A message box as (text, title, style), so that whole lists compare and print.
 using Box = std::tuple<std::string, std::string, int>;
 const Box kNotComparableBox{kNotComparable, "Warning", 48};

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "FakeHost.h"
+#include "MessageTexts.h"
 #include "WavWriter.h"
 #include "modAnalysis.h"
 
@@ -35,14 +36,8 @@ using testing::TempDir;
 using testing::WavBuilder;
 using testing::WriteBytes;
 
-const std::string kNotComparable =
-    "Files are not comparable due to different sample frequency and/or bit resolution and/or number of "
-    "channels (currently only 16 bit stereo supported)! Comparison aborted!";
-const std::string kFrameQuestion =
-    "The number of samples of both files are not identical!\r\n"
-    "Velmaris assumes, that the longer WAVE-file has inserted 'zeroes' \r\n"
-    "at the begin and/or at the end and will try to compensate this.\r\n"
-    "(OK starts comparison, CANCEL aborts comparison)";
+using testing::kFrameQuestion;
+using testing::kNotComparable;
 
 // `frames` frames in which no sample is 0.
 std::vector<std::int16_t> Noise(std::size_t frames) {
