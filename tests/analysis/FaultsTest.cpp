@@ -185,46 +185,34 @@ class RemovingHost : public FakeHost {
   }
 };
 
-TEST_F(Faults, FileRemovedBetweenTheTwoLengthQueries) {
+TEST_F(Faults, FileRemovedBeforeItIsOpened) {
   const std::string one = dir.File("master.wav");
   const std::string two = dir.File("copy.wav");
-  for (int file : {1, 2}) {
-    SCOPED_TRACE(file);
-    Good().WriteTo(one);
-    Good().WriteTo(two);
-    RemovingHost removing;
-    removing.victim = file == 1 ? one : two;
-    state.FileNames(1) = one;
-    state.FileNames(2) = two;
-    const AnalysisResult result = AnalyseFiles(state, removing);
-    EXPECT_EQ(removing.report,
-              Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): No such file or directory"}));
-    EXPECT_TRUE(removing.messages.empty());
-    EXPECT_FALSE(result.comparison.has_value());
-    ExpectUsableAfterwards();
-  }
-}
-
-TEST_F(Faults, FileDeletedBetweenTheLengthQueryAndTheOpen) {
-  const std::string one = dir.File("master.wav");
-  const std::string two = dir.File("copy.wav");
-  for (int file : {1, 2}) {
-    SCOPED_TRACE(file);
-    Good().WriteTo(one);
-    Good().WriteTo(two);
-    FakeHost host;
-    FileAccess access;
-    access.beforeOpen = [&](int n) {
-      if (n == file) fs::remove(n == 1 ? one : two);
-    };
-    state.FileNames(1) = one;
-    state.FileNames(2) = two;
-    const AnalysisResult result = AnalyseFiles(state, host, access);
-    EXPECT_EQ(host.report,
-              Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): No such file or directory"}));
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_FALSE(result.comparison.has_value());
-    ExpectUsableAfterwards();
+  for (const bool atTheOpen : {false, true}) {
+    for (int file : {1, 2}) {
+      SCOPED_TRACE(std::string(atTheOpen ? "between the length query and the open" : "between the two length queries") +
+                   ", file " + std::to_string(file));
+      Good().WriteTo(one);
+      Good().WriteTo(two);
+      const std::string victim = file == 1 ? one : two;
+      RemovingHost host;
+      FileAccess access;
+      if (atTheOpen) {
+        access.beforeOpen = [&](int n) {
+          if (n == file) fs::remove(victim);
+        };
+      } else {
+        host.victim = victim;
+      }
+      state.FileNames(1) = one;
+      state.FileNames(2) = two;
+      const AnalysisResult result = AnalyseFiles(state, host, access);
+      EXPECT_EQ(host.report,
+                Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): No such file or directory"}));
+      EXPECT_TRUE(host.messages.empty());
+      EXPECT_FALSE(result.comparison.has_value());
+      ExpectUsableAfterwards();
+    }
   }
 }
 
