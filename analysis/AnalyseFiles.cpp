@@ -186,7 +186,8 @@ Verdict VerdictOf(const ComparisonResult& comparison) {
   // A file that could not be read to its end was not compared, whatever was found before.
   if (!comparison.readError(1).empty() || !comparison.readError(2).empty()) return Verdict::NotCompared;
   if (comparison.mismatches > 0 || comparison.trailingNonZero > 0) return Verdict::Different;
-  return comparison.samplesCompared > 0 ? Verdict::Identical : Verdict::NotCompared;
+  const bool anyFrameCompared = comparison.samplesCompared > 0 || comparison.firstFramesCompared;
+  return anyFrameCompared ? Verdict::Identical : Verdict::NotCompared;
 }
 
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access) {

@@ -36,6 +36,7 @@ struct FileFacts {
 struct ComparisonResult {
   PerFile<std::int64_t> leadingZeroFrames;  // N of the "starts with N pairs" lines
   std::int64_t samplesCompared = 0;         // 2 x frames compared
+  bool firstFramesCompared = false;         // both files reached a non-zero frame
   std::int64_t mismatches = 0;              // includes the first non-zero frames
   std::optional<double> mismatchRatio;      // nothing when no frame was compared
   int longerFile = 2;
@@ -52,7 +53,8 @@ struct ComparisonResult {
 
 enum class Verdict { Identical, Different, NotCompared };
 
-// Identical: at least one frame compared, none differed and nothing non-zero left over.
+// Identical: at least one frame compared (the first non-zero frames count), none differed and
+// nothing non-zero left over.
 // Different: a sample differed or the overhang holds sound. Not compared: nothing was compared,
 // or a file could not be read to its end.
 Verdict VerdictOf(const ComparisonResult& comparison);

@@ -144,6 +144,7 @@ ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, Wav
   const std::int64_t firstIndex = result.leadingZeroFrames(1);
   Tally tally;
   tally.AddFrames(firstPair(1), firstPair(2), firstIndex);
+  result.firstFramesCompared = !firstPair(1).IsZero() && !firstPair(2).IsZero();
   std::int64_t framesCompared = 0;
   std::int64_t progressCount = 0;
 

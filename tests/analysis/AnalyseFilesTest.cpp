@@ -450,25 +450,28 @@ TEST(VerdictOf, IdenticalOnlyForACleanComparisonOfAtLeastOneFrame) {
   struct Case {
     const char* name;
     std::int64_t compared;
+    bool firstFrames;  // both files reached a non-zero frame
     std::int64_t mismatches;
     std::int64_t trailingNonZero;
     const char* readError2;
     Verdict verdict;
   };
   const std::vector<Case> cases = {
-      {"clean", 2048, 0, 0, "", Verdict::Identical},
-      {"one frame", 2, 0, 0, "", Verdict::Identical},
-      {"nothing compared", 0, 0, 0, "", Verdict::NotCompared},
-      {"only the first frames, differing", 0, 2, 0, "", Verdict::Different},
-      {"a mismatch", 2048, 1, 0, "", Verdict::Different},
-      {"non-zero overhang", 2048, 0, 3, "", Verdict::Different},
-      {"read error", 2048, 0, 0, "Input/output error", Verdict::NotCompared},
-      {"read error after a mismatch", 2048, 5, 0, "Input/output error", Verdict::NotCompared},
+      {"clean", 2048, true, 0, 0, "", Verdict::Identical},
+      {"one frame after the first", 2, true, 0, 0, "", Verdict::Identical},
+      {"only the first frames, equal", 0, true, 0, 0, "", Verdict::Identical},
+      {"nothing compared", 0, false, 0, 0, "", Verdict::NotCompared},
+      {"only the first frames, differing", 0, true, 2, 0, "", Verdict::Different},
+      {"a mismatch", 2048, true, 1, 0, "", Verdict::Different},
+      {"non-zero overhang", 2048, true, 0, 3, "", Verdict::Different},
+      {"read error", 2048, true, 0, 0, "Input/output error", Verdict::NotCompared},
+      {"read error after a mismatch", 2048, true, 5, 0, "Input/output error", Verdict::NotCompared},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ComparisonResult comparison;
     comparison.samplesCompared = c.compared;
+    comparison.firstFramesCompared = c.firstFrames;
     comparison.mismatches = c.mismatches;
     comparison.trailingNonZero = c.trailingNonZero;
     comparison.readError(2) = c.readError2;

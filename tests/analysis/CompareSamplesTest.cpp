@@ -299,6 +299,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1,50 sec."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CompareSamples, FirstFramesCountAsComparedOnlyWhereBothFilesReachSound) {
+  struct Case {
+    const char* name;
+    Samples one;
+    Samples two;
+    bool compared;
+  };
+  const std::vector<Case> cases = {
+      {"one equal frame each", {5, -5}, {5, -5}, true},
+      {"silence before the one frame", Join(Zeros(3), {0, 9}), {0, 9}, true},
+      {"both silent", Zeros(4), Zeros(2), false},
+      {"the copy silent", {5, -5}, Zeros(1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair run;
+    const ComparisonResult result = run.Compare(c.one, c.two);
+    EXPECT_EQ(result.samplesCompared, 0);
+    EXPECT_EQ(result.firstFramesCompared, c.compared);
+  }
+}
+
 TEST(CompareSamples, CommaSeparatorInTheRatio) {
   Pair run;
   run.host.separator = ",";
