@@ -1,6 +1,6 @@
 #include "Placement.h"
 
-#include <cmath>
+#include "Twips.h"
 
 namespace velmaris {
 
@@ -11,6 +11,6 @@ TwipPoint CentreOver(const TwipRect& main, float ownWidth, float ownHeight) {
   return place;
 }
 
-int NearestPixel(float twips) { return static_cast<int>(std::lround(twips / 15.0f)); }
+int NearestPixel(float twips) { return twips::ToPixels(twips); }
 
 }  // namespace velmaris

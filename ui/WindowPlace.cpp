@@ -1,5 +1,6 @@
 #include "WindowPlace.h"
 
+#include <QScreen>
 #include <QWidget>
 
 #include "Placement.h"
@@ -21,6 +22,14 @@ void CentreOverMainWindow(QWidget& own, const QWidget& main) {
                                       Twips(mainOuter.height())},
                                      Twips(ownOuter.width()), Twips(ownOuter.height()));
   own.move(NearestPixel(place.left), NearestPixel(place.top));
+}
+
+void CentreOnScreen(QWidget& window, const QScreen& screen) {
+  const QRect area = screen.geometry();
+  const QSize outer = window.size() + (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
+  const twips::Point place = twips::Centred({twips::FromPixels(area.width()), twips::FromPixels(area.height())},
+                                            {twips::FromPixels(outer.width()), twips::FromPixels(outer.height())});
+  window.move(area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top));
 }
 
 QRect TwipsRect(int left, int top, int width, int height) {

@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 namespace velmaris {
@@ -9,6 +10,11 @@ namespace velmaris {
 // Moves `own` so that its outer rectangle stands centred over `main`'s, the arithmetic done in
 // single precision on twips and the result put on the nearest pixel.
 void CentreOverMainWindow(QWidget& own, const QWidget& main);
+
+// Moves `window` so that its outer rectangle, frame included where the window system reports
+// one, stands centred on the whole of `screen` (not its work area); negative where the screen is
+// smaller.
+void CentreOnScreen(QWidget& window, const QScreen& screen);
 
 // A control's place and size given in twips, in pixels.
 QRect TwipsRect(int left, int top, int width, int height);

@@ -5,19 +5,12 @@
 
 #include "ProgramIcon.h"
 #include "Twips.h"
+#include "WindowFont.h"
 #include "WindowPlace.h"
 #include "frmMain.h"
 
 namespace velmaris {
 namespace {
-
-QFont BoldFont(double points) {
-  // Stands in for the classic bold dialog font, at the sizes asked for.
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPointSizeF(points);
-  font.setBold(true);
-  return font;
-}
 
 struct LabelLayout {
   const char* name;
@@ -36,7 +29,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowTitle(QStringLiteral("About Velmaris"));
   setWindowIcon(ProgramIcon());
-  setFont(BoldFont(8.25));
+  setFont(WindowFont(8.25, true));
   setFixedSize(twips::ToPixels(4545), twips::ToPixels(3465));
   setModal(false);
 
@@ -57,7 +50,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
   for (const LabelLayout& layout : labels) {
     auto* label = new QLabel(layout.text, this);
     label->setObjectName(QString::fromLatin1(layout.name));
-    label->setFont(BoldFont(layout.points));
+    label->setFont(WindowFont(layout.points, true));
     label->setAlignment(layout.alignment | Qt::AlignTop);
     label->setWordWrap(!layout.widthFollowsText);
     QRect place = TwipsRect(layout.left, layout.top, layout.width, layout.height);

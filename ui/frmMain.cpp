@@ -18,17 +18,13 @@
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "Twips.h"
+#include "WindowFont.h"
+#include "WindowPlace.h"
 #include "frmAbout.h"
 #include "frmSel.h"
 
 namespace velmaris {
 namespace {
-
-QFont ReportFont() {
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPointSizeF(9.75);
-  return font;
-}
 
 twips::Size TwipsOf(QSize pixels) { return {twips::FromPixels(pixels.width()), twips::FromPixels(pixels.height())}; }
 
@@ -48,7 +44,7 @@ frmMain::frmMain(AppState& state, UiSeams seams, QWidget* parent)
   white.setColor(QPalette::Window, Qt::white);
   client_->setPalette(white);
   client_->setAutoFillBackground(true);
-  client_->setFont(ReportFont());
+  client_->setFont(WindowFont(9.75));
   client_->installEventFilter(this);
   setCentralWidget(client_);
 
@@ -237,11 +233,7 @@ void frmMain::fitOuterGeometry() {
   resize(PixelsOf(twips::LessFrame(twips::kMainOuter, frameTwips)));
 
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->geometry();  // the whole screen, not the work area
-  const twips::Size outer = TwipsOf(size() + frame);
-  const twips::Point place = twips::Centred(TwipsOf(area.size()), outer);
-  move(area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top));
+  if (screen) CentreOnScreen(*this, *screen);
 }
 
 void frmMain::keepSmallestSize() {

@@ -16,6 +16,7 @@
 #include "SelPaths.h"
 #include "Twips.h"
 #include "Volumes.h"
+#include "WindowFont.h"
 #include "WindowPlace.h"
 #include "frmMain.h"
 #include "modAnalysis.h"
@@ -26,14 +27,6 @@ namespace {
 const char* const kTitleMaster = "Select 1st WAVE file (master)";
 const char* const kTitleCopy = "Select 2nd WAVE file (copy)";
 constexpr int kPathRole = Qt::UserRole;
-
-QFont DialogFont() {
-  // Stands in for the classic bold 8-point dialog font.
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPointSizeF(8.25);
-  font.setBold(true);
-  return font;
-}
 
 // The folder list draws its folders indented under each other, without expand arrows: every
 // folder shown is open, and only a double-click opens another.
@@ -65,7 +58,7 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowTitle(QStringLiteral("Select WAV-file"));
   setWindowIcon(ProgramIcon());
-  setFont(DialogFont());
+  setFont(WindowFont(8.25, true));
   setFixedSize(twips::ToPixels(8520), twips::ToPixels(5010));
   setModal(false);
   buildControls();
@@ -75,18 +68,16 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
     const QSignalBlocker blocker(Drive1);
     Drive1->addItems(MachineVolumeRoots());
   }
-  QString start = QDir::currentPath();
-  for (const QString& candidate : {start, QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
-    if (!candidate.isEmpty() && ListFolder(candidate).ok) {
-      start = candidate;
-      break;
-    }
+  QString start;
+  FolderListing listing;
+  for (const QString& candidate : {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
+    if (candidate.isEmpty()) continue;
+    start = candidate;
+    listing = ListFolder(candidate);
+    if (listing.ok) break;
   }
-  const FolderListing listing = ListFolder(start);
   showFolder(start, listing.folders);
-  filePath_ = dirPath_;
-  File1->clear();
-  File1->addItems(listing.wavFiles);
+  showFiles(dirPath_, listing.wavFiles);
   followVolume(dirPath_);
   if (QDir::currentPath() != dirPath_) QDir::setCurrent(dirPath_);
 
@@ -187,15 +178,11 @@ void frmSel::Drive1_Change() {
     followVolume(dirPath_);
     return;
   }
-  if (!setFolderPath(target)) {
-    followVolume(dirPath_);
-    return;
-  }
-  QDir::setCurrent(dirPath_);
+  setFolderPath(target, listing);
 }
 
-void frmSel::Dir1_Change() {
-  setFileListPath(dirPath_);
+void frmSel::Dir1_Change(const FolderListing& listing) {
+  showFiles(dirPath_, listing.wavFiles);
   QDir::setCurrent(dirPath_);
 }
 
@@ -281,22 +268,20 @@ bool frmSel::setFolderPath(const QString& path) {
     info(QStringLiteral("Folder cannot be read: %1\n%2").arg(QDir::toNativeSeparators(path), listing.problem));
     return false;
   }
-  showFolder(path, listing.folders);
-  followVolume(dirPath_);
-  Dir1_Change();
+  setFolderPath(path, listing);
   return true;
 }
 
-bool frmSel::setFileListPath(const QString& path) {
-  const FolderListing listing = ListFolder(path);
-  if (!listing.ok) {
-    info(QStringLiteral("Folder cannot be read: %1\n%2").arg(QDir::toNativeSeparators(path), listing.problem));
-    return false;
-  }
+void frmSel::setFolderPath(const QString& path, const FolderListing& listing) {
+  showFolder(path, listing.folders);
+  followVolume(dirPath_);
+  Dir1_Change(listing);
+}
+
+void frmSel::showFiles(const QString& path, const QStringList& wavFiles) {
   filePath_ = QDir::cleanPath(QDir::fromNativeSeparators(path));
   File1->clear();
-  File1->addItems(listing.wavFiles);
-  return true;
+  File1->addItems(wavFiles);
 }
 
 void frmSel::showFolder(const QString& path, const QStringList& subfolders) {

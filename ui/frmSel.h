@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 namespace velmaris {
 
 class frmMain;
+struct FolderListing;
 
 // The two-step file selection dialog: the master first, then the copy.
 class frmSel : public QDialog {
@@ -35,7 +36,8 @@ class frmSel : public QDialog {
   // Event handlers.
   void Form_Load();
   void Drive1_Change();
-  void Dir1_Change();
+  // The folder list shows the folder that `listing` was read from.
+  void Dir1_Change(const FolderListing& listing);
   void File1_DblClick();
   void cmdDisp_Click();
   void cmdEsc_Click();
@@ -49,7 +51,9 @@ class frmSel : public QDialog {
   // leaves every list as it was.
   bool setDrive(const QString& path);
   bool setFolderPath(const QString& path);
-  bool setFileListPath(const QString& path);
+  // The same with the folder already read, so that both lists come from one reading.
+  void setFolderPath(const QString& path, const FolderListing& listing);
+  void showFiles(const QString& path, const QStringList& wavFiles);
   void showFolder(const QString& path, const QStringList& subfolders);
   // Shows in the drive list, without raising its change handler, the volume that holds `path`.
   void followVolume(const QString& path);

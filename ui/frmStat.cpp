@@ -9,6 +9,8 @@
 #include <QWindow>
 
 #include "Twips.h"
+#include "WindowFont.h"
+#include "WindowPlace.h"
 
 namespace velmaris {
 namespace {
@@ -39,12 +41,6 @@ class ExposeWatcher : public QObject {
   QEventLoop& loop_;
 };
 
-QFont StatFont() {
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPointSizeF(9.75);
-  return font;
-}
-
 }  // namespace
 
 frmStat::frmStat(QWidget* owner)
@@ -58,7 +54,7 @@ frmStat::frmStat(QWidget* owner)
   lblStat_ = new QLabel(QStringLiteral("0 %"), this);
   lblStat_->setObjectName(QStringLiteral("lblStat"));
   lblStat_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  lblStat_->setFont(StatFont());
+  lblStat_->setFont(WindowFont(9.75));
   lblStat_->setBackgroundRole(QPalette::Window);
   lblStat_->setForegroundRole(QPalette::WindowText);
   lblStat_->setAutoFillBackground(true);
@@ -86,14 +82,7 @@ void frmStat::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void frmStat::centreOnScreen() {
   QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->geometry();
-  QSize frame = frameGeometry().size() - size();
-  frame = frame.expandedTo(QSize(0, 0));
-  const twips::Point place = twips::Centred(
-      {twips::FromPixels(area.width()), twips::FromPixels(area.height())},
-      {twips::FromPixels(width() + frame.width()), twips::FromPixels(height() + frame.height())});
-  move(area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top));
+  if (screen) CentreOnScreen(*this, *screen);
 }
 
 void frmStat::waitUntilExposed() {
