@@ -195,7 +195,7 @@ TEST_P(CompareReport, WritesTheseLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompareReport, ::testing::ValuesIn(ReportCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CompareSamples, CopyEndingInsideABlockCountsTheWholeBlock) {
   // The copy holds the master's first 1100 of 3000 frames and its header says 2500: the second
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1.25 sec."}},
         ClockCase{"CommaSeparator", 0.0f, 1.5f, ",", 1.5f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1,50 sec."}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CompareSamples, FirstFramesCountAsComparedOnlyWhereBothFilesReachSound) {
   struct Case {
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return changes;
                    }(),
                    1025, 1024, 2, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
   // The file layer reads 512 KiB at a time from byte 0: the master's frame 131061 is the first
@@ -438,7 +438,7 @@ TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
   // straddle two reads. 1500 zero frames in front of the copy put its straddles in other blocks.
   const Samples master = Noise(300000);
   Samples copy = master;
-  for (const std::size_t at : {2 * 131060, 2 * 131061 + 1, 2 * 131062, 2 * 262132 + 1, 2 * 262133}) {
+  for (const std::size_t at : {2u * 131060, 2u * 131061 + 1, 2u * 131062, 2u * 262132 + 1, 2u * 262133}) {
     copy[at] = static_cast<std::int16_t>(copy[at] / 2 + 1);
   }
   Pair run;

@@ -195,21 +195,21 @@ TEST_F(Faults, FileRemovedBeforeItIsOpened) {
       Good().WriteTo(one);
       Good().WriteTo(two);
       const std::string victim = file == 1 ? one : two;
-      RemovingHost host;
+      RemovingHost removingHost;
       FileAccess access;
       if (atTheOpen) {
         access.beforeOpen = [&](int n) {
           if (n == file) fs::remove(victim);
         };
       } else {
-        host.victim = victim;
+        removingHost.victim = victim;
       }
       state.FileNames(1) = one;
       state.FileNames(2) = two;
-      const AnalysisResult result = AnalyseFiles(state, host, access);
-      EXPECT_EQ(host.report,
+      const AnalysisResult result = AnalyseFiles(state, removingHost, access);
+      EXPECT_EQ(removingHost.report,
                 Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): No such file or directory"}));
-      EXPECT_TRUE(host.messages.empty());
+      EXPECT_TRUE(removingHost.messages.empty());
       EXPECT_FALSE(result.comparison.has_value());
       ExpectUsableAfterwards();
     }

@@ -56,7 +56,7 @@ TEST(FileLayer, RecordsSpanningChunkBoundariesArriveIntact) {
     back.insert(back.end(), block.begin(), block.end());
   }
   EXPECT_FALSE(file.Eof());
-  EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + back.size()));
+  EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(back.size())));
 }
 
 TEST(FileLayer, ReadErrorEndsTheFileAndGivesTheReason) {

@@ -56,7 +56,7 @@ TEST(CliJson, EveryFigureOfADifferingPair) {
     EXPECT_EQ(file.at("bits_per_sample"), 16);
     EXPECT_EQ(file.at("sample_rate"), 44100);
     EXPECT_EQ(file.at("sample_frames"), f.frames);
-    EXPECT_DOUBLE_EQ(file.at("duration_seconds").get<double>(), f.frames / 44100.0);
+    EXPECT_DOUBLE_EQ(file.at("duration_seconds").get<double>(), static_cast<double>(f.frames) / 44100.0);
     EXPECT_EQ(file.at("leading_zero_frames"), f.leadingZeros);
     EXPECT_TRUE(file.at("problem").is_null());
   }

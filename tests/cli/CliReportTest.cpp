@@ -100,7 +100,7 @@ TEST_P(CliReport, StdoutHoldsTheWindowsReportWithLfEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CliReport, ::testing::ValuesIn(ReportCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CliReport, HeaderByteE4IsPrintedAsUtf8UnderTheCLocale) {
   TempDir dir;

@@ -11,7 +11,7 @@ using testing::WavBuilder;
 
 std::vector<std::int16_t> Ramp(std::size_t frames, int start) {
   std::vector<std::int16_t> samples;
-  for (std::size_t i = 0; i < 2 * frames; ++i) samples.push_back(static_cast<std::int16_t>(start + 37 * i));
+  for (std::size_t i = 0; i < 2 * frames; ++i) samples.push_back(static_cast<std::int16_t>(static_cast<std::size_t>(start) + 37 * i));
   return samples;
 }
 
