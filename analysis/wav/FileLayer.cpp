@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -104,6 +105,8 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   fd_ = fd;
   eof_ = false;
   readError_.clear();
+  position_ = 0;
+  limit_ = UINT64_MAX;
   if (!buffer_) buffer_.reset(static_cast<std::uint8_t*>(::operator new[](kChunkSize, kBufferAlignment)));
   begin_ = end_ = 0;
   return true;
@@ -124,15 +127,54 @@ bool WavFile::IsOpen() const { return fd_ >= 0; }
 
 bool WavFile::Refill() {
   begin_ = end_ = 0;
-  if (fd_ < 0 || !readError_.empty()) return false;
-  const long got = read_(fd_, buffer_.get(), kChunkSize);
+  if (fd_ < 0 || !readError_.empty() || position_ >= limit_) return false;
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, limit_ - position_));
+  const long got = read_(fd_, buffer_.get(), want);
   if (got < 0) {
     readError_ = std::strerror(errno);
     if (readError_.empty()) readError_ = "read error";
     return false;
   }
   end_ = static_cast<std::size_t>(got);
+  position_ += end_;
   return got > 0;
+}
+
+bool WavFile::Seek(std::uint64_t offset) {
+  if (fd_ < 0) return false;
+  begin_ = end_ = 0;
+  eof_ = false;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    readError_ = std::strerror(EINVAL);
+    return false;
+  }
+#ifdef _WIN32
+  const auto moved = _lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET);
+#else
+  const auto moved = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+  if (moved < 0) {
+    readError_ = std::strerror(errno);
+    return false;
+  }
+  position_ = offset;
+  return true;
+}
+
+void WavFile::LimitTo(std::uint64_t end) {
+  limit_ = end;
+  // What the buffer already holds past the new end is dropped, as if never read.
+  if (position_ > limit_) {
+    const std::uint64_t excess = position_ - limit_;
+    const std::uint64_t held = end_ - begin_;
+    const std::uint64_t drop = std::min(excess, held);
+    end_ -= static_cast<std::size_t>(drop);
+    position_ -= drop;
+    if (excess > held) {
+      // The position itself lies past the new end: nothing is left to read.
+      begin_ = end_;
+    }
+  }
 }
 
 void WavFile::ReadRecord(void* record, std::size_t size) {

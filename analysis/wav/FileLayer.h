@@ -46,6 +46,15 @@ class WavFile {
   // whole in the buffer. Never runs past the end, so Eof() stays as it was.
   std::int64_t SkipZeroRecords(std::size_t size);
 
+  // Moves the read position to `offset` from the start of the file and clears the end-of-file
+  // flag. False, with the reason kept as a read error, where the system refuses.
+  bool Seek(std::uint64_t offset);
+  // From now on the file ends at byte `end` for every read, as if it were cut there; bytes
+  // behind it are never read. No limit is the default.
+  void LimitTo(std::uint64_t end);
+  // The offset of the next byte a read takes.
+  std::uint64_t Position() const { return position_ - (end_ - begin_); }
+
   // True only once a read has run past the end; a read ending exactly at the last byte leaves
   // it false.
   bool Eof() const { return eof_; }
@@ -65,6 +74,8 @@ class WavFile {
   std::unique_ptr<std::uint8_t[], BufferDelete> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
   std::size_t end_ = 0;    // one past the last valid byte in buffer_
+  std::uint64_t position_ = 0;          // file offset of the byte behind the buffer's last one
+  std::uint64_t limit_ = UINT64_MAX;    // reads stop here
 };
 
 }  // namespace velmaris

@@ -104,5 +104,51 @@ TEST(FileLayer, LengthOfARegularFileAndClosingTwice) {
   EXPECT_FALSE(file.IsOpen());
 }
 
+// Seek and limit, across a chunk boundary of the layer (512 KiB) and within one chunk.
+TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(600 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  WriteBytes(dir.File("ranged.bin"), bytes);
+  struct Case {
+    std::uint64_t from;
+    std::uint64_t end;
+  };
+  for (const Case c : {Case{0, 10}, Case{78, 78 + 4096}, Case{512 * 1024 - 3, 512 * 1024 + 5}, Case{100, 100}}) {
+    WavFile file;
+    ASSERT_TRUE(file.Open(dir.File("ranged.bin"), nullptr));
+    std::array<std::uint8_t, 4> first{};
+    file.ReadRecord(first.data(), first.size());  // something already buffered before the seek
+    ASSERT_TRUE(file.Seek(c.from));
+    file.LimitTo(c.end);
+    EXPECT_EQ(file.Position(), c.from);
+    std::vector<std::uint8_t> back;
+    std::uint8_t byte = 0;
+    for (;;) {
+      file.ReadRecord(&byte, 1);
+      if (file.Eof()) break;
+      back.push_back(byte);
+    }
+    const auto from = static_cast<std::ptrdiff_t>(c.from);
+    const auto end = static_cast<std::ptrdiff_t>(c.end);
+    EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin() + from, bytes.begin() + end)) << c.from;
+    EXPECT_EQ(file.Position(), c.end);
+  }
+}
+
+TEST(FileLayer, ALimitBelowWhatIsBufferedDropsTheBytesBehindIt) {
+  TempDir dir;
+  WriteBytes(dir.File("ten.bin"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WavFile file;
+  ASSERT_TRUE(file.Open(dir.File("ten.bin"), nullptr));
+  std::array<std::uint8_t, 2> pair{};
+  file.ReadRecord(pair.data(), pair.size());  // the whole file is in the buffer now
+  file.LimitTo(5);
+  std::array<std::uint8_t, 4> rest{0xAA, 0xAA, 0xAA, 0xAA};
+  file.ReadRecord(rest.data(), rest.size());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(rest, (std::array<std::uint8_t, 4>{2, 3, 4, 0}));
+}
+
 }  // namespace
 }  // namespace velmaris
