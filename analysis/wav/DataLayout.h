@@ -64,6 +64,10 @@ struct DataLayout {
   std::vector<LayoutFault> faults;  // in the order the walk met them
   bool rf64 = false;                // RF64 or BW64 with its ds64 table
 
+  // A BWF "MD5 " chunk's payload as stored (16 bytes when well formed), for checking the data.
+  bool hasMd5Chunk = false;
+  std::vector<std::uint8_t> md5Chunk;
+
   // Bytes behind the data chunk that belong to no well-formed chunk: data that nothing reads.
   std::uint64_t unparsedTailOffset = 0;
   std::uint64_t unparsedTailBytes = 0;
