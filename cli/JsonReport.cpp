@@ -49,7 +49,7 @@ Json PairJson(const PairOutcome& outcome) {
   json["copy"] = FileJson(outcome, 2);
   Json errors = Json::array();
   for (const HeaderError& e : r.headerErrors) {
-    errors.push_back({{"file", e.file}, {"check", e.check}, {"text", e.text}, {"value", e.value}});
+    errors.push_back({{"file", e.file}, {"check", e.check}, {"name", e.name}, {"text", e.text}, {"value", e.value}});
   }
   json["header_errors"] = errors;
   json["comparable"] = r.comparable;

@@ -16,6 +16,7 @@ namespace velmaris {
 struct HeaderError {
   int file = 0;       // 1 or 2
   int check = 0;      // 1 to 9
+  std::string name;   // stable, for scripts: "riff_missing", "file_length", ...
   std::string text;   // such as " (RIFF missing): "
   std::string value;  // as shown in the report line
 };

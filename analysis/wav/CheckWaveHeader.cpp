@@ -19,6 +19,12 @@ constexpr std::array<const char*, kHeaderCheckCount> kCheckTexts = {
     " (Bit resolution): ",   " (Block alignment): ",  " (data missing): ",
 };
 
+constexpr std::array<const char*, kHeaderCheckCount> kCheckNames = {
+    "riff_missing",   "file_length",    "wavefmt_missing",
+    "fmt_size",       "format_tag",     "channel_count",
+    "bit_resolution", "block_alignment", "data_missing",
+};
+
 }  // namespace
 
 std::int64_t SizeField(std::int32_t field, std::int64_t fileLength) {
@@ -76,7 +82,7 @@ void CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, A
   for (int check = 1; check <= kHeaderCheckCount; ++check) {
     const auto index = static_cast<std::size_t>(check - 1);
     if (!failed[index]) continue;
-    HeaderError error{n, check, kCheckTexts[index], values[index]};
+    HeaderError error{n, check, kCheckNames[index], kCheckTexts[index], values[index]};
     AppendLine(host, state, "Error in File " + IntToText(n) + error.text + error.value);
     step.errors.push_back(std::move(error));
   }

@@ -61,7 +61,7 @@ TEST(CliJson, EveryFigureOfADifferingPair) {
     EXPECT_TRUE(file.at("problem").is_null());
   }
   EXPECT_EQ(j.at("header_errors"),
-            json::parse(R"([{"file": 2, "check": 2, "text": " (file length): ", "value": "8061"}])"));
+            json::parse(R"([{"file": 2, "check": 2, "name": "file_length", "text": " (file length): ", "value": "8061"}])"));
   EXPECT_EQ(j.at("comparable"), true);
   EXPECT_EQ(j.at("cancelled"), false);
   EXPECT_EQ(j.at("samples_compared"), 2 * 1999);
@@ -140,6 +140,38 @@ TEST(CliJson, PathsThatAreNotUtf8StillGiveValidJson) {
   const json j = json::parse(run.out);
   EXPECT_EQ(j.at("master").at("path"), dir.File("caf\xEF\xBF\xBD \"take\"\t1.wav"));
   EXPECT_EQ(j.at("copy").at("path"), copy);
+}
+
+// One header that fails all nine checks: every entry carries its stable name, in check order.
+TEST(CliJson, HeaderErrorsCarryStableNames) {
+  TempDir dir;
+  Noise(100, 3).WriteTo(dir.File("a.wav"));
+  WavBuilder bad = Noise(100, 3);
+  WaveHeader& h = bad.EditHeader();
+  h.RiffId = {'r', 'i', 'f', 'f'};
+  h.RiffSize += 2;
+  h.WaveFmtId = {'W', 'A', 'V', 'E', 'f', 'm', 't', '_'};
+  h.FmtSize = 18;
+  h.FormatTag = 3;
+  h.ChannelCount = 3;
+  h.SampleBits = 12;
+  h.BlockAlign = 4;
+  h.DataId = {'D', 'A', 'T', 'A'};
+  bad.WriteTo(dir.File("b.wav"));
+  const CliRun run = RunCli({"--json", dir.File("a.wav"), dir.File("b.wav")});
+  const json j = json::parse(run.out);
+  const std::vector<std::string> expected = {"riff_missing",   "file_length",    "wavefmt_missing",
+                                             "fmt_size",       "format_tag",     "channel_count",
+                                             "bit_resolution", "block_alignment", "data_missing"};
+  std::vector<std::string> names;
+  std::vector<int> checks;
+  for (const json& e : j.at("header_errors")) {
+    EXPECT_EQ(e.at("file"), 2);
+    names.push_back(e.at("name"));
+    checks.push_back(e.at("check"));
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(checks, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 }  // namespace
