@@ -7,11 +7,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "JsonReport.h"
 #include "ReportText.h"
+#include "WavFolder.h"
 
 namespace velmaris::cli {
 
@@ -28,28 +28,15 @@ std::string Folded(const std::string& name) {
   return folded;
 }
 
-bool IsWavName(const std::string& name) {
-  return name.size() >= 4 && Folded(name.substr(name.size() - 4)) == ".wav";
-}
-
-// The names of the regular "*.wav" files of a folder.
+// The names of the WAV files of a folder, by the rule the file dialog uses too.
 std::optional<std::vector<std::string>> WavNames(const std::string& dir, std::string* error) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    *error = dir + ": " + ec.message();
+  const WavFolderListing listing = ListWavFolder(dir);
+  if (listing.error) {
+    *error = dir + ": " + listing.error.message();
     return std::nullopt;
   }
   std::vector<std::string> names;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    if (IsWavName(name) && it->is_regular_file(typeError)) names.push_back(name);
-  }
-  if (ec) {
-    *error = dir + ": " + ec.message();
-    return std::nullopt;
-  }
+  for (const auto& name : listing.wavFiles) names.push_back(name.string());
   return names;
 }
 

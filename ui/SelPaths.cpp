@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 #include <QDir>
+
+#include "WavFolder.h"
 
 namespace velmaris {
 
@@ -39,8 +40,6 @@ QString JoinFolderFile(const QString& folder, const QString& name) {
   return JoinFolderFile(folder, name, QDir::separator());
 }
 
-bool IsWavName(const QString& name) { return name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive); }
-
 void SortByName(QStringList& names) {
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -69,33 +68,14 @@ QStringList FolderChain(const QString& folder) {
 }
 
 FolderListing ListFolder(const QString& folder) {
+  const WavFolderListing read = ListWavFolder(ToFsPath(folder));
   FolderListing listing;
-  std::error_code error;
-  std::filesystem::directory_iterator it(ToFsPath(folder), error);
-  if (error) {
-    listing.problem = Reason(error);
+  if (read.error) {
+    listing.problem = Reason(read.error);
     return listing;
   }
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-    if (error) break;
-    const QString name = FromFsName(it->path().filename());
-#ifndef _WIN32
-    if (name.startsWith(QLatin1Char('.'))) continue;
-#endif
-    std::error_code entryError;
-    // Both tests follow symbolic links, so a link to a folder or a WAV file counts as one.
-    if (it->is_directory(entryError)) {
-      listing.folders << name;
-    } else if (it->is_regular_file(entryError) && IsWavName(name)) {
-      listing.wavFiles << name;
-    }
-  }
-  if (error) {
-    listing.problem = Reason(error);
-    listing.folders.clear();
-    listing.wavFiles.clear();
-    return listing;
-  }
+  for (const auto& name : read.folders) listing.folders << FromFsName(name);
+  for (const auto& name : read.wavFiles) listing.wavFiles << FromFsName(name);
   SortByName(listing.folders);
   SortByName(listing.wavFiles);
   listing.ok = true;

@@ -14,9 +14,6 @@ QString JoinFolderFile(const QString& folder, const QString& name, QChar separat
 // The same with the platform's separator.
 QString JoinFolderFile(const QString& folder, const QString& name);
 
-// Whether a file name matches the pattern "*.WAV" in any letter case.
-bool IsWavName(const QString& name);
-
 // Sorts names as the lists show them: letter case ignored, ties broken by the exact text so the
 // order never depends on the order read.
 void SortByName(QStringList& names);
@@ -30,11 +27,11 @@ struct FolderListing {
   bool ok = false;
   QString problem;       // why the folder could not be read, when !ok
   QStringList folders;   // names of its subfolders, sorted
-  QStringList wavFiles;  // names of its regular files matching "*.WAV", sorted
+  QStringList wavFiles;  // names of its WAV files, sorted
 };
 
-// Reads a folder once for both lists. Hidden entries (names starting with '.') are left out
-// except on Windows, where the names carry no such meaning.
+// Reads a folder once for both lists, with the rule for WAV files and hidden names that
+// velmaris-cli's folder mode uses too.
 FolderListing ListFolder(const QString& folder);
 
 }  // namespace velmaris

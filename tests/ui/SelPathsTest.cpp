@@ -36,15 +36,6 @@ TEST(SelPaths, JoinFolderFilePutsExactlyOneSeparator) {
   }
 }
 
-TEST(SelPaths, IsWavNameMatchesTheExtensionInAnyCase) {
-  const std::pair<const char*, bool> cases[] = {
-      {"a.wav", true},  {"A.WAV", true},     {"take.Wav", true}, {".wav", true},
-      {"a.wave", false}, {"a.wav.bak", false}, {"awav", false},    {"a.wa", false},
-      {"a_wav", false},  {"", false},
-  };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(IsWavName(QString::fromUtf8(name)), expected) << name;
-}
-
 TEST(SelPaths, SortByNameIgnoresCaseAndIsStable) {
   QStringList names{"b.wav", "a.wav", "C.WAV", "A.wav", "10.wav", "1.wav"};
   SortByName(names);
