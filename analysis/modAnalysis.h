@@ -23,7 +23,8 @@ struct FileAccess {
 // user where needed, and returns what it found. Both files are closed on return.
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access = {});
 
-// Compares the sample data of two open files positioned at byte 44 and appends the result lines.
+// The window's comparison: two open 16-bit stereo files positioned at byte 44, SampleFrames
+// governing the loops; appends the result lines.
 ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, WavFile& file2);
 
 }  // namespace velmaris

@@ -35,29 +35,42 @@ struct FileFacts {
 };
 
 struct ComparisonResult {
+  int channels = 2;
   PerFile<std::int64_t> leadingZeroFrames;  // N of the "starts with N pairs" lines
-  std::int64_t samplesCompared = 0;         // 2 x frames compared
+  std::int64_t framesCompared = 0;          // without the first non-zero frames
+  std::int64_t samplesCompared = 0;         // channels x frames compared
   bool firstFramesCompared = false;         // both files reached a non-zero frame
   std::int64_t mismatches = 0;              // includes the first non-zero frames
   std::optional<double> mismatchRatio;      // nothing when no frame was compared
   int longerFile = 2;
-  std::int64_t trailingSamples = 0;         // 2 x trailing frames
-  std::int64_t trailingNonZero = 0;
+  std::int64_t trailingSamples = 0;         // channels x trailing frames
+  std::int64_t trailingNonZero = 0;         // samples of the overhang that are not silent
   // Beyond the report:
-  std::int64_t mismatchesLeft = 0;
-  std::int64_t mismatchesRight = 0;
-  std::int32_t largestDifference = 0;            // largest |sample1 - sample2|
+  std::vector<std::int64_t> mismatchesPerChannel;
+  std::int64_t mismatchesLeft = 0;   // channel 1 of a stereo pair
+  std::int64_t mismatchesRight = 0;  // channel 2 of a stereo pair
+  // The largest |sample1 - sample2|: in steps of the sample for integers, as a number for float,
+  // where only finite differences count and the others are counted apart.
+  std::int64_t largestDifference = 0;
+  bool floatSamples = false;
+  double largestFloatDifference = 0;
+  std::int64_t nonFiniteDifferences = 0;
   std::optional<std::int64_t> firstDifferenceFrame;  // frame index in the master's data
   float seconds = 0;
   PerFile<std::string> readError;                // a read that failed, per file
+  // Sample data behind the header that no pass of the comparison read. Holding a frame or more
+  // of it, a file was not compared whole.
+  PerFile<std::uint64_t> unreadBytes;
+  PerFile<bool> unreadData;
 };
 
 enum class Verdict { Identical, Different, NotCompared };
 
-// Identical: at least one frame compared (the first non-zero frames count), none differed and
-// nothing non-zero left over.
-// Different: a sample differed or the overhang holds sound. Not compared: nothing was compared,
-// or a file could not be read to its end.
+// Identical: at least one frame compared (the first non-zero frames count), none differed,
+// nothing non-zero left over, and no sample data left unread.
+// Different: a sample differed or the overhang holds sound, whatever was left unread.
+// Not compared: nothing was compared, a file could not be read to its end, or sample data of a
+// file were left unread.
 Verdict VerdictOf(const ComparisonResult& comparison);
 
 struct AnalysisResult {

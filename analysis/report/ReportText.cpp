@@ -129,7 +129,11 @@ std::string FormatReal(Real value, Pattern pattern, const std::string& separator
 }  // namespace
 
 void AppendLine(Host& host, const AppState& state, const std::string& piece) {
-  host.SetReportText(host.ReportText() + piece + state.NewLine);
+  AppendLine(host, state.NewLine, piece);
+}
+
+void AppendLine(Host& host, const std::string& newLine, const std::string& piece) {
+  host.SetReportText(host.ReportText() + piece + newLine);
 }
 
 std::string IntToText(std::int64_t value) { return std::to_string(value); }

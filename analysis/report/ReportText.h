@@ -19,6 +19,8 @@ enum class Pattern {
 
 // Appends piece + NewLine to the report box: reads the whole text, joins, replaces it.
 void AppendLine(Host& host, const AppState& state, const std::string& piece);
+// The same for code that has the line end but not the state.
+void AppendLine(Host& host, const std::string& newLine, const std::string& piece);
 
 // Decimal text of an integer: no blank, no grouping, "-" for negatives.
 std::string IntToText(std::int64_t value);

@@ -204,8 +204,9 @@ const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch)
   return scratch;
 }
 
-std::int64_t WavFile::SkipZeroRecords(std::size_t size) {
+std::int64_t WavFile::SkipSilentRecords(std::size_t size, std::uint8_t fill) {
   if (size == 0) return 0;
+  const std::uint64_t fillWord = 0x0101010101010101ull * fill;
   // Whole groups of 64 bytes are tested eight words at a time, where records tile them.
   constexpr std::size_t kGroup = 64;
   const bool groups = kGroup % size == 0;
@@ -219,13 +220,13 @@ std::int64_t WavFile::SkipZeroRecords(std::size_t size) {
       for (std::size_t word = 0; word < kGroup; word += sizeof any) {
         std::uint64_t bits;
         std::memcpy(&bits, data + at + word, sizeof bits);
-        any |= bits;
+        any |= bits ^ fillWord;
       }
       if (any != 0) break;
       at += kGroup;
     }
     while (end_ - at >= size &&
-           std::all_of(data + at, data + at + size, [](std::uint8_t byte) { return byte == 0; })) {
+           std::all_of(data + at, data + at + size, [fill](std::uint8_t byte) { return byte == fill; })) {
       at += size;
     }
     skipped += static_cast<std::int64_t>((at - begin_) / size);

@@ -44,7 +44,9 @@ class WavFile {
   // Reads on over records of `size` bytes that are all zero, as long as each lies whole in the
   // file, and returns how many; stops in front of the first record that is not all zero or not
   // whole in the buffer. Never runs past the end, so Eof() stays as it was.
-  std::int64_t SkipZeroRecords(std::size_t size);
+  std::int64_t SkipZeroRecords(std::size_t size) { return SkipSilentRecords(size, 0); }
+  // The same for records whose every byte is `fill` (0x80 is the silence of 8-bit samples).
+  std::int64_t SkipSilentRecords(std::size_t size, std::uint8_t fill);
 
   // Moves the read position to `offset` from the start of the file and clears the end-of-file
   // flag. False, with the reason kept as a read error, where the system refuses.

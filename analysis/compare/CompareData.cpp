@@ -1,0 +1,324 @@
+#include "CompareData.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CompareKernel.h"
+#include "ReportText.h"
+#include "SampleCodec.h"
+
+namespace velmaris {
+
+namespace {
+
+// A frame count from a header that is garbage can be anything; no real file holds more than
+// 2^52 frames, and keeping counts below that keeps every sum and product far from overflow.
+constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
+
+constexpr float kSecondsPerDay = 86400.0f;
+
+constexpr auto kBlockFrames = static_cast<std::int64_t>(kFramesPerBlock);
+
+bool IsStereo16(const SampleFormat& format) {
+  return format.channels == 2 && format.containerBits == 16 && format.type == SampleType::Int;
+}
+
+// Mismatches and the extras that come with them. Frame indices are counted in the master's
+// data from its first byte of samples.
+class Tally {
+ public:
+  explicit Tally(const SampleFormat& format)
+      : format_(format),
+        width_(format.SampleBytes()),
+        channels_(static_cast<std::size_t>(format.channels)),
+        stereo16_(IsStereo16(format)),
+        perChannel_(channels_, 0) {}
+
+  // `count` frames of each file, side by side.
+  void AddFrames(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex) {
+    const std::size_t bytes = count * channels_ * width_;
+    if (std::memcmp(a, b, bytes) == 0) return;
+    if (stereo16_ && count == kFramesPerBlock) return AddStereo16Block(a, b, frameIndex);
+    for (std::size_t frame = 0; frame < count; ++frame) {
+      bool differs = false;
+      for (std::size_t channel = 0; channel < channels_; ++channel) {
+        const std::size_t at = (frame * channels_ + channel) * width_;
+        if (std::memcmp(a + at, b + at, width_) == 0) continue;
+        differs = true;
+        ++perChannel_[channel];
+        AddDistance(a + at, b + at);
+      }
+      if (differs && first_ < 0) first_ = frameIndex + static_cast<std::int64_t>(frame);
+    }
+  }
+
+  void Into(ComparisonResult& result) const {
+    result.channels = format_.channels;
+    result.mismatchesPerChannel = perChannel_;
+    result.mismatches = 0;
+    for (const std::int64_t count : perChannel_) result.mismatches += count;
+    if (channels_ == 2) {
+      result.mismatchesLeft = perChannel_[0];
+      result.mismatchesRight = perChannel_[1];
+    }
+    result.largestDifference = largest_;
+    result.floatSamples = format_.type == SampleType::Float;
+    result.largestFloatDifference = largestFloat_;
+    result.nonFiniteDifferences = nonFinite_;
+    if (first_ >= 0) result.firstDifferenceFrame = first_;
+  }
+
+ private:
+  // Most blocks of a good copy are equal and never get here; a block that differs everywhere,
+  // as two unrelated files do, needs no count per channel.
+  void AddStereo16Block(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex) {
+    const std::int32_t differing = CountDifferences(a, b);
+    if (differing == 0) return;
+    const std::int32_t left = differing == static_cast<std::int32_t>(kSamplesPerBlock)
+                                  ? static_cast<std::int32_t>(kFramesPerBlock)
+                                  : CountLeftDifferences(a, b);
+    perChannel_[0] += left;
+    perChannel_[1] += differing - left;
+    largest_ = std::max<std::int64_t>(largest_, LargestDifference(a, b));
+    if (first_ < 0) first_ = frameIndex + FirstDifference(a, b) / 2;
+  }
+
+  void AddDistance(const std::uint8_t* a, const std::uint8_t* b) {
+    if (format_.type == SampleType::Float) {
+      const double distance = std::fabs(FloatSample(a, format_) - FloatSample(b, format_));
+      if (std::isfinite(distance)) {
+        largestFloat_ = std::max(largestFloat_, distance);
+      } else {
+        ++nonFinite_;
+      }
+      return;
+    }
+    const std::int64_t distance = IntegerSample(a, format_) - IntegerSample(b, format_);
+    largest_ = std::max(largest_, distance < 0 ? -distance : distance);
+  }
+
+  SampleFormat format_;
+  std::size_t width_;
+  std::size_t channels_;
+  bool stereo16_;
+  std::vector<std::int64_t> perChannel_;
+  std::int64_t largest_ = 0;
+  double largestFloat_ = 0;
+  std::int64_t nonFinite_ = 0;
+  std::int64_t first_ = -1;
+};
+
+// Samples of `count` frames that are not silent.
+std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, const SampleFormat& format) {
+  const std::size_t width = format.SampleBytes();
+  const std::size_t samples = count * static_cast<std::size_t>(format.channels);
+  if (IsStereo16(format) && count == kFramesPerBlock) return CountNonZero(frames);
+  const std::uint8_t silence = SilenceByte(format);
+  std::int64_t sound = 0;
+  for (std::size_t i = 0; i < samples; ++i) sound += !IsSilent(frames + i * width, width, silence);
+  return sound;
+}
+
+class Comparison {
+ public:
+  Comparison(Host& host, const std::string& newLine, const SampleFormat& format, const PerFile<CompareInput>& input)
+      : host_(host),
+        newLine_(newLine),
+        separator_(host.DecimalSeparator()),
+        format_(format),
+        frameBytes_(format.FrameBytes()),
+        blockBytes_(frameBytes_ * kFramesPerBlock),
+        input_(input),
+        tally_(format),
+        scratch1_(blockBytes_),
+        scratch2_(blockBytes_) {}
+
+  ComparisonResult Run() {
+    const float startTime = host_.SecondsSinceMidnight();
+    PerFile<std::int64_t> remaining;
+    PerFile<std::vector<std::uint8_t>> first;
+    for (int n = 1; n <= 2; ++n) {
+      std::int64_t reads = 0;
+      first(n) = SkipLeadingSilence(File(n), reads);
+      remaining(n) = std::clamp(input_(n).frames, -kFrameLimit, kFrameLimit) - reads;
+      // One less than the reads made; a file already at its end makes no read and has no zeros.
+      result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
+      Append("File " + IntToText(n) + " starts with " + IntToText(result_.leadingZeroFrames(n)) + " " +
+             FrameWord(format_) + " of zero samples");
+    }
+
+    host_.RepaintMain();
+    host_.LoadProgress();
+    host_.ShowProgress();
+    host_.SetProgressText("0 %");
+    host_.RepaintProgress();
+
+    result_.longerFile = remaining(1) > remaining(2) ? 1 : 2;
+    std::int64_t shorterFrames = remaining(result_.longerFile == 1 ? 2 : 1);
+    const std::int64_t progressStep = shorterFrames / 100;
+
+    // Frame indices below are those of the master's data, which starts with its skipped zeros.
+    const std::int64_t firstIndex = result_.leadingZeroFrames(1);
+    tally_.AddFrames(first(1).data(), first(2).data(), 1, firstIndex);
+    result_.firstFramesCompared = !Silent(first(1).data()) && !Silent(first(2).data());
+
+    std::int64_t framesCompared = 0;
+    std::int64_t progressCount = 0;
+    std::int64_t percent = 0;
+    WavFile& file1 = File(1);
+    WavFile& file2 = File(2);
+    while (!file1.Eof() && !file2.Eof() && shorterFrames >= kBlockFrames) {
+      const std::uint8_t* block1 = View(file1, scratch1_);
+      const std::uint8_t* block2 = View(file2, scratch2_);
+      tally_.AddFrames(block1, block2, kFramesPerBlock, firstIndex + 1 + framesCompared);
+      framesCompared += kBlockFrames;
+      progressCount += kBlockFrames;
+      shorterFrames -= kBlockFrames;
+      if (progressCount >= progressStep) {
+        ++percent;
+        progressCount -= progressStep;
+        host_.SetProgressText(IntToText(percent) + " %");
+        host_.RepaintProgress();
+      }
+    }
+
+    std::vector<std::uint8_t> frame1(frameBytes_);
+    std::vector<std::uint8_t> frame2(frameBytes_);
+    while (!file1.Eof() && !file2.Eof() && shorterFrames >= 1) {
+      Read(file1, frame1.data(), frameBytes_);
+      Read(file2, frame2.data(), frameBytes_);
+      tally_.AddFrames(frame1.data(), frame2.data(), 1, firstIndex + 1 + framesCompared);
+      ++framesCompared;
+      --shorterFrames;
+    }
+
+    // Negative where the skip's read past the end, or a header promising fewer frames than were
+    // read, took the count below zero; a part of negative length is an empty one.
+    const std::int64_t trailingFrames = std::max<std::int64_t>(remaining(result_.longerFile) - framesCompared, 0);
+    result_.trailingNonZero = ScanTrailing(File(result_.longerFile), trailingFrames);
+    result_.trailingSamples = format_.channels * trailingFrames;
+
+    host_.HideProgress();
+
+    tally_.Into(result_);
+    result_.framesCompared = framesCompared;
+    result_.samplesCompared = format_.channels * framesCompared;
+    if (framesCompared > 0) {
+      result_.mismatchRatio = static_cast<double>(result_.mismatches) / format_.channels /
+                              static_cast<double>(framesCompared);
+    }
+    AppendResultLines(startTime);
+    return result_;
+  }
+
+ private:
+  WavFile& File(int n) { return *input_(n).file; }
+
+  void Append(const std::string& piece) { AppendLine(host_, newLine_, piece); }
+
+  // A read that runs past the end leaves silence where the file held nothing, so that the
+  // filler never counts as sound (zero bytes are sound in 8-bit unsigned data).
+  void Read(WavFile& file, std::uint8_t* record, std::size_t size) {
+    const std::uint64_t before = file.Position();
+    file.ReadRecord(record, size);
+    if (file.Eof()) FillMissing(file, before, record, size);
+  }
+
+  const std::uint8_t* View(WavFile& file, std::vector<std::uint8_t>& scratch) {
+    const std::uint64_t before = file.Position();
+    const std::uint8_t* view = file.ViewRecord(blockBytes_, scratch.data());
+    if (file.Eof()) FillMissing(file, before, scratch.data(), blockBytes_);
+    return view;
+  }
+
+  void FillMissing(const WavFile& file, std::uint64_t before, std::uint8_t* record, std::size_t size) const {
+    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(file.Position() - before, size));
+    std::fill(record + held, record + size, SilenceByte(format_));
+  }
+
+  bool Silent(const std::uint8_t* frame) const {
+    return IsSilent(frame, frameBytes_, SilenceByte(format_));
+  }
+
+  // Reads up to the first frame that holds sound and returns it; `reads` counts every read made,
+  // including the one that brings that frame and one that runs past the end.
+  std::vector<std::uint8_t> SkipLeadingSilence(WavFile& file, std::int64_t& reads) {
+    std::vector<std::uint8_t> frame(frameBytes_, SilenceByte(format_));
+    reads = 0;
+    while (!file.Eof() && Silent(frame.data())) {
+      // Silent frames that the file holds whole are each one read of a silent frame; taking them
+      // in bulk keeps a long silence from costing a call per frame.
+      reads += file.SkipSilentRecords(frameBytes_, SilenceByte(format_));
+      Read(file, frame.data(), frameBytes_);
+      ++reads;
+    }
+    return frame;
+  }
+
+  // Samples of what the longer file holds behind the compared part that are not silent. A block
+  // read is worth the same as its frame reads: the loop would stop at the first one past the end,
+  // and the filler such a read leaves counts for nothing.
+  std::int64_t ScanTrailing(WavFile& file, std::int64_t remainingFrames) {
+    std::int64_t sound = 0;
+    while (!file.Eof() && remainingFrames >= kBlockFrames) {
+      sound += NonSilentSamples(View(file, scratch1_), kFramesPerBlock, format_);
+      remainingFrames -= kBlockFrames;
+    }
+    std::vector<std::uint8_t> frame(frameBytes_);
+    while (!file.Eof() && remainingFrames > 0) {
+      Read(file, frame.data(), frameBytes_);
+      sound += NonSilentSamples(frame.data(), 1, format_);
+      --remainingFrames;
+    }
+    return sound;
+  }
+
+  void AppendResultLines(float startTime) {
+    for (int n = 1; n <= 2; ++n) {
+      result_.readError(n) = File(n).ReadError();
+      if (!result_.readError(n).empty()) {
+        Append("Error in File " + IntToText(n) + " (read error): " + result_.readError(n));
+      }
+    }
+    Append(IntToText(result_.samplesCompared) + " samples compared.");
+    const std::string ratio = result_.mismatchRatio
+                                  ? FormatValue(*result_.mismatchRatio, Pattern::Percent, separator_)
+                                  : std::string("ratio undefined");
+    Append(IntToText(result_.mismatches) + " of them are not identical (" + ratio + ")!");
+    Append("Longer files contains " + IntToText(result_.trailingNonZero) + " out of " +
+           IntToText(result_.trailingSamples) + " Non-Zero-Samples at end!");
+
+    float elapsed = host_.SecondsSinceMidnight() - startTime;
+    // The clock starts again from 0 at midnight.
+    if (elapsed < 0) elapsed += kSecondsPerDay;
+    result_.seconds = elapsed;
+    Append("Calculation time = " + FormatValue(elapsed, Pattern::ElapsedTime, separator_) + " sec.");
+  }
+
+  Host& host_;
+  const std::string& newLine_;
+  const std::string separator_;
+  const SampleFormat format_;
+  const std::size_t frameBytes_;
+  const std::size_t blockBytes_;
+  const PerFile<CompareInput>& input_;
+  Tally tally_;
+  std::vector<std::uint8_t> scratch1_;
+  std::vector<std::uint8_t> scratch2_;
+  ComparisonResult result_;
+};
+
+}  // namespace
+
+std::string FrameWord(const SampleFormat& format) { return format.channels == 2 ? "pairs" : "frames"; }
+
+ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
+                             const PerFile<CompareInput>& input, const RunOptions& options) {
+  (void)options;
+  return Comparison(host, newLine, format, input).Run();
+}
+
+}  // namespace velmaris

@@ -1,0 +1,32 @@
+#pragma once
+
+// The sample comparison for any PCM format: the leading silence of each file skipped, the
+// overlap compared sample by sample and bit for bit, the longer file's overhang scanned for sound.
+
+#include <cstdint>
+#include <string>
+
+#include "AnalysisResult.h"
+#include "AppState.h"
+#include "DataLayout.h"
+#include "FileLayer.h"
+#include "Host.h"
+#include "RunOptions.h"
+
+namespace velmaris {
+
+// One file as the comparison reads it: open, positioned at its first byte of sample data, and
+// limited to the end of its data where the reading knows one.
+struct CompareInput {
+  WavFile* file = nullptr;
+  std::int64_t frames = 0;  // the frame count that governs the loops
+};
+
+// Both files hold samples of `format`. Appends the skip lines and the result lines through `host`.
+ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
+                             const PerFile<CompareInput>& input, const RunOptions& options);
+
+// The report's words for a frame of this format: "pairs" for stereo, "frames" otherwise.
+std::string FrameWord(const SampleFormat& format);
+
+}  // namespace velmaris
