@@ -34,6 +34,8 @@ Json FileJson(const PairOutcome& outcome, int n) {
   file["sample_frames"] = f.opened ? Json(f.sampleFrames) : Json(nullptr);
   file["duration_seconds"] = f.opened ? Finite(f.durationSeconds) : Json(nullptr);
   file["leading_zero_frames"] = comparison ? Json(comparison->leadingZeroFrames(n)) : Json(nullptr);
+  // Sample data that no pass read; unknown where nothing was compared.
+  file["unread_bytes"] = comparison ? Json(comparison->unreadBytes(n)) : Json(nullptr);
   file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
   return file;
 }

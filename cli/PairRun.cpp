@@ -29,6 +29,15 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
         problems.push_back(r.files(n).path + ": read failed: " + r.comparison->readError(n));
     }
   }
+  if (verdict == Verdict::NotCompared && r.comparison) {
+    for (int n = 1; n <= 2; ++n) {
+      if (!r.comparison->unreadData(n)) continue;
+      const auto declared = static_cast<std::uint32_t>(r.files(n).header.DataSize);
+      problems.push_back(r.files(n).path + ": " + IntToText(static_cast<std::int64_t>(r.comparison->unreadBytes(n))) +
+                         " bytes of sample data not compared (the header's data size declares " +
+                         IntToText(declared) + " bytes)");
+    }
+  }
   if (verdict != Verdict::NotCompared || !problems.empty()) return problems;
 
   const FileFacts& a = r.files(1);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "CompareKernel.h"
 #include "HeaderChecks.h"
 #include "modAnalysis.h"
 
@@ -122,6 +123,7 @@ class Run {
         Fail("cannot open");
         return false;
       }
+      checkedLength_(n) = *length;
       CheckWaveHeader(n, result_.files(n).header, *length, state_, host_, step);
       FileFacts& facts = result_.files(n);
       facts.channels = state_.Channels(n);
@@ -162,7 +164,19 @@ class Run {
     if (!goAhead) return;
 
     result_.comparison = CompareSamples(state_, host_, file1_, file2_);
+    CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
+  }
+
+  // The window's reading takes every byte behind the header as sample data: what no pass of the
+  // comparison read was not compared. Less than a frame is no sample.
+  void CountUnread(ComparisonResult& comparison) {
+    for (int n : {1, 2}) {
+      const std::int64_t length = checkedLength_(n);
+      const auto consumed = static_cast<std::int64_t>(File(n).Position());
+      comparison.unreadBytes(n) = length > consumed ? static_cast<std::uint64_t>(length - consumed) : 0;
+      comparison.unreadData(n) = comparison.unreadBytes(n) >= kBytesPerFrame;
+    }
   }
 
   AnalysisResult Finish() {
@@ -177,6 +191,7 @@ class Run {
   const std::function<void(int)> beforeOpen_;
   WavFile file1_;
   WavFile file2_;
+  PerFile<std::int64_t> checkedLength_;  // the lengths the header checks saw
   AnalysisResult result_;
 };
 
@@ -186,6 +201,8 @@ Verdict VerdictOf(const ComparisonResult& comparison) {
   // A file that could not be read to its end was not compared, whatever was found before.
   if (!comparison.readError(1).empty() || !comparison.readError(2).empty()) return Verdict::NotCompared;
   if (comparison.mismatches > 0 || comparison.trailingNonZero > 0) return Verdict::Different;
+  // Sample data left unread may hold the difference that was not found.
+  if (comparison.unreadData(1) || comparison.unreadData(2)) return Verdict::NotCompared;
   const bool anyFrameCompared = comparison.samplesCompared > 0 || comparison.firstFramesCompared;
   return anyFrameCompared ? Verdict::Identical : Verdict::NotCompared;
 }
