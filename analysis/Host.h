@@ -5,14 +5,27 @@
 namespace velmaris {
 
 // Message-box styles and answers, numbered as the classic Windows message box numbers them.
-enum MessageStyle : int {
-  kStyleOkCancel = 1,      // OK and Cancel, no icon
-  kStyleExclamation = 48,  // exclamation icon, OK
-  kStyleInformation = 64,  // information icon, OK
+enum class MessageStyle : int {
+  OkCancel = 1,      // OK and Cancel, no icon
+  Exclamation = 48,  // exclamation icon, OK
+  Information = 64,  // information icon, OK
 };
-enum MessageAnswer : int {
-  kAnswerOk = 1,
-  kAnswerCancel = 2,
+enum class MessageAnswer : int {
+  Ok = 1,
+  Cancel = 2,
+};
+
+// The progress window of a comparison. The comparison holds the thread while it runs, so every
+// call has painted its text before it returns.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // Creates the window on first use, shows it and paints `text` in it.
+  virtual void Show(const std::string& text) = 0;
+  // Paints `text` in the shown window.
+  virtual void Update(const std::string& text) = 0;
+  // Hides the window; it stays created, with its place and its last text.
+  virtual void Hide() = 0;
 };
 
 // Everything the analysis needs from the window system. The Qt program implements it with the
@@ -21,22 +34,16 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // The report box: its whole text with CR LF line ends, and replacing that whole text.
-  virtual std::string ReportText() const = 0;
-  virtual void SetReportText(const std::string& text) = 0;
+  // Appends `text` (whole lines, each ended by NewLine) to the end of the report box.
+  virtual void AppendReport(const std::string& text) = 0;
 
-  // A modal message box; returns kAnswerOk or kAnswerCancel (closing the box counts as Cancel).
-  virtual int ShowMessage(const std::string& text, const std::string& title, int style) = 0;
+  // A modal message box; closing the box counts as Cancel.
+  virtual MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageStyle style) = 0;
 
   // Paint the main window now, although the caller keeps the thread busy.
   virtual void RepaintMain() = 0;
 
-  // The progress window: created once, then shown, labelled, painted and hidden per comparison.
-  virtual void LoadProgress() = 0;
-  virtual void ShowProgress() = 0;
-  virtual void SetProgressText(const std::string& text) = 0;
-  virtual void RepaintProgress() = 0;
-  virtual void HideProgress() = 0;
+  virtual Progress& ProgressWindow() = 0;
 
   // Local time of day in seconds since midnight.
   virtual float SecondsSinceMidnight() = 0;

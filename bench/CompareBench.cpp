@@ -41,21 +41,20 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // A Host that keeps the report and shows nothing.
-class QuietHost : public Host {
+class QuietHost : public Host, private Progress {
  public:
-  std::string ReportText() const override { return report_; }
-  void SetReportText(const std::string& text) override { report_ = text; }
-  int ShowMessage(const std::string&, const std::string&, int) override { return kAnswerOk; }
+  void AppendReport(const std::string& text) override { report_ += text; }
+  MessageAnswer ShowMessage(const std::string&, const std::string&, MessageStyle) override { return MessageAnswer::Ok; }
   void RepaintMain() override {}
-  void LoadProgress() override {}
-  void ShowProgress() override {}
-  void SetProgressText(const std::string&) override {}
-  void RepaintProgress() override {}
-  void HideProgress() override {}
+  Progress& ProgressWindow() override { return *this; }
   float SecondsSinceMidnight() override { return 0.0f; }
   std::string DecimalSeparator() const override { return "."; }
 
  private:
+  void Show(const std::string&) override {}
+  void Update(const std::string&) override {}
+  void Hide() override {}
+
   std::string report_;
 };
 

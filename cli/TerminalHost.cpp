@@ -65,11 +65,9 @@ TerminalHost::TerminalHost(Settings settings) : settings_(std::move(settings)) {
 
 TerminalHost::~TerminalHost() { ClearProgressLine(); }
 
-void TerminalHost::SetReportText(const std::string& text) {
-  // The analysis only ever appends; should the text ever be replaced by one that does not go on
-  // from what is already out, the new text is written whole.
-  if (text.compare(0, written_, report_, 0, written_) != 0) written_ = 0;
-  report_ = text;
+void TerminalHost::AppendReport(const std::string& text) {
+  report_ += text;
+  // Complete lines go out at once; an unfinished one waits for its end or for FlushReport.
   if (!settings_.reportOut) return;
   const std::size_t lastEnd = settings_.lineEnd.empty() ? std::string::npos : report_.rfind(settings_.lineEnd);
   if (lastEnd == std::string::npos || lastEnd + settings_.lineEnd.size() <= written_) return;
@@ -89,8 +87,8 @@ void TerminalHost::WriteReport(std::size_t end) {
   written_ = end;
 }
 
-int TerminalHost::ShowMessage(const std::string& text, const std::string& title, int style) {
-  const bool question = style == kStyleOkCancel;
+MessageAnswer TerminalHost::ShowMessage(const std::string& text, const std::string& title, MessageStyle style) {
+  const bool question = style == MessageStyle::OkCancel;
   if (!(question && settings_.quiet)) {
     std::string line = settings_.messagePrefix + title + ": " + OneLine(text, settings_.lineEnd);
     if (settings_.messageOut) {
@@ -100,17 +98,16 @@ int TerminalHost::ShowMessage(const std::string& text, const std::string& title,
     }
     messages_.push_back(std::move(line));
   }
-  if (question && settings_.strict) return kAnswerCancel;
-  return kAnswerOk;
+  if (question && settings_.strict) return MessageAnswer::Cancel;
+  return MessageAnswer::Ok;
 }
 
-void TerminalHost::ShowProgress() {
+void TerminalHost::Show(const std::string& text) {
   progressShown_ = true;
-  if (!progressText_.empty()) SetProgressText(progressText_);
+  Update(text);
 }
 
-void TerminalHost::SetProgressText(const std::string& text) {
-  progressText_ = text;
+void TerminalHost::Update(const std::string& text) {
   if (!settings_.progress || !progressShown_) return;
   std::string line(1, '\r');
   line += text;
@@ -120,7 +117,7 @@ void TerminalHost::SetProgressText(const std::string& text) {
   progressWidth_ = std::max(progressWidth_, text.size());
 }
 
-void TerminalHost::HideProgress() {
+void TerminalHost::Hide() {
   ClearProgressLine();
   progressShown_ = false;
 }

@@ -11,7 +11,7 @@ namespace velmaris::cli {
 
 // The Host of a terminal: the report box is a string, message boxes become lines on standard
 // error, and the progress window is a percentage rewritten in place on standard error.
-class TerminalHost : public Host {
+class TerminalHost : public Host, private Progress {
  public:
   struct Settings {
     std::string decimalSeparator = ".";
@@ -28,24 +28,24 @@ class TerminalHost : public Host {
   explicit TerminalHost(Settings settings);
   ~TerminalHost() override;
 
-  std::string ReportText() const override { return report_; }
-  void SetReportText(const std::string& text) override;
-  int ShowMessage(const std::string& text, const std::string& title, int style) override;
+  void AppendReport(const std::string& text) override;
+  MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageStyle style) override;
   void RepaintMain() override {}
-  void LoadProgress() override {}
-  void ShowProgress() override;
-  void SetProgressText(const std::string& text) override;
-  void RepaintProgress() override {}
-  void HideProgress() override;
+  Progress& ProgressWindow() override { return *this; }
   float SecondsSinceMidnight() override;
   std::string DecimalSeparator() const override { return settings_.decimalSeparator; }
 
+  // The whole report so far, with the report's own line ends.
+  const std::string& ReportText() const { return report_; }
   // Writes what of the report has not been streamed yet, also an unfinished last line.
   void FlushReport();
   // The message lines shown so far, without line ends.
   const std::vector<std::string>& MessageLines() const { return messages_; }
 
  private:
+  void Show(const std::string& text) override;
+  void Update(const std::string& text) override;
+  void Hide() override;
   void WriteReport(std::size_t end);
   void ClearProgressLine();
 
@@ -55,7 +55,6 @@ class TerminalHost : public Host {
   std::vector<std::string> messages_;
   bool progressShown_ = false;
   std::size_t progressWidth_ = 0;  // characters of the percentage now on the terminal
-  std::string progressText_;
 };
 
 // The report's text with each `lineEnd` turned into a plain LF.

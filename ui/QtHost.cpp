@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
 
 #include "UiSeams.h"
@@ -33,43 +35,51 @@ void SetBoxText(QPlainTextEdit& box, const QString& text) {
   box.setPlainText(lines);
 }
 
-QtHost::QtHost(frmMain& main) : main_(main) {}
+void AppendBoxText(QPlainTextEdit& box, const QString& text) {
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QTextDocument* document = box.document();
+  // Replacing the text left nothing to undo; appending leaves nothing either.
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor end(document);  // not the box's own cursor: the caret stays where it is
+  end.movePosition(QTextCursor::End);
+  end.insertText(lines);
+  document->setUndoRedoEnabled(undo);
+}
+
+QtHost::QtHost(frmMain& main) : main_(main), progress_(main) {}
 
 QtHost::~QtHost() = default;
 
-frmStat* QtHost::progressWindow() const { return stat_; }
+frmStat* QtHost::progressWindow() const { return progress_.window(); }
 
-std::string QtHost::ReportText() const { return BoxText(*main_.txtOut()).toStdString(); }
+void QtHost::AppendReport(const std::string& text) { AppendBoxText(*main_.txtOut(), QString::fromStdString(text)); }
 
-void QtHost::SetReportText(const std::string& text) {
-  SetBoxText(*main_.txtOut(), QString::fromStdString(text));
-}
-
-int QtHost::ShowMessage(const std::string& text, const std::string& title, int style) {
+MessageAnswer QtHost::ShowMessage(const std::string& text, const std::string& title, MessageStyle style) {
   return main_.seams().showMessage(&main_, QString::fromStdString(text), QString::fromStdString(title), style);
 }
 
 void QtHost::RepaintMain() { main_.repaintNow(); }
 
-void QtHost::LoadProgress() {
+Progress& QtHost::ProgressWindow() { return progress_; }
+
+frmStat* QtHost::StatProgress::window() const { return stat_; }
+
+void QtHost::StatProgress::Show(const std::string& text) {
+  // Created once, hidden between comparisons.
   if (!stat_) stat_ = new frmStat(&main_);
-}
-
-void QtHost::ShowProgress() {
-  LoadProgress();
   stat_->showModeless();
+  Update(text);
 }
 
-void QtHost::SetProgressText(const std::string& text) {
-  LoadProgress();
+void QtHost::StatProgress::Update(const std::string& text) {
+  if (!stat_) return;
   stat_->setText(QString::fromStdString(text));
+  stat_->repaintNow();
 }
 
-void QtHost::RepaintProgress() {
-  if (stat_) stat_->repaintNow();
-}
-
-void QtHost::HideProgress() {
+void QtHost::StatProgress::Hide() {
   if (stat_) stat_->hide();
 }
 

@@ -19,6 +19,9 @@ class frmStat;
 QString BoxText(const QPlainTextEdit& box);
 // Replaces the box's text; CR LF pairs become the box's own line ends.
 void SetBoxText(QPlainTextEdit& box, const QString& text);
+// Adds `text` at the end of the box as SetBoxText(BoxText + text) would, but leaves the caret,
+// the selection and the scroll bars where they are.
+void AppendBoxText(QPlainTextEdit& box, const QString& text);
 
 // The analysis's way to the real windows and the user.
 class QtHost : public Host {
@@ -26,26 +29,35 @@ class QtHost : public Host {
   explicit QtHost(frmMain& main);
   ~QtHost() override;
 
-  std::string ReportText() const override;
-  void SetReportText(const std::string& text) override;
-  int ShowMessage(const std::string& text, const std::string& title, int style) override;
+  void AppendReport(const std::string& text) override;
+  MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageStyle style) override;
   void RepaintMain() override;
-  void LoadProgress() override;
-  void ShowProgress() override;
-  void SetProgressText(const std::string& text) override;
-  void RepaintProgress() override;
-  void HideProgress() override;
+  Progress& ProgressWindow() override;
   float SecondsSinceMidnight() override;
   std::string DecimalSeparator() const override;
 
   // Pins the separator instead of the user's regional settings; nullopt goes back to them.
   void OverrideDecimalSeparator(std::optional<std::string> separator);
-  // The progress window once LoadProgress has created it, else null.
+  // The progress window once its first Show has created it, else null.
   frmStat* progressWindow() const;
 
  private:
+  // frmStat behind the analysis's progress interface.
+  class StatProgress : public Progress {
+   public:
+    explicit StatProgress(frmMain& main) : main_(main) {}
+    void Show(const std::string& text) override;
+    void Update(const std::string& text) override;
+    void Hide() override;
+    frmStat* window() const;
+
+   private:
+    frmMain& main_;
+    QPointer<frmStat> stat_;
+  };
+
   frmMain& main_;
-  QPointer<frmStat> stat_;
+  StatProgress progress_;
   std::optional<std::string> separator_;
 };
 

@@ -9,7 +9,7 @@
 
 namespace velmaris {
 
-int ShowMessageBox(QWidget* parent, const QString& text, const QString& title, int style) {
+MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageStyle style) {
   QMessageBox box(parent);
   box.setWindowTitle(title);
   box.setText(text);
@@ -19,20 +19,20 @@ int ShowMessageBox(QWidget* parent, const QString& text, const QString& title, i
   // Escape and the close box answer Cancel, also where only OK is shown.
   box.setEscapeButton(cancel);
   switch (style) {
-    case kStyleOkCancel:
+    case MessageStyle::OkCancel:
       box.setIcon(QMessageBox::NoIcon);
       break;
-    case kStyleExclamation:
+    case MessageStyle::Exclamation:
       box.setIcon(QMessageBox::Warning);
       break;
-    default:
+    case MessageStyle::Information:
       box.setIcon(QMessageBox::Information);
       break;
   }
-  if (style != kStyleOkCancel) cancel->hide();
+  if (style != MessageStyle::OkCancel) cancel->hide();
   box.setDefaultButton(ok);
   box.exec();
-  return box.clickedButton() == ok ? kAnswerOk : kAnswerCancel;
+  return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 UiSeams UiSeams::Real() {

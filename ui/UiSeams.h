@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "Host.h"
+
 class QWidget;
 
 namespace velmaris {
@@ -12,7 +14,8 @@ namespace velmaris {
 // blocking, see the program end without ending, and start no editor.
 struct UiSeams {
   // A modal message box (styles and answers as in Host.h); the default shows a real QMessageBox.
-  std::function<int(QWidget* parent, const QString& text, const QString& title, int style)> showMessage;
+  std::function<MessageAnswer(QWidget* parent, const QString& text, const QString& title, MessageStyle style)>
+      showMessage;
   // Ends the program; the default quits the application's event loop.
   std::function<void()> quit;
   // Starts a text editor on the help file, detached; false when nothing could be started.
@@ -24,8 +27,8 @@ struct UiSeams {
   static UiSeams Real();
 };
 
-// The real message box: style 48 warning icon and OK, 1 OK and Cancel, 64 information icon and
-// OK. Returns 1 for OK, 2 for Cancel, Escape or the close box.
-int ShowMessageBox(QWidget* parent, const QString& text, const QString& title, int style);
+// The real message box: Exclamation a warning icon and OK, OkCancel both buttons, Information an
+// information icon and OK. Escape and the close box answer Cancel.
+MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageStyle style);
 
 }  // namespace velmaris

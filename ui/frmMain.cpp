@@ -153,7 +153,7 @@ void frmMain::mnuHelpCont_Click() {
   const bool started = !file.isEmpty() && QFileInfo(file).isFile() && seams_.launchHelp && seams_.launchHelp(file);
   if (!started) {
     seams_.showMessage(this, QStringLiteral("Notepad or Velmaris.txt not found"), QStringLiteral("Warning"),
-                       kStyleInformation);
+                       MessageStyle::Information);
   }
 }
 

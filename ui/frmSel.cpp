@@ -13,6 +13,7 @@
 
 #include "Host.h"
 #include "ProgramIcon.h"
+#include "QtHost.h"
 #include "SelPaths.h"
 #include "Twips.h"
 #include "Volumes.h"
@@ -220,7 +221,7 @@ void frmSel::cmdEsc_Click() {
   state.SelCount = 0;
   const bool destroy = closeKeepingAlive();
   main.seams().showMessage(&main, QStringLiteral("No files selected for comparison!"), QStringLiteral("Info"),
-                           kStyleInformation);
+                           MessageStyle::Information);
   if (destroy) deleteLater();
 }
 
@@ -232,12 +233,12 @@ void frmSel::StartAnalysis() {
   if (changed) {
     state.FirstOpen = false;
     BusyPointer busy(main);
-    main.host().SetReportText("");
+    SetBoxText(*main.txtOut(), QString());
     AnalyseFiles(state, main.host());
     main.repaintNow();
   } else {
     main.seams().showMessage(&main, QStringLiteral("No new files selected!"), QStringLiteral("Info"),
-                             kStyleInformation);
+                             MessageStyle::Information);
   }
   state.SelCount = 0;
   if (destroy) deleteLater();
@@ -335,7 +336,7 @@ QString frmSel::fileName() const {
 }
 
 void frmSel::info(const QString& text) {
-  main_.seams().showMessage(this, text, QStringLiteral("Info"), kStyleInformation);
+  main_.seams().showMessage(this, text, QStringLiteral("Info"), MessageStyle::Information);
 }
 
 }  // namespace velmaris

@@ -151,10 +151,8 @@ class Comparison {
     }
 
     host_.RepaintMain();
-    host_.LoadProgress();
-    host_.ShowProgress();
-    host_.SetProgressText("0 %");
-    host_.RepaintProgress();
+    Progress& progress = host_.ProgressWindow();
+    progress.Show("0 %");
 
     result_.longerFile = remaining(1) > remaining(2) ? 1 : 2;
     std::int64_t shorterFrames = remaining(result_.longerFile == 1 ? 2 : 1);
@@ -180,8 +178,7 @@ class Comparison {
       if (progressCount >= progressStep) {
         ++percent;
         progressCount -= progressStep;
-        host_.SetProgressText(IntToText(percent) + " %");
-        host_.RepaintProgress();
+        progress.Update(IntToText(percent) + " %");
       }
     }
 
@@ -201,7 +198,7 @@ class Comparison {
     result_.trailingNonZero = ScanTrailing(File(result_.longerFile), trailingFrames);
     result_.trailingSamples = format_.channels * trailingFrames;
 
-    host_.HideProgress();
+    progress.Hide();
 
     tally_.Into(result_);
     result_.framesCompared = framesCompared;

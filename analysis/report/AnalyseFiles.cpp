@@ -153,10 +153,11 @@ class Run {
                          state_.BitsPerSample(1) == 16 && state_.BitsPerSample(2) == 16 &&
                          state_.Channels(1) == 2 && state_.Channels(2) == 2;
     if (!result_.comparable) {
-      host_.ShowMessage(kNotComparableText, "Warning", kStyleExclamation);
+      host_.ShowMessage(kNotComparableText, "Warning", MessageStyle::Exclamation);
       goAhead = false;
     } else if (state_.SampleFrames(1) != state_.SampleFrames(2)) {
-      if (host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", kStyleOkCancel) == kAnswerCancel) {
+      if (host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", MessageStyle::OkCancel) ==
+          MessageAnswer::Cancel) {
         goAhead = false;
         result_.cancelled = true;
       }

@@ -133,7 +133,7 @@ void AppendLine(Host& host, const AppState& state, const std::string& piece) {
 }
 
 void AppendLine(Host& host, const std::string& newLine, const std::string& piece) {
-  host.SetReportText(host.ReportText() + piece + newLine);
+  host.AppendReport(piece + newLine);
 }
 
 std::string IntToText(std::int64_t value) { return std::to_string(value); }

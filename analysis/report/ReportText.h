@@ -17,7 +17,7 @@ enum class Pattern {
   ElapsedTime,   // " 0.00"  elapsed seconds (single precision)
 };
 
-// Appends piece + NewLine to the report box: reads the whole text, joins, replaces it.
+// Appends piece + NewLine to the end of the report box, in one piece.
 void AppendLine(Host& host, const AppState& state, const std::string& piece);
 // The same for code that has the line end but not the state.
 void AppendLine(Host& host, const std::string& newLine, const std::string& piece);

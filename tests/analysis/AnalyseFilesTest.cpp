@@ -27,9 +27,9 @@ using Message = FakeHost::Message;
 using testing::kFrameQuestion;
 using testing::kNotComparable;
 // A message box as (text, title, style), so that whole lists compare and print.
-using Box = std::tuple<std::string, std::string, int>;
-const Box kNotComparableBox{kNotComparable, "Warning", 48};
-const Box kFrameQuestionBox{kFrameQuestion, "Warning", 1};
+using Box = std::tuple<std::string, std::string, MessageStyle>;
+const Box kNotComparableBox{kNotComparable, "Warning", MessageStyle::Exclamation};
+const Box kFrameQuestionBox{kFrameQuestion, "Warning", MessageStyle::OkCancel};
 
 std::vector<Box> Boxes(const std::vector<Message>& messages) {
   std::vector<Box> boxes;
@@ -132,7 +132,7 @@ struct ReportCase {
   const char* name;
   WavBuilder file1;
   WavBuilder file2;
-  std::deque<int> answers;
+  std::deque<MessageAnswer> answers;
   std::string afterHead;  // everything after the three head lines
   std::vector<Box> messages;
 };
@@ -178,13 +178,13 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
        "Number of channels: \t1 (Mono) / 1 (Mono)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
        "Resolution: \t\t24 / 12 bit\r\nLength of file:\t\t00:00.00 / 00:00.00 (Min:Sec)\r\n\r\n",
        {kNotComparableBox}},
-      {"same check failing in both files, Cancel", riffOff1, riffOff2, {kAnswerCancel},
+      {"same check failing in both files, Cancel", riffOff1, riffOff2, {MessageAnswer::Cancel},
        "Error in File 1 (file length): 77\r\nError in File 2 (file length): 81\r\n" + kStereoPairFormat,
        {kFrameQuestionBox}},
-      {"format code 65534 and lower-case riff, Cancel", extensible, lowerRiff, {kAnswerCancel},
+      {"format code 65534 and lower-case riff, Cancel", extensible, lowerRiff, {MessageAnswer::Cancel},
        "Error in File 1 (Value not 0): -2\r\nError in File 2 (RIFF missing): riff\r\n" + kStereoPairFormat,
        {kFrameQuestionBox}},
-      {"durations of 125.5 s and 3725 s, Cancel", ClaimsFrames(5534550), ClaimsFrames(164272500), {kAnswerCancel},
+      {"durations of 125.5 s and 3725 s, Cancel", ClaimsFrames(5534550), ClaimsFrames(164272500), {MessageAnswer::Cancel},
        "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
        "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t02:05.50 / 62:05.00 (Min:Sec)\r\n\r\n",
        {kFrameQuestionBox}},
@@ -208,14 +208,14 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
     EXPECT_EQ(Boxes(host.messages), c.messages);
     EXPECT_FALSE(result.comparison.has_value());
     EXPECT_EQ(result.verdict, Verdict::NotCompared);
-    EXPECT_EQ(result.cancelled, c.answers == std::deque<int>{kAnswerCancel});
+    EXPECT_EQ(result.cancelled, c.answers == std::deque<MessageAnswer>{MessageAnswer::Cancel});
   }
 }
 
 TEST_F(AnalyseFilesTest, EighteenByteFormatChunkShowsWhatLiesAtTheFixedPlaces) {
   WriteBytes(state.FileNames(1), Fmt18File(2));
   Stereo16(2).WriteTo(state.FileNames(2));
-  host.answers = {kAnswerCancel};
+  host.answers = {MessageAnswer::Cancel};
   const AnalysisResult result = Run();
   // Bytes 36 to 39 hold the chunk's extra size (two NULs) and "da"; the frame count comes from
   // "ta" and the low half of the data size at byte 40.
@@ -253,7 +253,7 @@ TEST_F(AnalyseFilesTest, SizesAndTimesFollowTheDecimalSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.separator);
     host.separator = c.separator;
-    host.answers = {kAnswerCancel};
+    host.answers = {MessageAnswer::Cancel};
     Run();
     EXPECT_EQ(host.report, "Filename1: \t\t" + state.FileNames(1) + "\r\nFilename2: \t\t" + state.FileNames(2) +
                                "\r\n" + c.report);
@@ -275,11 +275,11 @@ TEST_F(AnalyseFilesTest, EqualFrameCountsAreComparedWithoutAQuestion) {
 
 TEST_F(AnalyseFilesTest, FrameCountQuestionOkComparesCancelStops) {
   struct Case {
-    int answer;
+    MessageAnswer answer;
     bool compared;
   };
-  for (const Case& c : {Case{kAnswerOk, true}, Case{kAnswerCancel, false}}) {
-    SCOPED_TRACE(c.answer);
+  for (const Case& c : {Case{MessageAnswer::Ok, true}, Case{MessageAnswer::Cancel, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
     Write(Stereo16(10), Stereo16(11));
     host.answers = {c.answer};
     const AnalysisResult result = Run();

@@ -227,11 +227,9 @@ TEST_P(CompareProgress, StepsOncePerBlockAtMost) {
   Pair run;
   const ComparisonResult result = run.Compare(samples, samples);
 
-  std::vector<std::string> expected = {"repaint main", "load progress", "show progress", "progress: 0 %",
-                                       "repaint progress"};
+  std::vector<std::string> expected = {"repaint main", "show progress: 0 %"};
   for (int step = 1; step <= c.steps; ++step) {
     expected.push_back("progress: " + std::to_string(step) + " %");
-    expected.push_back("repaint progress");
   }
   expected.push_back("hide progress");
   EXPECT_EQ(run.host.events, expected);
@@ -245,16 +243,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompareProgress,
                                            ProgressCase{50000, 48}, ProgressCase{441000, 99},
                                            ProgressCase{102400, 100}));
 
-TEST(CompareSamples, TwoComparisonsLoadTheProgressWindowEachTimeAndStartAtZero) {
+TEST(CompareSamples, TwoComparisonsShowTheProgressWindowEachTimeAndStartAtZero) {
   Pair run;
   const Samples samples = Noise(3000);
   run.Compare(samples, samples);
   EXPECT_EQ(run.host.progressText, "2 %");
   run.host.events.clear();
   run.Compare(samples, samples);
-  ASSERT_GE(run.host.events.size(), 4u);
-  EXPECT_EQ(run.host.events[3], "progress: 0 %");
-  EXPECT_EQ(run.host.progressLoads, 2);
+  ASSERT_GE(run.host.events.size(), 2u);
+  EXPECT_EQ(run.host.events[1], "show progress: 0 %");
+  EXPECT_EQ(run.host.progressShows, 2);
   EXPECT_EQ(run.host.events.back(), "hide progress");
 }
 

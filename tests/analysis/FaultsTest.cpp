@@ -103,7 +103,7 @@ class Faults : public ::testing::Test {
 
   std::vector<std::string> Boxes() const {
     std::vector<std::string> boxes;
-    for (const auto& m : host.messages) boxes.push_back(m.title + " " + std::to_string(m.style) + ": " + m.text);
+    for (const auto& m : host.messages) boxes.push_back(m.title + " " + std::to_string(static_cast<int>(m.style)) + ": " + m.text);
     return boxes;
   }
 
@@ -121,7 +121,7 @@ class Faults : public ::testing::Test {
     AnalyseFiles(fresh, freshHost);
     ASSERT_EQ(freshHost.messages.size(), 1u) << "the frame counts differ";
 
-    host.answers = {kAnswerOk};
+    host.answers = {MessageAnswer::Ok};
     const AnalysisResult result = Run(one, two);
     EXPECT_EQ(host.report, freshHost.report);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Warning 1: " + kFrameQuestion});
@@ -176,9 +176,9 @@ TEST_F(Faults, NamesThatAreNoReadableFileEndTheRunWithOneLine) {
 class RemovingHost : public FakeHost {
  public:
   std::string victim;
-  void SetReportText(const std::string& text) override {
-    FakeHost::SetReportText(text);
-    if (!victim.empty() && text.find("Filelength: ") != std::string::npos) {
+  void AppendReport(const std::string& text) override {
+    FakeHost::AppendReport(text);
+    if (!victim.empty() && report.find("Filelength: ") != std::string::npos) {
       fs::remove(victim);
       victim.clear();
     }
@@ -369,7 +369,7 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
     if (c.both) c.edit(master.EditHeader());
     master.WriteTo(one);
     copy.WriteTo(two);
-    host.answers = {kAnswerOk};
+    host.answers = {MessageAnswer::Ok};
     Run(one, two);
     EXPECT_EQ(host.report, Head(one, two) + c.afterHead);
     EXPECT_EQ(Boxes(), c.boxes);
@@ -554,7 +554,7 @@ TEST_F(Faults, AnAnalysisChangesNeitherFile) {
     fs::last_write_time(two, old);
     const Stamp before1 = StampOf(one);
     const Stamp before2 = StampOf(two);
-    host.answers = {kAnswerOk};
+    host.answers = {MessageAnswer::Ok};
     Run(one, two);
     ExpectSameStamp(before1, StampOf(one));
     ExpectSameStamp(before2, StampOf(two));

@@ -15,7 +15,7 @@ namespace velmaris::testing {
 // AnalyseFiles, run here through a FakeHost whose clock stands still as SOURCE_DATE_EPOCH makes
 // the command-line program's clock stand.
 inline FakeHost WindowAnalysis(const std::string& master, const std::string& copy,
-                               const std::string& separator = ".", std::deque<int> answers = {}) {
+                               const std::string& separator = ".", std::deque<MessageAnswer> answers = {}) {
   AppState state;
   state.NewLine = "\r\n";
   state.FileNames(1) = master;

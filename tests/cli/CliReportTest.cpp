@@ -85,7 +85,8 @@ TEST_P(CliReport, StdoutHoldsTheWindowsReportWithLfEnds) {
   const CliRun run = RunCli(args);
 
   const bool strict = std::find(c.options.begin(), c.options.end(), "--strict") != c.options.end();
-  const FakeHost window = WindowAnalysis(master, copy, ".", strict ? std::deque<int>{kAnswerCancel} : std::deque<int>{});
+  const FakeHost window =
+      WindowAnalysis(master, copy, ".", strict ? std::deque<MessageAnswer>{MessageAnswer::Cancel} : std::deque<MessageAnswer>{});
   ASSERT_EQ(window.report.rfind("Filename1: \t\t" + master + "\r\nFilename2: \t\t" + copy + "\r\n", 0), 0u)
       << window.report;
   if (c.resultLines.empty()) {

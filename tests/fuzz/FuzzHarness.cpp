@@ -141,7 +141,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
   const std::size_t descriptorsBefore = OpenDescriptors();
   std::string firstReport;
   bool firstCancelled = false;
-  for (int answer : {kAnswerCancel, kAnswerOk}) {
+  for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
     testing::FakeHost host;
     host.answers = {answer};
     AnalysisResult result;
@@ -152,10 +152,10 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     }
     const std::string fault =
         CheckRun(host.report, state, result, static_cast<int>(host.messages.size()), shorterLength);
-    if (!fault.empty()) return (answer == kAnswerOk ? "run answered OK: " : "run answered Cancel: ") + fault;
+    if (!fault.empty()) return (answer == MessageAnswer::Ok ? "run answered OK: " : "run answered Cancel: ") + fault;
     // The second run sees the state the first one left: it must still write the same head, and
     // the same whole report unless the first one stopped at the frame-count question.
-    if (answer == kAnswerCancel) {
+    if (answer == MessageAnswer::Cancel) {
       firstReport = host.report;
       firstCancelled = result.cancelled;
     } else if (firstCancelled ? host.report.rfind(firstReport, 0) != 0 : host.report != firstReport) {

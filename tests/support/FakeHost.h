@@ -5,51 +5,43 @@
 #include <vector>
 
 #include "Host.h"
+#include "HostPrint.h"
 
 namespace velmaris::testing {
 
 // A Host made of plain data: the report is a string, message boxes are answered from a script
 // and recorded, the clock reads from a list, and every window operation is logged.
-class FakeHost : public Host {
+class FakeHost : public Host, private Progress {
  public:
   struct Message {
     std::string text;
     std::string title;
-    int style = 0;
+    MessageStyle style = MessageStyle::Information;
   };
 
   std::string report;
   std::string separator = ".";
-  std::deque<int> answers;          // next answers to message boxes; OK when empty
-  std::vector<Message> messages;    // every box shown, in order
-  std::deque<float> clockReadings;  // next clock readings; 0 when empty
-  std::vector<std::string> events;  // "repaint main", "load progress", "show progress",
-                                    // "progress: 37 %", "repaint progress", "hide progress"
-  int progressLoads = 0;
+  std::deque<MessageAnswer> answers;  // next answers to message boxes; OK when empty
+  std::vector<Message> messages;      // every box shown, in order
+  std::deque<float> clockReadings;    // next clock readings; 0 when empty
+  std::vector<std::string> events;    // "repaint main", "show progress: 0 %", "progress: 37 %",
+                                      // "hide progress"
+  int progressShows = 0;
+  std::string progressText;
 
-  std::string ReportText() const override { return report; }
-  void SetReportText(const std::string& text) override { report = text; }
+  void AppendReport(const std::string& text) override { report += text; }
 
-  int ShowMessage(const std::string& text, const std::string& title, int style) override {
+  MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageStyle style) override {
     messages.push_back({text, title, style});
-    if (answers.empty()) return kAnswerOk;
-    const int answer = answers.front();
+    if (answers.empty()) return MessageAnswer::Ok;
+    const MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;
   }
 
   void RepaintMain() override { events.push_back("repaint main"); }
-  void LoadProgress() override {
-    ++progressLoads;
-    events.push_back("load progress");
-  }
-  void ShowProgress() override { events.push_back("show progress"); }
-  void SetProgressText(const std::string& text) override {
-    progressText = text;
-    events.push_back("progress: " + text);
-  }
-  void RepaintProgress() override { events.push_back("repaint progress"); }
-  void HideProgress() override { events.push_back("hide progress"); }
+  // The host is its own progress window, so that a copy of it logs into itself.
+  Progress& ProgressWindow() override { return *this; }
 
   float SecondsSinceMidnight() override {
     if (clockReadings.empty()) return 0.0f;
@@ -60,7 +52,17 @@ class FakeHost : public Host {
 
   std::string DecimalSeparator() const override { return separator; }
 
-  std::string progressText;
+ private:
+  void Show(const std::string& text) override {
+    ++progressShows;
+    progressText = text;
+    events.push_back("show progress: " + text);
+  }
+  void Update(const std::string& text) override {
+    progressText = text;
+    events.push_back("progress: " + text);
+  }
+  void Hide() override { events.push_back("hide progress"); }
 };
 
 }  // namespace velmaris::testing

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "Host.h"
+#include "HostPrint.h"
 #include "UiSeams.h"
 
 namespace velmaris::testing {
@@ -18,11 +19,11 @@ struct FakeSeams {
   struct Message {
     QString text;
     QString title;
-    int style = 0;
+    MessageStyle style = MessageStyle::Information;
   };
 
   std::vector<Message> messages;
-  std::deque<int> answers;  // next answers; OK when empty
+  std::deque<MessageAnswer> answers;  // next answers; OK when empty
   int quits = 0;
   QStringList launched;     // help files the launcher was given
   bool launchSucceeds = true;
@@ -31,11 +32,11 @@ struct FakeSeams {
 
   UiSeams seams() {
     UiSeams s;
-    s.showMessage = [this](QWidget*, const QString& text, const QString& title, int style) {
+    s.showMessage = [this](QWidget*, const QString& text, const QString& title, MessageStyle style) {
       messages.push_back({text, title, style});
       if (whileShown) whileShown();
-      if (answers.empty()) return static_cast<int>(kAnswerOk);
-      const int answer = answers.front();
+      if (answers.empty()) return MessageAnswer::Ok;
+      const MessageAnswer answer = answers.front();
       answers.pop_front();
       return answer;
     };

@@ -12,11 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include "FakeSeams.h"
 #include "GtestQt.h"
 #include "QtHost.h"
+#include "ReportText.h"
 #include "UiTestScreen.h"
 #include "WavWriter.h"
 #include "frmMain.h"
@@ -185,13 +187,63 @@ TEST_F(MainWindowTest, ReportTextComesBackWithCrLfAndRawCharacters) {
       "no end",
       "tag \xC2\xA0 kept\r\n",  // a no-break space stays one, not a blank
   };
-  Host& host = window->host();
+  QPlainTextEdit& box = *window->txtOut();
   for (const std::string& text : cases) {
-    host.SetReportText(text);
-    EXPECT_EQ(host.ReportText(), text);
+    SetBoxText(box, QString::fromStdString(text));
+    EXPECT_EQ(BoxText(box).toStdString(), text);
   }
-  host.SetReportText("a\r\nb\r\n");
-  EXPECT_EQ(window->txtOut()->blockCount(), 3) << "a CR LF pair is one line end in the box";
+  SetBoxText(box, QStringLiteral("a\r\nb\r\n"));
+  EXPECT_EQ(box.blockCount(), 3) << "a CR LF pair is one line end in the box";
+}
+
+// The report is appended to instead of being read back and replaced; the box must end up
+// holding the same text either way.
+TEST_F(MainWindowTest, AppendingGivesWhatReadingAndReplacingGave) {
+  const std::string pieces[] = {
+      "Filename1: \t\tm\xC2\xA0" "aster.wav",  // a no-break space
+      "two\r\nlines",                         // a CR LF inside the piece
+      "raw \xA0 byte",                         // a byte that is not UTF-8 on its own
+      "",
+      "lone\rCR",
+  };
+  constexpr int kRounds = 3;
+  QPlainTextEdit replaced;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const std::string& piece : pieces) {
+      SetBoxText(replaced, QString::fromStdString(BoxText(replaced).toStdString() + piece + state.NewLine));
+      AppendLine(window->host(), state, piece);
+      ASSERT_EQ(BoxText(*window->txtOut()), BoxText(replaced)) << "round " << round << ", piece " << piece;
+    }
+  }
+  EXPECT_EQ(window->txtOut()->blockCount(), replaced.blockCount());
+  EXPECT_EQ(window->txtOut()->toPlainText(), replaced.toPlainText());
+}
+
+TEST_F(MainWindowTest, AppendingMovesNeitherTheCaretNorTheScrollBars) {
+  showAndWait();
+  QPlainTextEdit* box = window->txtOut();
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "line " + std::to_string(i) + std::string(300, '-') + "\r\n";
+  SetBoxText(*box, QString::fromStdString(many));
+  QTextCursor caret = box->textCursor();
+  caret.setPosition(30);
+  caret.setPosition(40, QTextCursor::KeepAnchor);
+  box->setTextCursor(caret);
+  box->verticalScrollBar()->setValue(50);
+  box->horizontalScrollBar()->setValue(20);
+  const int vertical = box->verticalScrollBar()->value();
+  const int horizontal = box->horizontalScrollBar()->value();
+  ASSERT_GT(vertical, 0);
+  ASSERT_GT(horizontal, 0);
+
+  for (int i = 0; i < 20; ++i) AppendLine(window->host(), state, "appended line " + std::to_string(i));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->textCursor().anchor(), 30);
+  EXPECT_EQ(box->textCursor().position(), 40);
+  EXPECT_EQ(box->verticalScrollBar()->value(), vertical);
+  EXPECT_EQ(box->horizontalScrollBar()->value(), horizontal);
+  EXPECT_FALSE(box->document()->isUndoAvailable()) << "as after a replace, the report is not undone line by line";
+  EXPECT_TRUE(BoxText(*box).endsWith(QStringLiteral("appended line 19\r\n")));
 }
 
 TEST_F(MainWindowTest, CtrlCInTheBoxCopiesTheWholeReportWithCrLf) {
@@ -205,7 +257,7 @@ TEST_F(MainWindowTest, CtrlCInTheBoxCopiesTheWholeReportWithCrLf) {
   QPlainTextEdit* box = window->txtOut();
   for (const std::string& text : cases) {
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier content"));
-    window->host().SetReportText(text);
+    SetBoxText(*box, QString::fromStdString(text));
     box->setFocus();
     WAIT_EXPECT_TRUE(box->hasFocus());
     QTextCursor cursor = box->textCursor();
@@ -222,8 +274,8 @@ TEST_F(MainWindowTest, CtrlCInTheBoxCopiesTheWholeReportWithCrLf) {
 TEST_F(MainWindowTest, CopyAfterAnEditCopiesTheEdit) {
   showAndWait();
   activate(window.get());
-  window->host().SetReportText("Result\r\n");
   QPlainTextEdit* box = window->txtOut();
+  SetBoxText(*box, QStringLiteral("Result\r\n"));
   box->setFocus();
   box->moveCursor(QTextCursor::End);
   QTest::keyClicks(box, "typed");
@@ -237,13 +289,13 @@ TEST_F(MainWindowTest, CopyAfterAnEditCopiesTheEdit) {
 TEST_F(MainWindowTest, CtrlXInTheBoxEndsInsteadOfCutting) {
   showAndWait();
   activate(window.get());
-  window->host().SetReportText("keep me\r\n");
   QPlainTextEdit* box = window->txtOut();
+  SetBoxText(*box, QStringLiteral("keep me\r\n"));
   box->setFocus();
   box->selectAll();
   QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(fake.quits, 1);
-  EXPECT_EQ(window->host().ReportText(), "keep me\r\n");
+  EXPECT_EQ(BoxText(*box), QStringLiteral("keep me\r\n"));
 }
 
 TEST_F(MainWindowTest, CtrlXInAnotherWindowDoesNotEnd) {
@@ -322,7 +374,7 @@ TEST_F(MainWindowTest, HelpWarnsWhenTheFileIsMissingOrNoEditorStarts) {
     if (c.warned) {
       EXPECT_EQ(fake.messages[0].text, QStringLiteral("Notepad or Velmaris.txt not found"));
       EXPECT_EQ(fake.messages[0].title, QStringLiteral("Warning"));
-      EXPECT_EQ(fake.messages[0].style, 64);
+      EXPECT_EQ(fake.messages[0].style, MessageStyle::Information);
     }
   }
 }

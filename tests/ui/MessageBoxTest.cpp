@@ -57,29 +57,31 @@ void Click(QMessageBox* box, QMessageBox::StandardButton which) { box->button(wh
 
 TEST(MessageBox, RealBoxMapsStylesToIconsAndButtonsAndAnswers) {
   using B = QMessageBox;
+  using S = MessageStyle;
+  using A = MessageAnswer;
   struct Case {
     const char* name;
-    int style;
+    MessageStyle style;
     std::function<void(QMessageBox*)> answer;
-    int expected;
+    MessageAnswer expected;
     QMessageBox::Icon icon;
     QList<QMessageBox::StandardButton> buttons;
   };
   const Case cases[] = {
-      {"1 OK", 1, [](B* b) { Click(b, B::Ok); }, 1, B::NoIcon, {B::Ok, B::Cancel}},
-      {"1 Cancel", 1, [](B* b) { Click(b, B::Cancel); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
-      {"1 Escape", 1, [](B* b) { QTest::keyClick(b, Qt::Key_Escape); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
-      {"1 close box", 1, [](B* b) { b->close(); }, 2, B::NoIcon, {B::Ok, B::Cancel}},
-      {"1 Enter", 1, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, 1, B::NoIcon, {B::Ok, B::Cancel}},
-      {"48 OK", 48, [](B* b) { Click(b, B::Ok); }, 1, B::Warning, {B::Ok}},
-      {"48 Escape", 48, [](B* b) { QTest::keyClick(b, Qt::Key_Escape); }, 2, B::Warning, {B::Ok}},
-      {"64 OK", 64, [](B* b) { Click(b, B::Ok); }, 1, B::Information, {B::Ok}},
-      {"64 Enter", 64, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, 1, B::Information, {B::Ok}},
-      {"64 close box", 64, [](B* b) { b->close(); }, 2, B::Information, {B::Ok}},
+      {"1 OK", S::OkCancel, [](B* b) { Click(b, B::Ok); }, A::Ok, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 Cancel", S::OkCancel, [](B* b) { Click(b, B::Cancel); }, A::Cancel, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 Escape", S::OkCancel, [](B* b) { QTest::keyClick(b, Qt::Key_Escape); }, A::Cancel, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 close box", S::OkCancel, [](B* b) { b->close(); }, A::Cancel, B::NoIcon, {B::Ok, B::Cancel}},
+      {"1 Enter", S::OkCancel, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, A::Ok, B::NoIcon, {B::Ok, B::Cancel}},
+      {"48 OK", S::Exclamation, [](B* b) { Click(b, B::Ok); }, A::Ok, B::Warning, {B::Ok}},
+      {"48 Escape", S::Exclamation, [](B* b) { QTest::keyClick(b, Qt::Key_Escape); }, A::Cancel, B::Warning, {B::Ok}},
+      {"64 OK", S::Information, [](B* b) { Click(b, B::Ok); }, A::Ok, B::Information, {B::Ok}},
+      {"64 Enter", S::Information, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, A::Ok, B::Information, {B::Ok}},
+      {"64 close box", S::Information, [](B* b) { b->close(); }, A::Cancel, B::Information, {B::Ok}},
   };
   for (const Case& c : cases) {
     BoxAnswerer answerer(c.answer);
-    const int answer = ShowMessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Warning"), c.style);
+    const MessageAnswer answer = ShowMessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Warning"), c.style);
     ASSERT_TRUE(answerer.seen.seen) << c.name;
     EXPECT_EQ(answer, c.expected) << c.name;
     EXPECT_EQ(answerer.seen.title, QStringLiteral("Warning")) << c.name;

@@ -39,6 +39,7 @@ class ProgressWindowTest : public ::testing::Test {
   }
 
   Host& host() { return window->host(); }
+  Progress& progress() { return window->host().ProgressWindow(); }
   frmStat* stat() { return window->qtHost().progressWindow(); }
 
   AppState state;
@@ -46,19 +47,26 @@ class ProgressWindowTest : public ::testing::Test {
   std::unique_ptr<frmMain> window;
 };
 
-TEST_F(ProgressWindowTest, CreatedHiddenOnFirstLoadAndNeverTwice) {
+TEST_F(ProgressWindowTest, CreatedAtTheFirstShowAndNeverTwice) {
   EXPECT_EQ(stat(), nullptr);
-  host().LoadProgress();
+  progress().Update("5 %");
+  progress().Hide();
+  EXPECT_EQ(stat(), nullptr) << "only a show creates the window";
+  progress().Show("0 %");
   frmStat* first = stat();
   ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  progress().Hide();
   EXPECT_FALSE(first->isVisible());
-  host().LoadProgress();
+  progress().Show("0 %");
   EXPECT_EQ(stat(), first);
   EXPECT_EQ(window->findChildren<frmStat*>().size(), 1);
+  progress().Hide();
 }
 
 TEST_F(ProgressWindowTest, IsATitleOnlyToolWindowOfFixedSizeOwnedByTheMainWindow) {
-  host().LoadProgress();
+  progress().Show("0 %");
+  progress().Hide();
   frmStat* w = stat();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("    Status"));
   EXPECT_EQ(w->parentWidget(), window.get());
@@ -88,47 +96,47 @@ TEST_F(ProgressWindowTest, IsATitleOnlyToolWindowOfFixedSizeOwnedByTheMainWindow
 
 TEST_F(ProgressWindowTest, OneWindowAcrossTwoComparisonsKeepsItsPlace) {
   // The first comparison: centred on the screen, frame included.
-  host().LoadProgress();
-  host().ShowProgress();
+  progress().Show("0 %");
   frmStat* w = stat();
   ASSERT_TRUE(w->isVisible());
-  EXPECT_TRUE(w->windowHandle()->isExposed()) << "shown means on screen when ShowProgress returns";
-  host().SetProgressText("0 %");
-  host().RepaintProgress();
+  EXPECT_TRUE(w->windowHandle()->isExposed()) << "shown means on screen when Show returns";
+  EXPECT_EQ(w->lblStat()->text(), QStringLiteral("0 %"));
   const QSize outer = w->frameGeometry().size();
   EXPECT_GT(outer.height(), 22) << "the offscreen platform draws a frame";
   WAIT_EXPECT_EQ(w->frameGeometry().topLeft(),
                  QPoint((testing::kScreenWidth - outer.width()) / 2, (testing::kScreenHeight - outer.height()) / 2));
-  host().SetProgressText("37 %");
-  host().RepaintProgress();
-  host().HideProgress();
+  progress().Update("37 %");
+  progress().Hide();
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(w->lblStat()->text(), QStringLiteral("37 %"));
 
   // The user moved it while it showed; the second comparison finds it there, starting at 0 %.
   w->move(100, 50);
   const QPoint moved = w->pos();
-  host().LoadProgress();
-  host().ShowProgress();
+  progress().Show("0 %");
   EXPECT_EQ(stat(), w);
   EXPECT_EQ(window->findChildren<frmStat*>().size(), 1);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->pos(), moved);
-  host().SetProgressText("0 %");
-  host().RepaintProgress();
   EXPECT_EQ(w->lblStat()->text(), QStringLiteral("0 %"));
-  host().HideProgress();
+  progress().Hide();
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(w->pos(), moved);
 }
 
-TEST_F(ProgressWindowTest, RepaintPaintsTheNewTextBeforeReturning) {
-  host().LoadProgress();
-  host().ShowProgress();
+TEST_F(ProgressWindowTest, EachTextIsPaintedBeforeTheCallReturns) {
+  // The first show creates the label: count its paints from the second show on, after the
+  // window system has taken the window off the screen as between two comparisons.
+  progress().Show("0 %");
+  progress().Hide();
+  WAIT_EXPECT_TRUE(!stat()->windowHandle()->isExposed());
   PaintCounter label(stat()->lblStat());
-  host().SetProgressText("48 %");
   // No event is handled from here on: the comparison holds the thread.
-  host().RepaintProgress();
+  progress().Show("0 %");
+  EXPECT_GE(label.paints, 1);
+  EXPECT_EQ(stat()->lblStat()->text(), QStringLiteral("0 %"));
+  label.paints = 0;
+  progress().Update("48 %");
   EXPECT_GE(label.paints, 1);
   EXPECT_EQ(stat()->lblStat()->text(), QStringLiteral("48 %"));
 
@@ -139,15 +147,14 @@ TEST_F(ProgressWindowTest, RepaintPaintsTheNewTextBeforeReturning) {
   EXPECT_GE(main.paints, 1);
   EXPECT_GE(client.paints, 1);
   EXPECT_GE(box.paints, 1);
-  host().HideProgress();
+  progress().Hide();
 }
 
 TEST_F(ProgressWindowTest, IgnoresACloseRequest) {
-  host().LoadProgress();
-  host().ShowProgress();
+  progress().Show("0 %");
   EXPECT_FALSE(stat()->close());
   EXPECT_TRUE(stat()->isVisible());
-  host().HideProgress();
+  progress().Hide();
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ class SelectionDialogTest : public ::testing::Test {
     QStringList texts;
     for (const auto& m : recorded.messages) {
       EXPECT_EQ(m.title, QStringLiteral("Info"));
-      EXPECT_EQ(m.style, 64);
+      EXPECT_EQ(m.style, MessageStyle::Information);
       texts << m.text;
     }
     return texts;
