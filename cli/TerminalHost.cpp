@@ -1,8 +1,6 @@
 #include "TerminalHost.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 namespace velmaris::cli {
 
@@ -40,25 +38,6 @@ std::string ToLf(const std::string& text, const std::string& lineEnd) {
     }
   }
   return out;
-}
-
-float LocalSecondsSinceMidnight(std::optional<long long> epoch) {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = epoch ? static_cast<std::time_t>(*epoch) : system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  double fraction = 0;
-  if (!epoch) {
-    const auto sinceWhole = now - system_clock::from_time_t(seconds);
-    fraction = duration<double>(sinceWhole).count();
-    if (fraction < 0 || fraction >= 1) fraction = 0;
-  }
-  return static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction);
 }
 
 TerminalHost::TerminalHost(Settings settings) : settings_(std::move(settings)) {}
@@ -134,7 +113,7 @@ void TerminalHost::ClearProgressLine() {
 
 float TerminalHost::SecondsSinceMidnight() {
   if (settings_.fixedClock) return *settings_.fixedClock;
-  return LocalSecondsSinceMidnight();
+  return clock_.SecondsSinceMidnight();
 }
 
 }  // namespace velmaris::cli

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DayClock.h"
 #include "Host.h"
 
 namespace velmaris::cli {
@@ -50,6 +51,7 @@ class TerminalHost : public Host, private Progress {
   void ClearProgressLine();
 
   Settings settings_;
+  DayClock clock_;
   std::string report_;
   std::size_t written_ = 0;  // bytes of report_ already written to reportOut
   std::vector<std::string> messages_;
@@ -60,7 +62,5 @@ class TerminalHost : public Host, private Progress {
 // The report's text with each `lineEnd` turned into a plain LF.
 std::string ToLf(const std::string& text, const std::string& lineEnd);
 
-// Local time of day in seconds; at `epoch` (seconds since 1970) when given, else now.
-float LocalSecondsSinceMidnight(std::optional<long long> epoch = std::nullopt);
 
 }  // namespace velmaris::cli

@@ -1,6 +1,8 @@
 // velmaris-cli: the window program's analysis for shells, scripts and folders.
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "FolderMode.h"
 #include "JsonReport.h"
 #include "PairRun.h"
+#include "DayClock.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 
@@ -52,7 +55,8 @@ std::optional<float> FixedClock() {
   char* end = nullptr;
   const long long seconds = std::strtoll(epoch, &end, 10);
   if (*end != '\0') return std::nullopt;
-  return LocalSecondsSinceMidnight(seconds);
+  return static_cast<float>(
+      velmaris::LocalSecondsOfDay(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(seconds))));
 }
 
 int Run(int argc, char** argv) {

@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTime>
 
 #include "UiSeams.h"
 #include "frmMain.h"
@@ -84,7 +83,7 @@ void QtHost::StatProgress::Hide() {
 }
 
 float QtHost::SecondsSinceMidnight() {
-  return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay()) / 1000.0f;
+  return clock_.SecondsSinceMidnight();
 }
 
 std::string QtHost::DecimalSeparator() const {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "DayClock.h"
 #include "Host.h"
 
 class QPlainTextEdit;
@@ -58,6 +59,7 @@ class QtHost : public Host {
 
   frmMain& main_;
   StatProgress progress_;
+  DayClock clock_;
   std::optional<std::string> separator_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CompareKernel.h"
+#include "DayClock.h"
 #include "ReportText.h"
 #include "SampleCodec.h"
 
@@ -17,8 +18,6 @@ namespace {
 // A frame count from a header that is garbage can be anything; no real file holds more than
 // 2^52 frames, and keeping counts below that keeps every sum and product far from overflow.
 constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
-
-constexpr float kSecondsPerDay = 86400.0f;
 
 constexpr auto kBlockFrames = static_cast<std::int64_t>(kFramesPerBlock);
 
@@ -288,9 +287,7 @@ class Comparison {
     Append("Longer files contains " + IntToText(result_.trailingNonZero) + " out of " +
            IntToText(result_.trailingSamples) + " Non-Zero-Samples at end!");
 
-    float elapsed = host_.SecondsSinceMidnight() - startTime;
-    // The clock starts again from 0 at midnight.
-    if (elapsed < 0) elapsed += kSecondsPerDay;
+    const float elapsed = ElapsedSeconds(startTime, host_.SecondsSinceMidnight());
     result_.seconds = elapsed;
     Append("Calculation time = " + FormatValue(elapsed, Pattern::ElapsedTime, separator_) + " sec.");
   }

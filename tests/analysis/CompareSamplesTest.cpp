@@ -293,6 +293,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  75.25 sec."}},
         ClockCase{"AcrossMidnight", 86399.5f, 0.75f, ".", 1.25f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1.25 sec."}},
+        ClockCase{"OneSecondAcrossMidnight", 86399.5f, 0.5f, ".", 1.0f,
+                  {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1.00 sec."}},
+        // A clock set back: a small drop is no run across midnight.
+        ClockCase{"SetBackOneSecond", 100.0f, 99.0f, ".", 0.0f,
+                  {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
+        ClockCase{"SetBackHalfADay", 50000.0f, 6800.0f, ".", 0.0f,
+                  {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
+        // A drop of more than half a day is a run across midnight: 36400 s to it, 6799 s after.
+        ClockCase{"DropOfMoreThanHalfADay", 50000.0f, 6799.0f, ".", 43199.0f,
+                  {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  43199.00 sec."}},
         ClockCase{"CommaSeparator", 0.0f, 1.5f, ",", 1.5f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1,50 sec."}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
