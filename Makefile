@@ -1,5 +1,5 @@
-# The two commands a newcomer needs: `make run` and `make test`. Both install what is missing
-# from Debian's packages first. `make fuzz` runs the fuzz target until Ctrl+C (or FUZZ_SECONDS).
+# `make run` and `make test` (or `./dev run` and `./dev test` where make is not installed yet).
+# Both install what is missing from Debian's packages first. `make fuzz` runs the fuzz target until Ctrl+C (or FUZZ_SECONDS).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -11,10 +11,12 @@ CMAKE_FLAGS ?=
 FUZZ_CXX ?= clang++-14
 
 # Any sanitizer report ends the process with an error; leaks are reported at exit. The only
-# suppressions are for system libraries (see the file).
+# suppressions are for system libraries (see the file). One symbolizer everywhere, so that the
+# frames the suppressions match are named alike on every machine (package llvm-14).
+SYMBOLIZER ?= /usr/lib/llvm-14/bin/llvm-symbolizer
 SANITIZER_ENV = \
-  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:external_symbolizer_path=$(SYMBOLIZER) \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:external_symbolizer_path=$(SYMBOLIZER) \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
 
 FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 \

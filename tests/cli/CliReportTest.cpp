@@ -166,7 +166,11 @@ bool MakeGermanLocale(const TempDir& dir) {
 
 TEST(CliReport, DecimalSeparatorComesFromLcNumeric) {
   TempDir dir;
-  if (!MakeGermanLocale(dir)) GTEST_SKIP() << "localedef cannot build de_DE here";
+  if (!MakeGermanLocale(dir)) {
+    // CI has run the install script, so there a missing locale source is a fault, not a skip.
+    if (std::getenv("CI") != nullptr) FAIL() << "localedef cannot build de_DE (package locales)";
+    GTEST_SKIP() << "localedef cannot build de_DE here";
+  }
   const std::string master = dir.File("m.wav");
   const std::string copy = dir.File("c.wav");
   Noise(3000, 5).WriteTo(master);
