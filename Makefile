@@ -44,11 +44,11 @@ test: test-build test-asan test-fuzz
 test-build: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 
-# Test discovery runs the test programs at build time, so the build needs the options too.
+# ctest lists the tests of each program when it runs them, so only ctest needs the options.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIS_SANITIZE=ON \
 	  -DVELMARIS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) --parallel $(JOBS)
+	cmake --build $(ASAN_BUILD) --parallel $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure --parallel $(JOBS)
 
 fuzz-build: deps
