@@ -61,6 +61,7 @@ struct DataLayout {
   bool dataTruncated = false;           // the declared size runs past the end of the file
 
   std::vector<std::string> chunks;  // tags in file order
+  std::uint64_t chunksNotListed = 0;  // chunks walked beyond the most that `chunks` keeps
   std::vector<LayoutFault> faults;  // in the order the walk met them
   bool rf64 = false;                // RF64 or BW64 with its ds64 table
 
