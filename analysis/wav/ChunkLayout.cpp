@@ -311,7 +311,8 @@ class ChunkWalker {
     const std::size_t got = source_.Read(from, bytes.data(), afterOdd ? bytes.size() : kChunkHeaderBytes);
     const std::size_t gotHere = afterOdd ? got - 1 : got;
     std::optional<ChunkHeader> header;
-    if (gotHere >= kChunkHeaderBytes) header = Decode(at, afterOdd ? bytes.data() + 1 : bytes.data(), behindData, table);
+    if (gotHere >= kChunkHeaderBytes)
+      header = Decode(at, afterOdd ? bytes.data() + 1 : bytes.data(), behindData, table);
     const auto wellFormed = [behindData](const ChunkHeader& h) {
       return Printable(h.tag) && (h.fits || (Is(h.tag, "data") && !behindData));
     };
@@ -399,9 +400,8 @@ class ChunkWalker {
     std::array<std::uint8_t, kDs64FixedBytes> fixed{};
     source_.Read(h.PayloadOffset(), fixed.data(), fixed.size());
     ds64_ = Ds64{le::U64(fixed.data()), le::U64(fixed.data() + 8)};
-    const std::uint64_t entries =
-        std::min({std::uint64_t{le::U32(fixed.data() + 24)}, (h.size - kDs64FixedBytes) / kDs64EntryBytes,
-                  kMostDs64Entries});
+    const std::uint64_t entries = std::min({std::uint64_t{le::U32(fixed.data() + 24)},
+                                            (h.size - kDs64FixedBytes) / kDs64EntryBytes, kMostDs64Entries});
     std::vector<std::uint8_t> table(static_cast<std::size_t>(entries * kDs64EntryBytes));
     source_.Read(h.PayloadOffset() + kDs64FixedBytes, table.data(), table.size());
     for (std::size_t i = 0; i < table.size(); i += kDs64EntryBytes) {
@@ -459,7 +459,8 @@ class ChunkWalker {
   }
 
   void Inconsistent(const char* field, std::uint64_t value) {
-    Fault(layout_fault::kFmtInconsistent, "fmt inconsistent", std::string(field) + " " + std::to_string(value), true);
+    Fault(layout_fault::kFmtInconsistent, "fmt inconsistent", std::string(field) + " " + std::to_string(value),
+          true);
   }
 
   void ReadMd5(const ChunkHeader& h) {
@@ -499,6 +500,8 @@ class ChunkWalker {
 
 }  // namespace
 
-DataLayout ReadChunkLayout(WavFile& file, std::uint64_t fileLength) { return ChunkWalker(file, fileLength).Walk(); }
+DataLayout ReadChunkLayout(WavFile& file, std::uint64_t fileLength) {
+  return ChunkWalker(file, fileLength).Walk();
+}
 
 }  // namespace velmaris

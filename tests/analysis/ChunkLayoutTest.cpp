@@ -305,6 +305,8 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
                 T("fmt "), U32(fmt.size()), fmt,                      //
                 T("data"), U32(8), kFrames2});
   };
+  Bytes pcmButLast = kGuidPcm;
+  pcmButLast.back() ^= 1;
   Bytes badAlign = kPcm16;
   badAlign[12] = 6;
   struct FmtCase {
@@ -329,7 +331,8 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
       {"EXTENSIBLE tag in an 18-byte fmt", Fmt(0xFFFE, 2, 44100, 16) + U16(0),
        "fmt_inconsistent (fmt inconsistent): size 18"},
       {"ADPCM", Fmt(2, 2, 44100, 4), "format_unknown (format unknown): 2"},
-      {"EXTENSIBLE with an unknown sub-format", Extensible(2, 44100, 16, 16, 3, T("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x72"s)),
+      {"EXTENSIBLE whose sub-format differs from PCM in its last byte only",
+       Extensible(2, 44100, 16, 16, 3, pcmButLast),
        "format_unknown (format unknown): 65534"},
   };
   for (const FmtCase& c : cases) {
@@ -376,7 +379,8 @@ TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
        Cat({T("RIFF"), U32(136), T("WAVE"),  //
             T("fmt "), U32(16), kPcm16,      //
             T("data"), U32(100), kFrames2}),
-       {.faults = {"riff_size (file length): 136", "data_truncated (data truncated): 100 bytes declared, 8 present"},
+       {.faults = {"riff_size (file length): 136",
+                   "data_truncated (data truncated): 100 bytes declared, 8 present"},
         .declaredDataBytes = 100,
         .dataTruncated = true}},
       {"truncated data after an odd chunk without its pad byte",
