@@ -1,5 +1,7 @@
 #include "frmSel.h"
 
+#include <functional>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,14 +31,55 @@ const char* const kTitleMaster = "Select 1st WAVE file (master)";
 const char* const kTitleCopy = "Select 2nd WAVE file (copy)";
 constexpr int kPathRole = Qt::UserRole;
 
+bool IsEnter(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+}
+
 // The folder list draws its folders indented under each other, without expand arrows: every
-// folder shown is open, and only a double-click opens another.
+// folder shown is open, and only a double-click or Enter opens another. Enter stops here, so that
+// it does not press OK as well.
 class FolderTree : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
+  std::function<void(QTreeWidgetItem*)> open;
 
  protected:
   void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (IsEnter(*event)) {
+      event->accept();
+      if (currentItem() && open) open(currentItem());
+      return;
+    }
+    QTreeWidget::keyPressEvent(event);
+  }
+};
+
+// The file list has no current file until the user picks one. Qt's views make the first row
+// current when they get the focus; typing a name would then search on from the second row, and
+// the first Up would land on the first row instead of the last.
+class FileListBox : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    const bool hadCurrent = currentIndex().isValid();
+    QListWidget::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid()) {
+      selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+  }
+
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    if (!currentIndex().isValid() && count() > 0 &&
+        (action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd)) {
+      return model()->index(count() - 1, 0);
+    }
+    return QListWidget::moveCursor(action, modifiers);
+  }
 };
 
 // The hourglass stays up however the analysis ends.
@@ -90,7 +133,8 @@ QString frmSel::folderPath() const { return QDir::toNativeSeparators(dirPath_); 
 QString frmSel::fileListPath() const { return QDir::toNativeSeparators(filePath_); }
 
 void frmSel::buildControls() {
-  Dir1 = new FolderTree(this);
+  auto* folders = new FolderTree(this);
+  Dir1 = folders;
   Dir1->setObjectName(QStringLiteral("Dir1"));
   Dir1->setGeometry(TwipsRect(120, 120, 3375, 3465));
   Dir1->setHeaderHidden(true);
@@ -99,20 +143,21 @@ void frmSel::buildControls() {
   Dir1->setExpandsOnDoubleClick(false);
   Dir1->setIndentation(twips::ToPixels(180));
   Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(Dir1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    if (item) setFolderPath(item->data(0, kPathRole).toString());
-  });
+  // Not `activated`: on some platform themes a single click activates.
+  folders->open = [this](QTreeWidgetItem* item) { openFolder(item); };
+  connect(Dir1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openFolder(item); });
 
   Drive1 = new QComboBox(this);
   Drive1->setObjectName(QStringLiteral("Drive1"));
   Drive1->setGeometry(TwipsRect(120, 3840, 3375, 315));
   connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSel::driveChosen);
 
-  File1 = new QListWidget(this);
+  File1 = new FileListBox(this);
   File1->setObjectName(QStringLiteral("File1"));
   File1->setGeometry(TwipsRect(3720, 120, 4575, 4710));
   File1->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Only the double-click: Enter reaches the OK button, and a file must not be taken twice.
+  // Only the double-click, not `activated`: Enter reaches the OK button, and a file must not be
+  // taken twice.
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
 
   cmdDisp = new QPushButton(QStringLiteral("OK"), this);
@@ -159,7 +204,10 @@ void frmSel::Form_Load() {
     setWindowTitle(QString::fromLatin1(kTitleCopy));
   }
   // Typing a name then selects that file, and Enter takes it; a new step starts a new search.
+  // Searching for nothing matches the first row: no file stays current or selected after it.
   File1->keyboardSearch(QString());
+  File1->clearSelection();
+  File1->setCurrentIndex(QModelIndex());
   File1->setFocus();
 }
 
@@ -263,10 +311,16 @@ bool frmSel::setDrive(const QString& path) {
   return drive_ == root;
 }
 
+void frmSel::openFolder(QTreeWidgetItem* item) {
+  if (item) setFolderPath(item->data(0, kPathRole).toString());
+}
+
 bool frmSel::setFolderPath(const QString& path) {
   const FolderListing listing = ListFolder(path);
   if (!listing.ok) {
     info(QStringLiteral("Folder cannot be read: %1\n%2").arg(QDir::toNativeSeparators(path), listing.problem));
+    // The click or key that chose the folder highlighted it; the list still shows the one before.
+    highlightShownFolder();
     return false;
   }
   setFolderPath(path, listing);
@@ -305,8 +359,17 @@ void frmSel::showFolder(const QString& path, const QStringList& subfolders) {
     item->setData(0, kPathRole, JoinFolderFile(dirPath_, name, QLatin1Char('/')));
   }
   Dir1->expandAll();
-  Dir1->setCurrentItem(parent);
-  Dir1->scrollToItem(parent);
+  highlightShownFolder();
+}
+
+void frmSel::highlightShownFolder() {
+  for (QTreeWidgetItemIterator it(Dir1); *it; ++it) {
+    if ((*it)->data(0, kPathRole).toString() == dirPath_) {
+      Dir1->setCurrentItem(*it);
+      Dir1->scrollToItem(*it);
+      return;
+    }
+  }
 }
 
 void frmSel::followVolume(const QString& path) {

@@ -51,6 +51,10 @@ class frmSel : public QDialog {
   // leaves every list as it was.
   bool setDrive(const QString& path);
   bool setFolderPath(const QString& path);
+  // Opens the folder the folder list's item stands for.
+  void openFolder(QTreeWidgetItem* item);
+  // Highlights the folder list's entry of the folder it shows.
+  void highlightShownFolder();
   // The same with the folder already read, so that both lists come from one reading.
   void setFolderPath(const QString& path, const FolderListing& listing);
   void showFiles(const QString& path, const QStringList& wavFiles);

@@ -375,6 +375,10 @@ TEST_F(SelectionDialogTest, AFolderThatVanishedLeavesTheListsWhereTheyWere) {
   EXPECT_EQ(dialog->folderPath(), folder);
   EXPECT_EQ(QDir::currentPath(), folder);
   EXPECT_EQ(FileNamesShown(dialog), (QStringList{"copy.wav", "master.wav"}));
+  // The folder list highlights the folder it lists, not the one that was refused.
+  QTreeWidgetItem* shown = testing::FolderItem(dialog, folder);
+  EXPECT_EQ(FolderList(dialog)->currentItem(), shown);
+  EXPECT_EQ(FolderList(dialog)->selectedItems(), QList<QTreeWidgetItem*>{shown});
 
   // Still usable.
   DoubleClickFile(dialog, "copy.wav");
