@@ -22,7 +22,7 @@ SANITIZER_ENV = \
 FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/
 
-.PHONY: all deps configure build run test test-build test-asan test-fuzz fuzz fuzz-build clean
+.PHONY: all deps configure build run test test-build test-asan test-fuzz fuzz fuzz-build package lint-package clean
 
 all: build
 
@@ -66,6 +66,18 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
 	  $(FUZZ_CORPUS) $(FUZZ_BUILD)/seeds
+
+# The two Debian packages, in $(BUILD)/packages: velmaris and velmaris-cli.
+package: configure
+	scripts/install-deps --packaging
+	cmake --build $(BUILD) --parallel $(JOBS)
+	rm -f $(BUILD)/packages/*.deb
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/packages/*.deb
+
+# lintian is no part of `make test`; scripts/check-fresh-debian runs this on the packages.
+lint-package: package
+	lintian --fail-on error $(BUILD)/packages/*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes velmaris.xpm: the program's 32 x 32 icon in the 16 standard colours.
+"""Writes velmaris.xpm and velmaris.png: the program's 32 x 32 icon in the 16 standard colours.
+
+The XPM is compiled into the program; the PNG is the icon of the desktop entry.
 
 An oscilloscope screen: a grey bevelled frame (white top and left edges, dark grey shadow)
 around a black screen with a dark green dotted grid and a white wave across it.
 Run it from this folder after changing the drawing; the output is committed.
 """
 import math
+import struct
+import zlib
 
 SIZE = 32
 COLOURS = {  # character: colour, all from the 16-colour palette
@@ -51,8 +55,21 @@ def draw():
     return img
 
 
+def write_png(img, path):
+    """An 8-bit RGB PNG without ancillary chunks, so that the bytes depend on the drawing only."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = b"".join(b"\0" + b"".join(bytes.fromhex(COLOURS[ch][1:]) for ch in row) for row in img)
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+                  + chunk(b"IEND", b""))
+
+
 def main():
     img = draw()
+    write_png(img, "velmaris.png")
     lines = [f'"{SIZE} {SIZE} {len(COLOURS)} 1"']
     lines += [f'"{ch} c {colour}"' for ch, colour in COLOURS.items()]
     lines += [f'"{"".join(row)}"' for row in img]

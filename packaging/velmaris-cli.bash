@@ -1,0 +1,23 @@
+# bash completion for velmaris-cli. Every long option of `velmaris-cli --help` is here; a test
+# checks the list against the built program.
+
+_velmaris_cli() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+
+  # Options that take a value other than a file name: nothing sensible to offer.
+  case $prev in
+    -j | --jobs) return 0 ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    local options='--help --version --json --strict --quiet --jobs -h -q -j'
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    return 0
+  fi
+  # Anything else is a file or a folder: left to bash's own completion (-o default).
+  COMPREPLY=()
+}
+
+complete -o default -F _velmaris_cli velmaris-cli
