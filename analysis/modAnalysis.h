@@ -8,6 +8,7 @@
 #include "AppState.h"
 #include "FileLayer.h"
 #include "Host.h"
+#include "RunOptions.h"
 #include "ReportText.h"
 
 namespace velmaris {
@@ -22,6 +23,8 @@ struct FileAccess {
 // Writes the whole report of the pair FileNames(1), FileNames(2) through `host`, asking the
 // user where needed, and returns what it found. Both files are closed on return.
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access = {});
+// The same with the options of velmaris-cli: how the files are read, and what else is worked out.
+AnalysisResult AnalyseFiles(AppState& state, Host& host, const RunOptions& options, const FileAccess& access = {});
 
 // The window's comparison: two open 16-bit stereo files positioned at byte 44, SampleFrames
 // governing the loops; appends the result lines.

@@ -21,6 +21,34 @@ Json Finite(float value) {
   return std::strtod(text, nullptr);
 }
 
+const char* SampleFormatName(SampleType type) {
+  switch (type) {
+    case SampleType::Int: return "int";
+    case SampleType::UInt8: return "uint";
+    case SampleType::Float: return "float";
+  }
+  return "int";
+}
+
+// Where the samples lie and how they are coded; all null for a file whose header was not read.
+void LayoutJson(const FileFacts& f, Json& file) {
+  const DataLayout& l = f.layout;
+  const bool known = f.opened;
+  const bool chunks = known && l.reading == LayoutReading::Chunks;
+  const auto value = [known](const Json& v) { return known ? v : Json(nullptr); };
+  file["layout"] = value(chunks ? "chunks" : "window");
+  file["sample_format"] = value(SampleFormatName(l.format.type));
+  file["format_tag"] = value(l.format.formatTag);
+  file["valid_bits"] = value(l.format.validBits);
+  file["channel_mask"] = chunks ? Json(l.format.channelMask) : Json(nullptr);
+  file["data_offset"] = value(l.dataOffset);
+  file["data_bytes"] = value(l.dataBytes);
+  file["declared_data_bytes"] = value(l.declaredDataBytes);
+  file["data_size_inferred"] = value(l.dataSizeInferred);
+  file["data_truncated"] = value(l.dataTruncated);
+  file["chunks"] = chunks ? Json(l.chunks) : Json(nullptr);
+}
+
 Json FileJson(const PairOutcome& outcome, int n) {
   const FileFacts& f = outcome.result.files(n);
   const auto& comparison = outcome.result.comparison;
@@ -37,6 +65,7 @@ Json FileJson(const PairOutcome& outcome, int n) {
   // Sample data that no pass read; unknown where nothing was compared.
   file["unread_bytes"] = comparison ? Json(comparison->unreadBytes(n)) : Json(nullptr);
   file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
+  LayoutJson(f, file);
   return file;
 }
 
@@ -51,7 +80,11 @@ Json PairJson(const PairOutcome& outcome) {
   json["copy"] = FileJson(outcome, 2);
   Json errors = Json::array();
   for (const HeaderError& e : r.headerErrors) {
-    errors.push_back({{"file", e.file}, {"check", e.check}, {"name", e.name}, {"text", e.text}, {"value", e.value}});
+    errors.push_back({{"file", e.file},
+                      {"check", e.check > 0 ? Json(e.check) : Json(nullptr)},
+                      {"name", e.name},
+                      {"text", e.text},
+                      {"value", e.value}});
   }
   json["header_errors"] = errors;
   json["comparable"] = r.comparable;
@@ -63,9 +96,13 @@ Json PairJson(const PairOutcome& outcome) {
   json["samples_compared"] = figure(c.samplesCompared);
   json["differing_samples"] = figure(c.mismatches);
   json["differing_ratio"] = c.mismatchRatio ? Finite(*c.mismatchRatio) : Json(nullptr);
-  json["differing_samples_left"] = figure(c.mismatchesLeft);
-  json["differing_samples_right"] = figure(c.mismatchesRight);
-  json["largest_difference"] = figure(c.largestDifference);
+  const bool stereo = c.channels == 2;
+  json["differing_samples_left"] = stereo ? figure(c.mismatchesLeft) : Json(nullptr);
+  json["differing_samples_right"] = stereo ? figure(c.mismatchesRight) : Json(nullptr);
+  json["differing_samples_per_channel"] = figure(c.mismatchesPerChannel);
+  // Integers in steps of the sample; float as a number, of the finite differences only.
+  json["largest_difference"] = figure(c.floatSamples ? Finite(c.largestFloatDifference) : Json(c.largestDifference));
+  json["non_finite_differences"] = figure(c.nonFiniteDifferences);
   json["first_difference_frame"] = c.firstDifferenceFrame ? Json(*c.firstDifferenceFrame) : Json(nullptr);
   json["longer_file"] = figure(c.longerFile);
   json["trailing_samples"] = figure(c.trailingSamples);

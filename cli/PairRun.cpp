@@ -1,6 +1,7 @@
 #include "PairRun.h"
 
 #include "AppState.h"
+#include "FormatLines.h"
 #include "ReportText.h"
 #include "TerminalHost.h"
 #include "modAnalysis.h"
@@ -11,6 +12,26 @@ namespace {
 
 std::string Both(const AnalysisResult& r) {
   return r.files(1).path + " and " + r.files(2).path;
+}
+
+bool ChunksRead(const AnalysisResult& r) {
+  return r.files(1).layout.reading == LayoutReading::Chunks || r.files(2).layout.reading == LayoutReading::Chunks;
+}
+
+// How much of file n's sample data no pass read, and why.
+std::string UnreadText(const AnalysisResult& r, int n) {
+  const FileFacts& f = r.files(n);
+  const std::string count = IntToText(static_cast<std::int64_t>(r.comparison->unreadBytes(n)));
+  if (f.layout.reading == LayoutReading::Window) {
+    const auto declared = static_cast<std::uint32_t>(f.header.DataSize);
+    return count + " bytes of sample data not compared (the header's data size declares " + IntToText(declared) +
+           " bytes)";
+  }
+  if (f.layout.unparsedTailBytes > 0) {
+    return count + " bytes not compared (" + IntToText(static_cast<std::int64_t>(f.layout.unparsedTailBytes)) +
+           " bytes behind the data chunk belong to no chunk)";
+  }
+  return count + " bytes of sample data not compared (the file ended before its data)";
 }
 
 std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
@@ -31,11 +52,7 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   }
   if (verdict == Verdict::NotCompared && r.comparison) {
     for (int n = 1; n <= 2; ++n) {
-      if (!r.comparison->unreadData(n)) continue;
-      const auto declared = static_cast<std::uint32_t>(r.files(n).header.DataSize);
-      problems.push_back(r.files(n).path + ": " + IntToText(static_cast<std::int64_t>(r.comparison->unreadBytes(n))) +
-                         " bytes of sample data not compared (the header's data size declares " +
-                         IntToText(declared) + " bytes)");
+      if (r.comparison->unreadData(n)) problems.push_back(r.files(n).path + ": " + UnreadText(r, n));
     }
   }
   if (verdict != Verdict::NotCompared || !problems.empty()) return problems;
@@ -45,6 +62,9 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   if (r.cancelled) {
     problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(a.sampleFrames) + " / " +
                        IntToText(b.sampleFrames) + "), not compared");
+  } else if (!r.comparable && a.opened && b.opened && ChunksRead(r)) {
+    problems.push_back(Both(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
+                       FormatDescription(b.layout) + ")");
   } else if (!r.comparable && a.opened && b.opened) {
     problems.push_back(Both(r) + ": not comparable (" + IntToText(a.channels) + " / " +
                        IntToText(b.channels) + " channels, " + IntToText(a.bitsPerSample) + " / " +
@@ -98,7 +118,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Ru
   TerminalHost host(hostSettings);
 
   PairOutcome outcome;
-  outcome.result = AnalyseFiles(state, host);
+  outcome.result = AnalyseFiles(state, host, settings.options);
   host.FlushReport();
   // The record names the files as the run saw them, also where the run stopped before them.
   for (int n = 1; n <= 2; ++n) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AnalysisResult.h"
+#include "RunOptions.h"
 
 namespace velmaris::cli {
 
@@ -15,6 +16,7 @@ struct RunSettings {
   bool quiet = false;
   bool progress = false;
   std::optional<float> fixedClock;
+  RunOptions options{LayoutMode::Auto};
 };
 
 // One pair's run: what the analysis found, its report (LF line ends) and message lines, the

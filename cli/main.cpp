@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -76,6 +77,14 @@ int Run(int argc, char** argv) {
   app.add_flag("-q,--quiet", quiet, "No progress and no note on differing frame counts");
   app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
       ->check(CLI::Range(1u, 1024u));
+  velmaris::LayoutMode layout = velmaris::LayoutMode::Auto;
+  const std::map<std::string, velmaris::LayoutMode> layouts = {
+      {"auto", velmaris::LayoutMode::Auto}, {"window", velmaris::LayoutMode::Window}, {"chunks", velmaris::LayoutMode::Chunks}};
+  app.add_option("--layout", layout,
+                 "How a file is read: window (the 44-byte header, as the window program), chunks (the RIFF "
+                 "chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; default)")
+      ->type_name("MODE")
+      ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
 
   try {
     app.parse(argc, argv);
@@ -95,6 +104,7 @@ int Run(int argc, char** argv) {
   settings.quiet = quiet;
   settings.progress = !quiet && isatty(fileno(stderr));
   settings.fixedClock = FixedClock();
+  settings.options.layout = layout;
 
   std::error_code ignored;
   const bool masterIsDir = std::filesystem::is_directory(master, ignored);

@@ -1,6 +1,10 @@
 #include <cmath>
 
+#include "ChunkLayout.h"
+#include "WindowLayout.h"
+#include "CompareData.h"
 #include "CompareKernel.h"
+#include "FormatLines.h"
 #include "HeaderChecks.h"
 #include "modAnalysis.h"
 
@@ -20,23 +24,6 @@ std::string SizeText(const std::optional<std::int64_t>& length, const std::strin
   return FormatValue(megabytes, Pattern::Megabytes, separator);
 }
 
-std::string ChannelText(std::int16_t channels) {
-  return IntToText(channels) + (channels == 1 ? " (Mono)" : " (Stereo)");
-}
-
-std::string TimeText(double seconds, const std::string& separator) {
-  // A damaged header can make a time negative. Whole minutes below it would show -150 s as
-  // "-03:30.00", which reads as -210 s; the sign goes in front of the magnitude instead, and
-  // not at all where the magnitude shows as zero.
-  if (seconds < 0) {
-    const std::string magnitude = TimeText(-seconds, separator);
-    return magnitude.find_first_of("123456789") == std::string::npos ? magnitude : "-" + magnitude;
-  }
-  const double minutes = std::floor(seconds / 60);
-  return FormatValue(minutes, Pattern::Minutes, separator) +
-         FormatValue(seconds - minutes * 60, Pattern::Seconds, separator);
-}
-
 std::string FrameCountQuestion(const std::string& newLine) {
   return "The number of samples of both files are not identical!" + newLine +
          "Velmaris assumes, that the longer WAVE-file has inserted 'zeroes' " + newLine +
@@ -47,9 +34,10 @@ std::string FrameCountQuestion(const std::string& newLine) {
 // One analysis run; the files close when it goes out of scope, whichever way the run ends.
 class Run {
  public:
-  Run(AppState& state, Host& host, const FileAccess& access)
+  Run(AppState& state, Host& host, const RunOptions& options, const FileAccess& access)
       : state_(state),
         host_(host),
+        options_(options),
         separator_(host.DecimalSeparator()),
         beforeOpen_(access.beforeOpen),
         file1_(access.read),
@@ -116,7 +104,6 @@ class Run {
       return false;
     }
 
-    HeaderStep step;
     for (int n : {1, 2}) {
       const std::optional<std::int64_t> length = Length(n);
       if (!length) {
@@ -124,7 +111,14 @@ class Run {
         return false;
       }
       checkedLength_(n) = *length;
-      CheckWaveHeader(n, result_.files(n).header, *length, state_, host_, step);
+      chunkReading_(n) = ReadsChunks(n);
+    }
+    if (chunkReading_(1) || chunkReading_(2)) return LayoutBlock();
+
+    HeaderStep step;
+    for (int n : {1, 2}) {
+      CheckWaveHeader(n, result_.files(n).header, checkedLength_(n), state_, host_, step);
+      result_.files(n).layout = WindowLayout(result_.files(n).header, static_cast<std::uint64_t>(checkedLength_(n)));
       FileFacts& facts = result_.files(n);
       facts.channels = state_.Channels(n);
       facts.bitsPerSample = state_.BitsPerSample(n);
@@ -134,8 +128,8 @@ class Run {
     }
     result_.headerErrors = step.errors;
 
-    Append("Number of channels: " + kTab + ChannelText(state_.Channels(1)) + " / " +
-           ChannelText(state_.Channels(2)));
+    Append("Number of channels: " + kTab + WindowChannelText(state_.Channels(1)) + " / " +
+           WindowChannelText(state_.Channels(2)));
     Append("Sample frequency: " + kTab + IntToText(state_.SampleRate(1)) + " / " +
            IntToText(state_.SampleRate(2)) + " Hz");
     Append("Resolution: " + kTab + kTab + IntToText(state_.BitsPerSample(1)) + " / " +
@@ -148,6 +142,7 @@ class Run {
   // The pair goes ahead only when both headers were read in this run: the per-file values of an
   // earlier run say nothing about files that were not opened.
   void Decide(bool headersRead) {
+    if (headersRead && (chunkReading_(1) || chunkReading_(2))) return DecideLayouts();
     bool goAhead = true;
     result_.comparable = headersRead && state_.SampleRate(1) == state_.SampleRate(2) &&
                          state_.BitsPerSample(1) == 16 && state_.BitsPerSample(2) == 16 &&
@@ -169,14 +164,110 @@ class Run {
     result_.verdict = VerdictOf(*result_.comparison);
   }
 
-  // The window's reading takes every byte behind the header as sample data: what no pass of the
-  // comparison read was not compared. Less than a frame is no sample.
+  // Whether file n is read by its chunks: always, never, or where it is not canonical.
+  bool ReadsChunks(int n) const {
+    switch (options_.layout) {
+      case LayoutMode::Window: return false;
+      case LayoutMode::Chunks: return true;
+      case LayoutMode::Auto: break;
+    }
+    return !IsCanonical(result_.files(n).header, static_cast<std::uint64_t>(checkedLength_(n)));
+  }
+
+  // The head of a pair of which at least one file is read by its chunks: each file's faults (the
+  // nine checks for a file read the window's way), then the format lines in the words that fit
+  // any format, with the line that says where the samples lie.
+  bool LayoutBlock() {
+    HeaderStep step;
+    for (int n : {1, 2}) {
+      FileFacts& facts = result_.files(n);
+      const auto length = static_cast<std::uint64_t>(checkedLength_(n));
+      if (!chunkReading_(n)) {
+        CheckWaveHeader(n, facts.header, checkedLength_(n), state_, host_, step);
+        facts.layout = WindowLayout(facts.header, length);
+        facts.sampleFrames = state_.SampleFrames(n);
+      } else {
+        facts.layout = ReadChunkLayout(File(n), length);
+        if (!File(n).ReadError().empty()) {
+          facts.problem = File(n).ReadError();
+          Fail("cannot read");
+          return false;
+        }
+        for (const LayoutFault& fault : facts.layout.faults) {
+          HeaderError error{n, 0, fault.name, " (" + fault.text + "): ", fault.value};
+          Append("Error in File " + IntToText(n) + error.text + error.value);
+          step.errors.push_back(std::move(error));
+        }
+        const std::size_t frameBytes = facts.layout.format.FrameBytes();
+        facts.sampleFrames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(facts.layout.dataBytes / frameBytes);
+      }
+      const SampleFormat& format = facts.layout.format;
+      facts.channels = static_cast<std::int16_t>(format.channels);
+      facts.bitsPerSample = static_cast<std::int16_t>(format.containerBits);
+      facts.sampleRate = static_cast<std::int32_t>(format.sampleRate);
+      facts.durationSeconds = format.sampleRate == 0 ? 0
+                                                     : static_cast<double>(facts.sampleFrames) / format.sampleRate;
+      state_.Channels(n) = facts.channels;
+      state_.BitsPerSample(n) = facts.bitsPerSample;
+      state_.SampleRate(n) = facts.sampleRate;
+      state_.SampleFrames(n) = facts.sampleFrames;
+    }
+    result_.headerErrors = step.errors;
+
+    const DataLayout& a = result_.files(1).layout;
+    const DataLayout& b = result_.files(2).layout;
+    Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " + ChannelText(b.format.channels));
+    Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " + IntToText(b.format.sampleRate) +
+           " Hz");
+    Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
+    Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
+    Append("Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, separator_) + " / " +
+           TimeText(result_.files(2).durationSeconds, separator_) + " (Min:Sec)" + state_.NewLine);
+    return true;
+  }
+
+  // Formats that differ are not comparable; the caller says so in its own words, so no box is
+  // shown. Differing frame counts ask as the window does.
+  void DecideLayouts() {
+    const DataLayout& a = result_.files(1).layout;
+    const DataLayout& b = result_.files(2).layout;
+    result_.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
+    if (!result_.comparable) return;
+    if (result_.files(1).sampleFrames != result_.files(2).sampleFrames &&
+        host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", kStyleOkCancel) == kAnswerCancel) {
+      result_.cancelled = true;
+      return;
+    }
+    PerFile<CompareInput> input;
+    for (int n : {1, 2}) {
+      const DataLayout& layout = result_.files(n).layout;
+      File(n).Seek(layout.dataOffset);
+      // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
+      if (chunkReading_(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
+      input(n) = {&File(n), result_.files(n).sampleFrames};
+    }
+    result_.comparison = CompareData(host_, state_.NewLine, a.format, input, options_);
+    CountUnread(*result_.comparison);
+    result_.verdict = VerdictOf(*result_.comparison);
+  }
+
+  // Sample data that no pass of the comparison read were not compared. The window's reading
+  // takes every byte behind the header as sample data; the chunks' reading the data chunk, and
+  // whatever behind it belongs to no chunk. Less than a frame is no sample.
   void CountUnread(ComparisonResult& comparison) {
     for (int n : {1, 2}) {
-      const std::int64_t length = checkedLength_(n);
-      const auto consumed = static_cast<std::int64_t>(File(n).Position());
-      comparison.unreadBytes(n) = length > consumed ? static_cast<std::uint64_t>(length - consumed) : 0;
-      comparison.unreadData(n) = comparison.unreadBytes(n) >= kBytesPerFrame;
+      const std::uint64_t consumed = File(n).Position();
+      if (!chunkReading_(n)) {
+        const auto length = static_cast<std::uint64_t>(checkedLength_(n));
+        comparison.unreadBytes(n) = length > consumed ? length - consumed : 0;
+        comparison.unreadData(n) = comparison.unreadBytes(n) >= kBytesPerFrame;
+        continue;
+      }
+      const DataLayout& layout = result_.files(n).layout;
+      const std::uint64_t end = layout.dataOffset + layout.dataBytes;
+      const std::uint64_t dataLeft = end > consumed ? end - consumed : 0;
+      comparison.unreadBytes(n) = dataLeft + layout.unparsedTailBytes;
+      comparison.unreadData(n) = dataLeft >= layout.format.FrameBytes() || layout.unparsedTailBytes > 0;
     }
   }
 
@@ -188,11 +279,13 @@ class Run {
 
   AppState& state_;
   Host& host_;
+  const RunOptions options_;
   const std::string separator_;
   const std::function<void(int)> beforeOpen_;
   WavFile file1_;
   WavFile file2_;
   PerFile<std::int64_t> checkedLength_;  // the lengths the header checks saw
+  PerFile<bool> chunkReading_;           // the file is read by its chunks
   AnalysisResult result_;
 };
 
@@ -209,7 +302,11 @@ Verdict VerdictOf(const ComparisonResult& comparison) {
 }
 
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access) {
-  return Run(state, host, access).Go();
+  return Run(state, host, RunOptions{}, access).Go();
+}
+
+AnalysisResult AnalyseFiles(AppState& state, Host& host, const RunOptions& options, const FileAccess& access) {
+  return Run(state, host, options, access).Go();
 }
 
 }  // namespace velmaris

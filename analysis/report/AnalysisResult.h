@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AppState.h"
+#include "DataLayout.h"
 #include "WaveHeader.h"
 
 namespace velmaris {
@@ -15,7 +16,7 @@ namespace velmaris {
 
 struct HeaderError {
   int file = 0;       // 1 or 2
-  int check = 0;      // 1 to 9
+  int check = 0;      // 1 to 9; 0 for a fault of the chunk layout
   std::string name;   // stable, for scripts: "riff_missing", "file_length", ...
   std::string text;   // such as " (RIFF missing): "
   std::string value;  // as shown in the report line
@@ -27,8 +28,9 @@ struct FileFacts {
   std::string problem;                 // why the file could not be measured, opened or read
   bool opened = false;
   WaveHeader header;                   // meaningful only when opened
+  DataLayout layout;                   // how the samples were found; meaningful only when opened
   std::int16_t channels = 0;
-  std::int16_t bitsPerSample = 0;
+  std::int16_t bitsPerSample = 0;      // the container's bits
   std::int32_t sampleRate = 0;
   std::int64_t sampleFrames = 0;
   double durationSeconds = 0;

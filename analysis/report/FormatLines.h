@@ -1,0 +1,25 @@
+#pragma once
+
+// The texts of the format lines, for the window's pair and for a pair read by chunks.
+
+#include <cstdint>
+#include <string>
+
+#include "DataLayout.h"
+
+namespace velmaris {
+
+// "2 (Stereo)": the window's words, which call every count but 1 stereo.
+std::string WindowChannelText(std::int16_t channels);
+// "1 (Mono)", "2 (Stereo)", otherwise the bare count.
+std::string ChannelText(int channels);
+// "16 / 24 bit", and "32 / 32 bit float" where both hold float samples.
+std::string ResolutionText(const SampleFormat& a, const SampleFormat& b);
+// "78 + 1764000 / 44 + 1764000 bytes"
+std::string SampleDataText(const DataLayout& a, const DataLayout& b);
+// A playing time as minutes and seconds, "02:05.50"; the sign, if any, in front.
+std::string TimeText(double seconds, const std::string& separator);
+// "16-bit integer stereo 44100 Hz", for the line that says why a pair is not comparable.
+std::string FormatDescription(const DataLayout& layout);
+
+}  // namespace velmaris
