@@ -104,6 +104,8 @@ class Run {
       return false;
     }
 
+    // File 1's fault lines are written before file 2 is looked at.
+    HeaderStep step;
     for (int n : {1, 2}) {
       const std::optional<std::int64_t> length = Length(n);
       if (!length) {
@@ -112,22 +114,59 @@ class Run {
       }
       checkedLength_(n) = *length;
       chunkReading_(n) = ReadsChunks(n);
-    }
-    if (chunkReading_(1) || chunkReading_(2)) return LayoutBlock();
-
-    HeaderStep step;
-    for (int n : {1, 2}) {
-      CheckWaveHeader(n, result_.files(n).header, checkedLength_(n), state_, host_, step);
-      result_.files(n).layout = WindowLayout(result_.files(n).header, static_cast<std::uint64_t>(checkedLength_(n)));
-      FileFacts& facts = result_.files(n);
-      facts.channels = state_.Channels(n);
-      facts.bitsPerSample = state_.BitsPerSample(n);
-      facts.sampleRate = state_.SampleRate(n);
-      facts.sampleFrames = state_.SampleFrames(n);
-      facts.durationSeconds = step.Duration(n);
+      if (!(chunkReading_(n) ? ChunkFaults(n, step) : WindowChecks(n, step))) return false;
     }
     result_.headerErrors = step.errors;
+    if (chunkReading_(1) || chunkReading_(2)) {
+      LayoutFormatLines();
+    } else {
+      WindowFormatLines(step);
+    }
+    return true;
+  }
 
+  // The nine checks of the 44-byte header; they store the file's format values.
+  bool WindowChecks(int n, HeaderStep& step) {
+    FileFacts& facts = result_.files(n);
+    CheckWaveHeader(n, facts.header, checkedLength_(n), state_, host_, step);
+    facts.layout = WindowLayout(facts.header, static_cast<std::uint64_t>(checkedLength_(n)));
+    facts.channels = state_.Channels(n);
+    facts.bitsPerSample = state_.BitsPerSample(n);
+    facts.sampleRate = state_.SampleRate(n);
+    facts.sampleFrames = state_.SampleFrames(n);
+    facts.durationSeconds = step.Duration(n);
+    return true;
+  }
+
+  // The chunks walked: the faults of the layout, and the format values it gives.
+  bool ChunkFaults(int n, HeaderStep& step) {
+    FileFacts& facts = result_.files(n);
+    facts.layout = ReadChunkLayout(File(n), static_cast<std::uint64_t>(checkedLength_(n)));
+    if (!File(n).ReadError().empty()) {
+      facts.problem = File(n).ReadError();
+      Fail("cannot read");
+      return false;
+    }
+    for (const LayoutFault& fault : facts.layout.faults) {
+      HeaderError error{n, 0, fault.name, " (" + fault.text + "): ", fault.value};
+      Append("Error in File " + IntToText(n) + error.text + error.value);
+      step.errors.push_back(std::move(error));
+    }
+    const SampleFormat& format = facts.layout.format;
+    const std::size_t frameBytes = format.FrameBytes();
+    facts.sampleFrames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(facts.layout.dataBytes / frameBytes);
+    facts.channels = static_cast<std::int16_t>(format.channels);
+    facts.bitsPerSample = static_cast<std::int16_t>(format.containerBits);
+    facts.sampleRate = static_cast<std::int32_t>(format.sampleRate);
+    facts.durationSeconds = DurationOf(facts.sampleFrames, facts.sampleRate);
+    state_.Channels(n) = facts.channels;
+    state_.BitsPerSample(n) = facts.bitsPerSample;
+    state_.SampleRate(n) = facts.sampleRate;
+    state_.SampleFrames(n) = facts.sampleFrames;
+    return true;
+  }
+
+  void WindowFormatLines(const HeaderStep& step) {
     Append("Number of channels: " + kTab + WindowChannelText(state_.Channels(1)) + " / " +
            WindowChannelText(state_.Channels(2)));
     Append("Sample frequency: " + kTab + IntToText(state_.SampleRate(1)) + " / " +
@@ -136,7 +175,20 @@ class Run {
            IntToText(state_.BitsPerSample(2)) + " bit");
     Append("Length of file:" + kTab + kTab + TimeText(step.Duration(1), separator_) + " / " +
            TimeText(step.Duration(2), separator_) + " (Min:Sec)" + state_.NewLine);
-    return true;
+  }
+
+  // A pair of which at least one file is read by its chunks: the words that fit any format, and
+  // the line that says where the samples lie.
+  void LayoutFormatLines() {
+    const DataLayout& a = result_.files(1).layout;
+    const DataLayout& b = result_.files(2).layout;
+    Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " + ChannelText(b.format.channels));
+    Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " + IntToText(b.format.sampleRate) +
+           " Hz");
+    Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
+    Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
+    Append("Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, separator_) + " / " +
+           TimeText(result_.files(2).durationSeconds, separator_) + " (Min:Sec)" + state_.NewLine);
   }
 
   // The pair goes ahead only when both headers were read in this run: the per-file values of an
@@ -174,58 +226,6 @@ class Run {
     return !IsCanonical(result_.files(n).header, static_cast<std::uint64_t>(checkedLength_(n)));
   }
 
-  // The head of a pair of which at least one file is read by its chunks: each file's faults (the
-  // nine checks for a file read the window's way), then the format lines in the words that fit
-  // any format, with the line that says where the samples lie.
-  bool LayoutBlock() {
-    HeaderStep step;
-    for (int n : {1, 2}) {
-      FileFacts& facts = result_.files(n);
-      const auto length = static_cast<std::uint64_t>(checkedLength_(n));
-      if (!chunkReading_(n)) {
-        CheckWaveHeader(n, facts.header, checkedLength_(n), state_, host_, step);
-        facts.layout = WindowLayout(facts.header, length);
-        facts.sampleFrames = state_.SampleFrames(n);
-      } else {
-        facts.layout = ReadChunkLayout(File(n), length);
-        if (!File(n).ReadError().empty()) {
-          facts.problem = File(n).ReadError();
-          Fail("cannot read");
-          return false;
-        }
-        for (const LayoutFault& fault : facts.layout.faults) {
-          HeaderError error{n, 0, fault.name, " (" + fault.text + "): ", fault.value};
-          Append("Error in File " + IntToText(n) + error.text + error.value);
-          step.errors.push_back(std::move(error));
-        }
-        const std::size_t frameBytes = facts.layout.format.FrameBytes();
-        facts.sampleFrames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(facts.layout.dataBytes / frameBytes);
-      }
-      const SampleFormat& format = facts.layout.format;
-      facts.channels = static_cast<std::int16_t>(format.channels);
-      facts.bitsPerSample = static_cast<std::int16_t>(format.containerBits);
-      facts.sampleRate = static_cast<std::int32_t>(format.sampleRate);
-      facts.durationSeconds = format.sampleRate == 0 ? 0
-                                                     : static_cast<double>(facts.sampleFrames) / format.sampleRate;
-      state_.Channels(n) = facts.channels;
-      state_.BitsPerSample(n) = facts.bitsPerSample;
-      state_.SampleRate(n) = facts.sampleRate;
-      state_.SampleFrames(n) = facts.sampleFrames;
-    }
-    result_.headerErrors = step.errors;
-
-    const DataLayout& a = result_.files(1).layout;
-    const DataLayout& b = result_.files(2).layout;
-    Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " + ChannelText(b.format.channels));
-    Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " + IntToText(b.format.sampleRate) +
-           " Hz");
-    Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
-    Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
-    Append("Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, separator_) + " / " +
-           TimeText(result_.files(2).durationSeconds, separator_) + " (Min:Sec)" + state_.NewLine);
-    return true;
-  }
-
   // Formats that differ are not comparable; the caller says so in its own words, so no box is
   // shown. Differing frame counts ask as the window does.
   void DecideLayouts() {
@@ -234,7 +234,7 @@ class Run {
     result_.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
     if (!result_.comparable) return;
     if (result_.files(1).sampleFrames != result_.files(2).sampleFrames &&
-        host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", kStyleOkCancel) == kAnswerCancel) {
+        host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", MessageStyle::OkCancel) == MessageAnswer::Cancel) {
       result_.cancelled = true;
       return;
     }

@@ -47,7 +47,12 @@ std::string TimeText(double seconds, const std::string& separator) {
 }
 
 std::string FormatDescription(const DataLayout& layout) {
-  if (!layout.formatUsable) return "unknown format";
+  if (!layout.formatUsable) {
+    for (const LayoutFault& fault : layout.faults) {
+      if (fault.blocksComparison) return fault.text + ": " + fault.value;
+    }
+    return "unknown format";
+  }
   const SampleFormat& f = layout.format;
   std::string text = IntToText(f.containerBits) + "-bit ";
   switch (f.type) {
@@ -55,15 +60,16 @@ std::string FormatDescription(const DataLayout& layout) {
     case SampleType::UInt8: text += "unsigned"; break;
     case SampleType::Float: text += "float"; break;
   }
-  if (f.validBits != f.containerBits) text += " (" + IntToText(f.validBits) + " valid bits)";
+  if (f.validBits != f.containerBits) text.append(" (").append(IntToText(f.validBits)).append(" valid bits)");
   if (f.channels == 1) {
-    text += " mono";
+    text.append(" mono");
   } else if (f.channels == 2) {
-    text += " stereo";
+    text.append(" stereo");
   } else {
-    text += " " + IntToText(f.channels) + " channels";
+    text.append(" ").append(IntToText(f.channels)).append(" channels");
   }
-  return text + " " + IntToText(f.sampleRate) + " Hz";
+  text.append(" ").append(IntToText(f.sampleRate)).append(" Hz");
+  return text;
 }
 
 }  // namespace velmaris

@@ -57,7 +57,10 @@ TEST(CliFolders, OneLinePerPairInNameOrderAndTheWorstStatus) {
     EXPECT_NE(run.err.find("velmaris-cli: " + f.copies + "/e.Wav: no file of that name in " + f.masters + "\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("c.wav: Warning: Files are not comparable"), std::string::npos) << run.err;
+    // The mono copy's header is no canonical one, so its chunks are read: one line says why.
+    EXPECT_NE(run.err.find("/c.wav: not comparable (16-bit integer stereo 44100 Hz / fmt inconsistent"),
+              std::string::npos)
+        << run.err;
   }
 }
 

@@ -158,7 +158,7 @@ TEST(CliJson, HeaderErrorsCarryStableNames) {
   h.BlockAlign = 4;
   h.DataId = {'D', 'A', 'T', 'A'};
   bad.WriteTo(dir.File("b.wav"));
-  const CliRun run = RunCli({"--json", dir.File("a.wav"), dir.File("b.wav")});
+  const CliRun run = RunCli({"--json", "--layout", "window", dir.File("a.wav"), dir.File("b.wav")});
   const json j = json::parse(run.out);
   const std::vector<std::string> expected = {"riff_missing",   "file_length",    "wavefmt_missing",
                                              "fmt_size",       "format_tag",     "channel_count",

@@ -58,7 +58,7 @@ std::vector<ReportCase> ReportCases() {
       {"quiet_strict_keeps_only_the_failure", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10),
        {"--strict", "--quiet"}, 2, "",
        "velmaris-cli: {M} and {C}: the frame counts differ (2000 / 2010), not compared\n"},
-      {"quiet_keeps_the_not_comparable_warning", mono, Noise(500, 1), {"-q"}, 2, "",
+      {"quiet_keeps_the_not_comparable_warning", mono, Noise(500, 1), {"-q", "--layout", "window"}, 2, "",
        kNotComparableLine +
            "velmaris-cli: {M} and {C}: not comparable (1 / 2 channels, 16 / 16 bit, 44100 / 44100 Hz); "
            "only 16-bit stereo at one sample frequency is compared\n"},

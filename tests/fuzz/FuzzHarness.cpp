@@ -146,7 +146,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     host.answers = {answer};
     AnalysisResult result;
     try {
-      result = AnalyseFiles(state, host, {});
+      result = AnalyseFiles(state, host);
     } catch (const std::exception& error) {
       return std::string("the analysis threw: ") + error.what();
     }
