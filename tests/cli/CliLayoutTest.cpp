@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliProcess.h"
+#include "ExternalTools.h"
+#include "WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Append32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A canonical file's bytes with a chunk put in between its fmt chunk and its data chunk, as
+// ffmpeg writes LIST there; the RIFF size grows with it.
+std::vector<std::uint8_t> WithChunkBeforeData(const WavBuilder& canonical, const std::string& tag,
+                                              std::vector<std::uint8_t> payload) {
+  std::vector<std::uint8_t> bytes = canonical.Bytes();
+  std::vector<std::uint8_t> chunk(tag.begin(), tag.end());
+  Append32(chunk, static_cast<std::uint32_t>(payload.size()));
+  chunk.insert(chunk.end(), payload.begin(), payload.end());
+  if (payload.size() % 2 == 1) chunk.push_back(0);
+  bytes.insert(bytes.begin() + 36, chunk.begin(), chunk.end());
+  const std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+  return bytes;
+}
+
+TEST(CliLayout, AListChunkBeforeTheDataIsSkippedAndTheSamplesCompare) {
+  TempDir dir;
+  const WavBuilder master = Noise(3000, 7);
+  master.WriteTo(dir.File("m.wav"));
+  WriteBytes(dir.File("c.wav"), WithChunkBeforeData(master, "LIST", std::vector<std::uint8_t>(26, 'x')));
+  const CliRun run = RunCli({dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Sample data: \t\t44 + 12000 / 78 + 12000 bytes\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n5998 samples compared.\n0 of them are not identical (0.000%)!\n"), std::string::npos)
+      << run.out;
+
+  const CliRun asJson = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  const json j = json::parse(asJson.out);
+  EXPECT_EQ(j.at("master").at("layout"), "window");
+  EXPECT_EQ(j.at("copy").at("layout"), "chunks");
+  EXPECT_EQ(j.at("copy").at("chunks"), json::parse(R"(["fmt ", "LIST", "data"])"));
+  EXPECT_EQ(j.at("copy").at("data_offset"), 78);
+  EXPECT_EQ(j.at("copy").at("data_bytes"), 12000);
+
+  // Read the window's way, the copy's LIST bytes are samples: the same pair is not identical.
+  EXPECT_NE(RunCli({"--layout", "window", dir.File("m.wav"), dir.File("c.wav")}).status, 0);
+}
+
+TEST(CliLayout, FormatsThatDifferAreNotComparableInOneLine) {
+  TempDir dir;
+  Noise(500, 1).WriteTo(dir.File("stereo.wav"));
+  WavBuilder mono = Noise(500, 1);
+  mono.EditHeader().ChannelCount = 1;
+  mono.EditHeader().BlockAlign = 2;
+  mono.WriteTo(dir.File("mono.wav"));
+  const CliRun run = RunCli({dir.File("mono.wav"), dir.File("stereo.wav")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "velmaris-cli: " + dir.File("mono.wav") + " and " + dir.File("stereo.wav") +
+                         ": not comparable (16-bit integer mono 44100 Hz / 16-bit integer stereo 44100 Hz)\n");
+}
+
+// The window's reading of headers whose data size says less than the file holds: the samples
+// behind it were read by no pass, so the pair is not called identical.
+TEST(CliLayout, UnreadSampleDataAreNotComparedAndSaySo) {
+  TempDir dir;
+  WavBuilder master = Noise(1000, 3);
+  WavBuilder copy = WithChangedSamples(1000, 3, {1500});
+  master.EditHeader().DataSize = 0;
+  copy.EditHeader().DataSize = 0;
+  master.WriteTo(dir.File("m.wav"));
+  copy.WriteTo(dir.File("c.wav"));
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string> args = {"--json", "--layout", "window", dir.File("m.wav"), dir.File("c.wav")};
+    if (quiet) args.insert(args.begin(), "-q");
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.status, 2);
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j.at("verdict"), "not compared");
+    EXPECT_EQ(j.at("master").at("unread_bytes"), 4000 - 4);
+    EXPECT_EQ(j.at("copy").at("unread_bytes"), 4000 - 4);
+    EXPECT_NE(run.err.find("velmaris-cli: " + dir.File("c.wav") +
+                           ": 3996 bytes of sample data not compared (the header's data size declares 0 bytes)\n"),
+              std::string::npos)
+        << run.err;
+  }
+  // Read by its chunks, a data size of 0 in front of samples that are no chunks means "to the
+  // end": every sample is compared, and the changed one found.
+  const CliRun byChunks = RunCli({dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(byChunks.status, 1) << byChunks.out << byChunks.err;
+}
+
+struct SoxCase {
+  const char* name;
+  std::vector<std::string> format;  // sox's output options
+  const char* sampleFormat;
+  int bits;
+  int channels;
+};
+
+void PrintTo(const SoxCase& c, std::ostream* out) { *out << c.name; }
+
+class SoxFiles : public ::testing::TestWithParam<SoxCase> {};
+
+// Files as sox and flac write them: sox's own output and a copy that went through FLAC and back
+// hold the same samples, and one changed sample is found in the right channel.
+TEST_P(SoxFiles, RoundTripThroughFlacIsIdenticalAndOneChangeIsFound) {
+  VELMARIS_REQUIRE_TOOL("sox");
+  VELMARIS_REQUIRE_TOOL("flac");
+  const SoxCase& c = GetParam();
+  TempDir dir;
+  const std::string source = dir.File("source.wav");
+  ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "1", "sine", "300",
+                       "sine", "500"}));
+  std::vector<std::string> convert = {"sox", "-D", source};
+  convert.insert(convert.end(), c.format.begin(), c.format.end());
+  convert.push_back(dir.File("m.wav"));
+  if (c.channels == 6) {
+    for (const char* part : {"remix", "1", "2", "1", "2", "1", "2"}) convert.push_back(part);
+  }
+  ASSERT_TRUE(RunTool(convert));
+
+  const bool flacCan = std::string(c.sampleFormat) != "float";
+  if (flacCan) {
+    ASSERT_TRUE(RunTool({"flac", "-s", "-f", "-o", dir.File("c.flac"), dir.File("m.wav")}));
+    ASSERT_TRUE(RunTool({"flac", "-s", "-f", "-d", "-o", dir.File("c.wav"), dir.File("c.flac")}));
+  } else {
+    ASSERT_TRUE(RunTool({"sox", "-D", dir.File("m.wav"), dir.File("c.wav")}));
+  }
+  const CliRun same = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(same.status, 0) << same.err;
+  const json j = json::parse(same.out);
+  for (const char* side : {"master", "copy"}) {
+    EXPECT_EQ(j.at(side).at("sample_format"), c.sampleFormat) << side;
+    EXPECT_EQ(j.at(side).at("bits_per_sample"), c.bits) << side;
+    EXPECT_EQ(j.at(side).at("channels"), c.channels) << side;
+    EXPECT_EQ(j.at(side).at("sample_frames"), 48000) << side;
+  }
+  EXPECT_EQ(j.at("verdict"), "identical");
+  // Both sines start at 0, so a silent frame or so leads in; the first frame with sound is not counted.
+  const int leading = j.at("master").at("leading_zero_frames");
+  EXPECT_EQ(j.at("samples_compared"), c.channels * (48000 - leading - 1));
+
+  // One byte of the last channel of frame 1000 changed, where the walk says the data are.
+  const std::size_t sampleBytes = static_cast<std::size_t>(c.bits / 8);
+  const std::size_t at = j.at("copy").at("data_offset").get<std::size_t>() +
+                         (1000 * static_cast<std::size_t>(c.channels) + static_cast<std::size_t>(c.channels - 1)) *
+                             sampleBytes + sampleBytes - 1;
+  std::vector<std::uint8_t> bytes = ReadBytes(dir.File("c.wav"));
+  bytes.at(at) ^= 0x01;
+  WriteBytes(dir.File("c.wav"), bytes);
+  const CliRun changed = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(changed.status, 1);
+  const json k = json::parse(changed.out);
+  std::vector<std::int64_t> perChannel(static_cast<std::size_t>(c.channels), 0);
+  perChannel.back() = 1;
+  EXPECT_EQ(k.at("differing_samples_per_channel").get<std::vector<std::int64_t>>(), perChannel);
+  EXPECT_EQ(k.at("first_difference_frame"), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SoxFiles,
+    ::testing::Values(SoxCase{"int24_stereo", {"-b", "24"}, "int", 24, 2},
+                      SoxCase{"int16_six_channels", {"-b", "16"}, "int", 16, 6},
+                      SoxCase{"float32_stereo", {"-e", "floating-point", "-b", "32"}, "float", 32, 2},
+                      SoxCase{"uint8_mono", {"-b", "8", "-c", "1"}, "uint", 8, 1}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace velmaris::testing
