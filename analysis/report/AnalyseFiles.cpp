@@ -211,7 +211,10 @@ class Run {
     }
     if (!goAhead) return;
 
-    result_.comparison = CompareSamples(state_, host_, file1_, file2_);
+    PerFile<CompareInput> input;
+    input(1) = {&file1_, state_.SampleFrames(1)};
+    input(2) = {&file2_, state_.SampleFrames(2)};
+    result_.comparison = CompareData(host_, state_.NewLine, result_.files(1).layout.format, input, options_);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
   }
