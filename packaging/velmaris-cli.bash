@@ -9,10 +9,14 @@ _velmaris_cli() {
   # Options that take a value other than a file name: nothing sensible to offer.
   case $prev in
     -j | --jobs) return 0 ;;
+    --layout)
+      COMPREPLY=($(compgen -W "auto window chunks" -- "$cur"))
+      return 0
+      ;;
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --strict --quiet --jobs -h -q -j'
+    local options='--help --version --json --strict --quiet --jobs --layout -h -q -j'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi
