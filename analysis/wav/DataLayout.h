@@ -27,6 +27,8 @@ struct SampleFormat {
 
   std::size_t SampleBytes() const { return static_cast<std::size_t>(containerBits / 8); }
   std::size_t FrameBytes() const { return SampleBytes() * static_cast<std::size_t>(channels); }
+
+  bool operator==(const SampleFormat&) const = default;
 };
 
 // Two files can be compared when these agree: sample type, container, valid bits, channels and
@@ -47,6 +49,8 @@ struct LayoutFault {
   std::string text;   // such as "pad byte missing"
   std::string value;  // such as the chunk's tag
   bool blocksComparison = false;
+
+  bool operator==(const LayoutFault&) const = default;
 };
 
 struct DataLayout {
@@ -72,6 +76,8 @@ struct DataLayout {
   // Bytes behind the data chunk that belong to no well-formed chunk: data that nothing reads.
   std::uint64_t unparsedTailOffset = 0;
   std::uint64_t unparsedTailBytes = 0;
+
+  bool operator==(const DataLayout&) const = default;
 };
 
 }  // namespace velmaris

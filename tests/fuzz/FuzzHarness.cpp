@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "ChunkLayout.h"
 #include "FakeHost.h"
+#include "FileLayer.h"
 #include "WavWriter.h"
 
 namespace velmaris::fuzz {
@@ -73,7 +75,72 @@ std::string CheckComparison(const ComparisonResult& c, const std::string& report
   return {};
 }
 
+bool Printable(const std::string& tag) {
+  return tag.size() == 4 && std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 }  // namespace
+
+std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength) {
+  if (layout.reading != LayoutReading::Chunks) return "not read by chunks";
+  if (layout.dataOffset > fileLength || layout.dataBytes > fileLength - layout.dataOffset) {
+    return "data run past the end of the file";
+  }
+  if (layout.unparsedTailBytes > 0 && (layout.unparsedTailOffset < layout.dataOffset + layout.dataBytes ||
+                                       layout.unparsedTailOffset > fileLength ||
+                                       layout.unparsedTailBytes != fileLength - layout.unparsedTailOffset)) {
+    return "unparsed tail not behind the data and up to the end";
+  }
+  bool blocked = false;
+  bool truncatedFault = false;
+  bool dataMissing = false;
+  for (const LayoutFault& f : layout.faults) {
+    if (f.name.empty() || f.text.empty() || f.value.empty()) return "a fault without name, text or value";
+    blocked = blocked || f.blocksComparison;
+    truncatedFault = truncatedFault || f.name == "data_truncated";
+    dataMissing = dataMissing || f.name == "data_missing";
+  }
+  if (layout.formatUsable == blocked) return "usable format and blocking faults disagree";
+  if (layout.formatUsable) {
+    const SampleFormat& f = layout.format;
+    const int c = f.containerBits;
+    const bool container = f.type == SampleType::Float   ? (c == 32 || c == 64)
+                           : f.type == SampleType::UInt8 ? c == 8
+                                                         : (c == 16 || c == 24 || c == 32);
+    if (!container || f.validBits < 1 || f.validBits > c) return "usable format with impossible bits";
+    if (f.channels < 1 || f.channels > 64 || f.sampleRate == 0)
+      return "usable format with impossible channels or rate";
+  }
+  if (layout.dataTruncated != truncatedFault) return "truncation and its fault disagree";
+  if (layout.dataTruncated && layout.declaredDataBytes <= layout.dataBytes)
+    return "truncated but all declared bytes present";
+  if (layout.dataTruncated && layout.dataSizeInferred) return "a size both inferred and truncated";
+  if (layout.chunksNotListed == 0 &&
+      dataMissing == (std::find(layout.chunks.begin(), layout.chunks.end(), "data") != layout.chunks.end())) {
+    return "data chunk listed and missing, or neither";
+  }
+  if (dataMissing && (layout.dataBytes != 0 || layout.unparsedTailBytes != 0)) return "data or tail without data";
+  for (const std::string& tag : layout.chunks) {
+    if (!Printable(tag)) return "a listed chunk tag that is not 4 printable characters";
+  }
+  if (layout.chunks.size() + layout.chunksNotListed > fileLength / 8) return "more chunks than the file can hold";
+  return {};
+}
+
+std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t fileLength) {
+  WavFile file;
+  if (!file.Open(path.string(), nullptr)) return "could not open " + path.filename().string();
+  DataLayout first, second;
+  try {
+    first = ReadChunkLayout(file, fileLength);
+    second = ReadChunkLayout(file, fileLength);
+  } catch (const std::exception& error) {
+    return std::string("the chunk reading threw: ") + error.what();
+  }
+  if (!(first == second)) return "a second chunk reading of the same file differs";
+  const std::string fault = CheckLayout(first, fileLength);
+  return fault.empty() ? fault : "chunk reading: " + fault;
+}
 
 SplitInput Split(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return {};
@@ -139,6 +206,12 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
   state.FileNames(1) = master.string();
   state.FileNames(2) = copy.string();
   const std::size_t descriptorsBefore = OpenDescriptors();
+  const std::pair<std::filesystem::path, std::size_t> files[] = {{master, input.master.size()},
+                                                                 {copy, input.copy.size()}};
+  for (const auto& [path, length] : files) {
+    const std::string fault = CheckChunkReading(path, length);
+    if (!fault.empty()) return fault;
+  }
   std::string firstReport;
   bool firstCancelled = false;
   for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLayout.h"
 #include "modAnalysis.h"
 
 namespace velmaris::fuzz {
@@ -26,8 +27,17 @@ std::vector<std::uint8_t> Join(const std::vector<std::uint8_t>& master, const st
 std::string CheckRun(const std::string& report, const AppState& state, const AnalysisResult& result,
                      int messagesShown, std::int64_t shorterLength);
 
+// What a chunk reading must satisfy whatever the file held. Returns an empty text when it
+// does, otherwise what is wrong.
+std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength);
+
+// Reads the chunk layout of the file at `path` twice through one open file, which the first
+// reading leaves anywhere, and checks both readings. Empty when all held, otherwise the fault.
+std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t fileLength);
+
 // Writes the input's two files into `folder` and analyses the pair twice in one AppState,
-// answering the frame-count question first with Cancel and then with OK. Returns an empty
+// answering the frame-count question first with Cancel and then with OK, and reads the chunk
+// layout of each file (CheckChunkReading). Returns an empty
 // text when every run kept the invariants, otherwise the first fault found.
 std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder);
 

@@ -113,6 +113,59 @@ TEST(FuzzInvariants, CatchImpossibleCounts) {
   EXPECT_EQ(CheckRun(report, state, good, 0, 44), "more frames compared than the files hold");
 }
 
+TEST(FuzzInvariants, CatchImpossibleLayouts) {
+  DataLayout good;
+  good.reading = LayoutReading::Chunks;
+  good.formatUsable = true;
+  good.format.sampleRate = 44100;
+  good.dataOffset = 44;
+  good.dataBytes = 40;
+  good.declaredDataBytes = 40;
+  good.chunks = {"fmt ", "data", "LIST"};
+  good.unparsedTailOffset = 96;
+  good.unparsedTailBytes = 4;
+  const std::uint64_t length = 100;
+  ASSERT_EQ(CheckLayout(good, length), "");
+
+  struct Case {
+    void (*spoil)(DataLayout&);
+    std::string fault;
+  };
+  const Case cases[] = {
+      {[](DataLayout& l) { l.reading = LayoutReading::Window; }, "not read by chunks"},
+      {[](DataLayout& l) { l.dataBytes = 57; }, "data run past the end of the file"},
+      {[](DataLayout& l) { l.dataOffset = UINT64_MAX - 10; }, "data run past the end of the file"},
+      {[](DataLayout& l) { l.unparsedTailBytes = 3; }, "unparsed tail not behind the data and up to the end"},
+      {[](DataLayout& l) { l.unparsedTailOffset = 80, l.unparsedTailBytes = 20; },
+       "unparsed tail not behind the data and up to the end"},
+      {[](DataLayout& l) { l.faults.push_back({"riff_size", "file length", "", false}); },
+       "a fault without name, text or value"},
+      {[](DataLayout& l) { l.faults.push_back({"fmt_missing", "fmt missing", "-", true}); },
+       "usable format and blocking faults disagree"},
+      {[](DataLayout& l) { l.formatUsable = false; }, "usable format and blocking faults disagree"},
+      {[](DataLayout& l) { l.format.containerBits = 12; }, "usable format with impossible bits"},
+      {[](DataLayout& l) { l.format.validBits = 17; }, "usable format with impossible bits"},
+      {[](DataLayout& l) { l.format.type = SampleType::UInt8; }, "usable format with impossible bits"},
+      {[](DataLayout& l) { l.format.channels = 65; }, "usable format with impossible channels or rate"},
+      {[](DataLayout& l) { l.format.sampleRate = 0; }, "usable format with impossible channels or rate"},
+      {[](DataLayout& l) { l.dataTruncated = true; }, "truncation and its fault disagree"},
+      {[](DataLayout& l) {
+         l.dataTruncated = true;
+         l.faults.push_back({"data_truncated", "data truncated", "40 bytes declared, 40 present", false});
+       },
+       "truncated but all declared bytes present"},
+      {[](DataLayout& l) { l.chunks = {"fmt "}; }, "data chunk listed and missing, or neither"},
+      {[](DataLayout& l) { l.chunks.push_back("LI\nT"); },
+       "a listed chunk tag that is not 4 printable characters"},
+      {[](DataLayout& l) { l.chunksNotListed = 10; }, "more chunks than the file can hold"},
+  };
+  for (const Case& c : cases) {
+    DataLayout spoilt = good;
+    c.spoil(spoilt);
+    EXPECT_EQ(CheckLayout(spoilt, length), c.fault);
+  }
+}
+
 TEST(FuzzSeeds, EverySeedKeepsTheInvariants) {
   const auto seeds = SeedInputs();
   ASSERT_GE(seeds.size(), 5u);

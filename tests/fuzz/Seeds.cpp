@@ -22,6 +22,38 @@ std::vector<std::uint8_t> WithHeader(void (*edit)(WaveHeader&), std::size_t fram
   return builder.Bytes();
 }
 
+// Chunk files spelled piece by piece: text as its characters, numbers little-endian.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Cat(std::initializer_list<Bytes> pieces) {
+  Bytes out;
+  for (const Bytes& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+  return out;
+}
+Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Le(std::uint64_t value, int bytes) {
+  Bytes out;
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  return out;
+}
+Bytes U16(std::uint64_t v) { return Le(v, 2); }
+Bytes U32(std::uint64_t v) { return Le(v, 4); }
+Bytes U64(std::uint64_t v) { return Le(v, 8); }
+Bytes Fmt(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+  const std::uint32_t align = channels * bits / 8u;
+  return Cat({U16(tag), U16(channels), U32(rate), U32(rate * align), U16(align), U16(bits)});
+}
+Bytes Extensible(std::uint16_t channels, std::uint16_t bits, std::uint8_t subFormat) {
+  const Bytes guidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  return Cat({Fmt(0xFFFE, channels, 48000, bits), U16(22), U16(bits), U32(3), U16(subFormat), guidTail});
+}
+Bytes Samples(std::size_t count, std::uint8_t start) {
+  Bytes out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(start + 29 * i));
+  return out;
+}
+constexpr std::uint64_t kNone = 0xFFFFFFFF;
+
 }  // namespace
 
 std::vector<Seed> SeedInputs() {
@@ -40,6 +72,30 @@ std::vector<Seed> SeedInputs() {
                                       WithHeader([](WaveHeader& h) { h.SampleBits = 1; h.SamplesPerSec = 0; }, 8))});
   seeds.push_back({"short-files", Join({'R', 'I', 'F', 'F'}, std::vector<std::uint8_t>(plain.begin(), plain.begin() + 43))});
   seeds.push_back({"empty", Join({}, plain)});
+
+  // Chunk layouts for the chunk reading.
+  const Bytes fmt16 = Cat({T("fmt "), U32(16), Fmt(1, 2, 44100, 16)});
+  seeds.push_back({"chunks-list-odd",
+                   Join(Cat({T("RIFF"), U32(80), T("WAVE"), fmt16, T("LIST"), U32(3), T("abc"), Le(0, 1),
+                             T("data"), U32(32), Samples(32, 3)}),
+                        Cat({T("RIFF"), U32(0), T("WAVE"), fmt16, T("note"), U32(3), T("abc"),  // no pad
+                             T("data"), U32(32), Samples(32, 3), T("LIST"), U32(4), T("INFO"), T("\x01\x02")}))});
+  seeds.push_back({"chunks-rf64",
+                   Join(Cat({T("RF64"), U32(kNone), T("WAVE"), T("ds64"), U32(40), U64(166), U64(48), U64(8),
+                             U32(1), T("JUNK"), U64(2), T("fmt "), U32(40), Extensible(2, 24, 1), T("JUNK"),
+                             U32(kNone), U16(0), T("data"), U32(kNone), Samples(48, 7)}),
+                        Cat({T("BW64"), U32(kNone), T("WAVE"), T("ds64"), U32(28), U64(kNone * 3), U64(kNone * 2),
+                             U64(0), U32(0), T("fmt "), U32(40), Extensible(2, 24, 1), T("data"), U32(kNone),
+                             Samples(48, 7)}))});
+  seeds.push_back({"chunks-placeholders",
+                   Join(Cat({T("RIFF"), U32(kNone), T("WAVE"), fmt16, T("data"), U32(kNone), Samples(40, 1)}),
+                        Cat({T("RIFF"), U32(76), T("WAVE"), T("data"), U32(0), fmt16, T("fact"), U32(4), U32(0),
+                             T("data"), U32(20), Samples(20, 1)}))});
+  seeds.push_back({"chunks-float-8bit",
+                   Join(Cat({T("RIFF"), U32(104), T("WAVE"), T("fmt "), U32(40), Extensible(2, 32, 3), T("fact"),
+                             U32(4), U32(4), T("data"), U32(32), Samples(32, 0)}),
+                        Cat({T("RIFF"), U32(41), T("WAVE"), T("fmt "), U32(16), Fmt(1, 1, 8000, 8), T("data"),
+                             U32(5), Samples(5, 0x80)}))});
   return seeds;
 }
 
