@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "LittleEndian.h"
+
 // On x86-64 each kernel is also built for AVX2 and the loader picks the version the processor
 // runs best; twice as many samples per instruction halve the cost of the extras per block.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
@@ -24,11 +26,7 @@ inline std::uint16_t LoadBits(const std::uint8_t* block, std::size_t position) {
 }
 
 inline std::int16_t LoadSample(const std::uint8_t* block, std::size_t position) {
-  std::uint16_t bits = LoadBits(block, position);
-  if constexpr (std::endian::native == std::endian::big) {
-    bits = static_cast<std::uint16_t>((bits >> 8) | (bits << 8));
-  }
-  return static_cast<std::int16_t>(bits);
+  return le::S16(block + 2 * position);
 }
 
 inline std::uint32_t LoadFrame(const std::uint8_t* block, std::size_t frame) {

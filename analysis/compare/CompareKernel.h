@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "LittleEndian.h"
+
 namespace velmaris {
 
 inline constexpr std::size_t kFramesPerBlock = 1024;
@@ -30,8 +32,6 @@ std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* blo
 std::int32_t CountNonZero(const std::uint8_t* block);
 
 // One signed 16-bit little-endian sample.
-inline std::int16_t DecodeSample(const std::uint8_t* bytes) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
-}
+inline std::int16_t DecodeSample(const std::uint8_t* bytes) { return le::S16(bytes); }
 
 }  // namespace velmaris
