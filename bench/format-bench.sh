@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Whole-process time of velmaris-cli on 30-minute identical pairs of four formats, next to cat
+# reading both files and cmp -s on the same pair. Warm cache, medians, hyperfine. One pair at a
+# time is written (noise from /dev/urandom behind a header such as sox writes), measured and removed.
+#   bench/format-bench.sh [path/to/velmaris-cli] [runs] [minutes]
+set -euo pipefail
+
+cli=${1:-build/cli/velmaris-cli}
+runs=${2:-7}
+minutes=${3:-30}
+[[ -x $cli ]] || { echo "no velmaris-cli at $cli (build it first)" >&2; exit 2; }
+command -v hyperfine > /dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
+command -v python3 > /dev/null || { echo "python3 is needed to write the headers" >&2; exit 2; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-format-bench.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+
+# name, bits, channels, float (0/1)
+formats=("16-bit stereo:16:2:0" "24-bit stereo:24:2:0" "16-bit 6 channels:16:6:0" "float 32 stereo:32:2:1")
+
+# The header of an identical pair, written the way sox writes these formats: EXTENSIBLE for more
+# than 16 bits or more than 2 channels, the plain fmt chunk and a fact chunk for float.
+write_header() {
+  python3 - "$@" <<'EOF'
+import struct, sys
+path, bits, channels, is_float, frames = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", int(sys.argv[5])
+rate = 44100
+block = bits // 8 * channels
+data = frames * block
+if is_float:
+    fmt = struct.pack("<HHIIHHH", 3, channels, rate, rate * block, block, bits, 0)
+    extra = b"fact" + struct.pack("<II", 4, frames)
+elif bits > 16 or channels > 2:
+    guid = struct.pack("<IHH", 1, 0, 0x10) + bytes([0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
+    mask = {2: 0x3, 6: 0x3F}.get(channels, 0)
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * block, block, bits, 22, bits, mask) + guid
+    extra = b""
+else:
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
+    extra = b""
+body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra + b"data" + struct.pack("<I", data)
+with open(path, "wb") as out:
+    out.write(b"RIFF" + struct.pack("<I", len(body) - 4 + data + 4) + body)
+print(data)
+EOF
+}
+
+frames=$((minutes * 60 * 44100))
+printf '%-22s %9s %9s %9s %9s %9s\n' "30-minute pair" "cli (s)" "cat (s)" "cmp (s)" "/ cat" "/ cmp -s"
+for spec in "${formats[@]}"; do
+  IFS=: read -r name bits channels float <<<"$spec"
+  need=$((2 * frames * bits / 8 * channels / 1024 + 1024))
+  free=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
+  ((free > need)) || { echo "not enough free space in $dir for $name ($need KiB)" >&2; exit 2; }
+  data=$(write_header "$dir/master.wav" "$bits" "$channels" "$float" "$frames")
+  head -c "$data" /dev/urandom >> "$dir/master.wav"
+  cp "$dir/master.wav" "$dir/copy.wav"
+  status=0
+  "$cli" -q "$dir/master.wav" "$dir/copy.wav" > /dev/null || status=$?
+  [[ $status -eq 0 ]] || { echo "velmaris-cli said $status on the identical $name pair" >&2; exit 1; }
+  hyperfine -N --warmup 1 --runs "$runs" --style none --export-json "$dir/times.json" \
+    "$cli -q $dir/master.wav $dir/copy.wav" "cat $dir/master.wav $dir/copy.wav" \
+    "cmp -s $dir/master.wav $dir/copy.wav" > /dev/null
+  python3 - "$dir/times.json" "$name" <<'EOF'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+cli, cat, cmp = (r["median"] for r in results)
+print(f"{sys.argv[2]:<22} {cli:9.3f} {cat:9.3f} {cmp:9.3f} {cli / cat:9.2f} {cli / cmp:9.2f}")
+EOF
+  rm -f "$dir/master.wav" "$dir/copy.wav"
+done
