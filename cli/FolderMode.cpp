@@ -1,186 +1,196 @@
 #include "FolderMode.h"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <exception>
 
+#include "FolderPairing.h"
+#include "FolderProgress.h"
+#include "FolderWalk.h"
 #include "JsonReport.h"
+#include "NameText.h"
+#include "OpenedFileCheck.h"
+#include "OrderedPrinter.h"
 #include "ReportText.h"
-#include "WavFolder.h"
+#include "WorkerPool.h"
 
 namespace velmaris::cli {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Letter case folded for ASCII letters only; other bytes of a UTF-8 name stay as they are.
-std::string Folded(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Finished pairs the printer holds at most while it waits for an earlier one: enough that a
+// long file does not stall the workers behind it at once, few enough that memory stays small.
+constexpr std::size_t kHeldPairs = 256;
+
+std::string Indented(const std::string& text) {
+  std::string out = "  ";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
   }
-  return folded;
+  return out;
 }
 
-// The names of the WAV files of a folder, by the rule the file dialog uses too.
-std::optional<std::vector<std::string>> WavNames(const std::string& dir, std::string* error) {
-  const WavFolderListing listing = ListWavFolder(dir);
-  if (listing.error) {
-    *error = dir + ": " + listing.error.message();
-    return std::nullopt;
+class FolderRun {
+ public:
+  FolderRun(PairList list, const FolderSettings& settings) : list_(std::move(list)), settings_(settings) {
+    pairSettings_ = settings_.run;
+    pairSettings_.progress = false;  // one line for the whole run instead
+    for (const FolderEntry& entry : list_.entries) totalBytes_ += entry.bytes;
   }
-  std::vector<std::string> names;
-  for (const auto& name : listing.wavFiles) names.push_back(name.string());
-  return names;
-}
 
-std::string Join(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+  int Run() {
+    OrderedPrinter printer(kHeldPairs, settings_.jsonLines,
+                           {[this](std::size_t, FinishedPair& pair) { Write(pair); },
+                            [this](const FinishedPair& pair) { Finished(pair); }, [this] { ShowProgress(); }});
+    start_ = std::chrono::steady_clock::now();
+    if (settings_.json) std::fputs("[", stdout);
+    RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.Put(i, Compare(i)); });
+    ClearProgress();
+    if (settings_.json) {
+      std::fputs(written_ == 0 ? "]\n" : "\n]\n", stdout);
+    } else if (!settings_.jsonLines) {
+      std::printf("%zu identical, %zu different, %zu not compared\n", counts_[0], counts_[1], counts_[2]);
+    }
+    std::fflush(stdout);
+    return worst_;
+  }
+
+ private:
+  FinishedPair Compare(std::size_t i) {
+    const FolderEntry& entry = list_.entries[i];
+    PairOutcome outcome;
+    try {
+      outcome = Outcome(entry);
+    } catch (const std::exception& error) {
+      outcome = PairOutcome{};
+      outcome.problems = {EscapedName(entry.Name()) + ": " + error.what() + ", not compared"};
+    }
+    FinishedPair pair;
+    pair.status = ExitStatus(outcome.verdict);
+    pair.bytes = entry.bytes;
+    pair.errorLines = std::move(outcome.messages);
+    for (const auto& line : outcome.problems) pair.errorLines.push_back("velmaris-cli: " + line);
+    const std::string name = EscapedName(entry.Name());
+    if (settings_.json || settings_.jsonLines) {
+      nlohmann::ordered_json json = PairJson(outcome);
+      json["relative_path"] = name;
+      pair.line = settings_.json ? Indented(JsonText(json)) : JsonLineText(json);
+    } else {
+      const auto& c = outcome.result.comparison;
+      pair.line = name + "\t" + VerdictText(outcome.verdict) + "\t";
+      pair.line += c ? IntToText(c->mismatches) : "-";
+      pair.line += "\t";
+      pair.line += c && c->mismatchRatio
+                       ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings_.run.decimalSeparator)
+                       : "-";
+    }
+    return pair;
+  }
+
+  PairOutcome Outcome(const FolderEntry& entry) const {
+    if (!entry.Comparable()) {
+      PairOutcome outcome;
+      if (!entry.master.empty()) outcome.result.files(1).path = MasterPath(list_, entry);
+      if (!entry.copy.empty()) outcome.result.files(2).path = CopyPath(list_, entry);
+      outcome.problems = EntryProblems(list_, entry);
+      return outcome;
+    }
+    RunSettings settings = pairSettings_;
+    const OpenedFileCheck check(entry.masterIdentity, entry.copyIdentity);
+    if (list_.identitiesKnown) settings.read = check.Read();
+    const std::string master = MasterPath(list_, entry);
+    const std::string copy = CopyPath(list_, entry);
+    PairOutcome outcome = RunPair(master, copy, settings, nullptr, nullptr, EscapedName(entry.Name()) + ": ");
+    if (list_.identitiesKnown && check.Mismatch()) {
+      outcome.verdict = Verdict::NotCompared;
+      outcome.problems.push_back(EscapedName(master) + " and " + EscapedName(copy) +
+                                 ": not the files the walk found (replaced since), not compared");
+    }
+    return outcome;
+  }
+
+  void Finished(const FinishedPair& pair) {
+    ++done_;
+    doneBytes_ += pair.bytes;
+  }
+
+  void Write(FinishedPair& pair) {
+    ClearProgress();
+    for (const auto& line : pair.errorLines) std::fprintf(stderr, "%s\n", line.c_str());
+    worst_ = std::max(worst_, pair.status);
+    ++counts_[std::clamp(pair.status, 0, 2)];
+    if (settings_.json) std::fputs(written_ == 0 ? "\n" : ",\n", stdout);
+    std::fputs(pair.line.c_str(), stdout);
+    if (!settings_.json) std::fputc('\n', stdout);
+    std::fflush(stdout);
+    ++written_;
+  }
+
+  void ShowProgress() {
+    if (!settings_.run.progress || done_ >= list_.entries.size()) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::string line = ProgressLine(done_, list_.entries.size(), doneBytes_, totalBytes_, seconds,
+                                          settings_.run.decimalSeparator);
+    // Blanks over what a longer line before left behind.
+    const std::size_t pad = shownLength_ > line.size() ? shownLength_ - line.size() : 0;
+    std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
+    std::fflush(stderr);
+    shownLength_ = line.size() + pad;
+  }
+
+  void ClearProgress() {
+    if (shownLength_ == 0) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownLength_), "");
+    std::fflush(stderr);
+    shownLength_ = 0;
+  }
+
+  const PairList list_;
+  const FolderSettings& settings_;
+  RunSettings pairSettings_;
+  std::uint64_t totalBytes_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  // Below here, only under the printer's lock.
+  std::size_t done_ = 0;
+  std::uint64_t doneBytes_ = 0;
+  std::size_t shownLength_ = 0;  // of the progress line on the terminal, 0 when none is shown
+  std::size_t written_ = 0;
+  std::size_t counts_[3] = {0, 0, 0};
+  int worst_ = 0;
+};
+
+int RunList(PairList list, const FolderSettings& settings) {
+  if (settings.shard) {
+    std::erase_if(list.entries, [&](const FolderEntry& entry) { return !settings.shard->Holds(entry.Name()); });
+  }
+  return FolderRun(std::move(list), settings).Run();
+}
 
 }  // namespace
 
-std::vector<FolderEntry> PairFolders(const std::string& masterDir, const std::string& copyDir,
-                                     std::string* error) {
-  const auto masters = WavNames(masterDir, error);
-  if (!masters) return {};
-  const auto copies = WavNames(copyDir, error);
-  if (!copies) return {};
-
-  std::map<std::string, bool> copyTaken;
-  for (const auto& name : *copies) copyTaken[name] = false;
-  std::vector<FolderEntry> entries;
-  std::vector<std::size_t> open;  // masters without a copy of exactly their name
-  for (const auto& name : *masters) {
-    FolderEntry entry{name, Join(masterDir, name), "", ""};
-    if (auto it = copyTaken.find(name); it != copyTaken.end()) {
-      it->second = true;
-      entry.copyPath = Join(copyDir, name);
-    } else {
-      open.push_back(entries.size());
-    }
-    entries.push_back(entry);
-  }
-
-  // A master without an exact partner takes the copy whose name matches in another letter case,
-  // where exactly one such copy is left and no other master claims it.
-  std::map<std::string, std::vector<std::string>> freeCopiesByFold;
-  for (const auto& [name, taken] : copyTaken) {
-    if (!taken) freeCopiesByFold[Folded(name)].push_back(name);
-  }
-  std::map<std::string, int> claims;
-  for (std::size_t i : open) ++claims[Folded(entries[i].name)];
-  for (std::size_t i : open) {
-    FolderEntry& entry = entries[i];
-    const std::string fold = Folded(entry.name);
-    const auto found = freeCopiesByFold.find(fold);
-    if (found == freeCopiesByFold.end()) {
-      entry.problem = entry.masterPath + ": no file of that name in " + copyDir;
-    } else if (found->second.size() != 1 || claims[fold] != 1) {
-      entry.problem = entry.masterPath + ": more than one file in " + copyDir +
-                      " matches the name in another letter case";
-    } else {
-      entry.copyPath = Join(copyDir, found->second.front());
-      copyTaken[found->second.front()] = true;
+int RunFolders(const std::string& masterDir, const std::string& copyDir, const FolderSettings& settings) {
+  const WalkOptions walk{settings.recursive, {}};
+  WalkResult masters = WalkTree(masterDir, walk);
+  WalkResult copies = masters.error.empty() ? WalkTree(copyDir, walk) : WalkResult{};
+  for (const std::string* error : {&masters.error, &copies.error}) {
+    if (!error->empty()) {
+      std::fprintf(stderr, "velmaris-cli: %s\n", error->c_str());
+      return 2;
     }
   }
-  for (const auto& [name, taken] : copyTaken) {
-    if (!taken) entries.push_back({name, "", Join(copyDir, name), Join(copyDir, name) + ": no file of that name in " + masterDir});
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  return entries;
+  return RunList(PairWalks(masterDir, copyDir, std::move(masters.files), std::move(copies.files)), settings);
 }
 
-int RunFolders(const std::string& masterDir, const std::string& copyDir, const FolderSettings& settings) {
+int RunManifest(const std::string& manifest, const FolderSettings& settings) {
   std::string error;
-  const std::vector<FolderEntry> entries = PairFolders(masterDir, copyDir, &error);
-  if (!error.empty()) {
+  std::optional<PairList> list = ReadManifest(manifest, &error);
+  if (!list) {
     std::fprintf(stderr, "velmaris-cli: %s\n", error.c_str());
     return 2;
   }
-
-  // Pairs finish in any order; their lines go out in name order as soon as all before them are out.
-  std::vector<PairOutcome> outcomes(entries.size());
-  std::vector<bool> finished(entries.size(), false);
-  std::size_t printed = 0;
-  std::size_t done = 0;
-  bool progressShown = false;
-  int worst = 0;
-  int counts[3] = {0, 0, 0};
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  std::mutex outputLock;
-
-  const auto emit = [&](std::size_t i) {
-    PairOutcome& outcome = outcomes[i];
-    for (const auto& line : outcome.messages) std::fprintf(stderr, "%s\n", line.c_str());
-    for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
-    const int status = ExitStatus(outcome.verdict);
-    worst = std::max(worst, status);
-    ++counts[status];
-    if (settings.json) {
-      array.push_back(PairJson(outcome));
-    } else {
-      const auto& c = outcome.result.comparison;
-      std::string line = entries[i].name + "\t" + VerdictText(outcome.verdict) + "\t";
-      line += c ? IntToText(c->mismatches) : "-";
-      line += "\t";
-      line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings.run.decimalSeparator)
-                                    : "-";
-      std::printf("%s\n", line.c_str());
-      std::fflush(stdout);
-    }
-    outcome = PairOutcome{};  // a large folder need not keep every record
-  };
-
-  std::atomic<std::size_t> next{0};
-  RunSettings pairSettings = settings.run;
-  pairSettings.progress = false;  // one percentage for the whole folder instead
-  auto work = [&] {
-    for (std::size_t i = next++; i < entries.size(); i = next++) {
-      const FolderEntry& entry = entries[i];
-      PairOutcome outcome;
-      if (entry.problem.empty()) {
-        outcome = RunPair(entry.masterPath, entry.copyPath, pairSettings, nullptr, nullptr, entry.name + ": ");
-      } else {
-        outcome.result.files(1).path = entry.masterPath;
-        outcome.result.files(2).path = entry.copyPath;
-        outcome.problems = {entry.problem};
-      }
-      std::lock_guard lock(outputLock);
-      outcomes[i] = std::move(outcome);
-      finished[i] = true;
-      ++done;
-      if (progressShown && printed < entries.size() && finished[printed]) {
-        std::fputs("\r       \r", stderr);
-        progressShown = false;
-      }
-      while (printed < entries.size() && finished[printed]) emit(printed++);
-      if (settings.run.progress && done < entries.size()) {
-        std::fprintf(stderr, "\r%zu %%", done * 100 / entries.size());
-        std::fflush(stderr);
-        progressShown = true;
-      }
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    const unsigned count = std::max(1u, std::min<unsigned>(settings.jobs, static_cast<unsigned>(entries.size())));
-    for (unsigned w = 0; w < count; ++w) workers.emplace_back(work);
-  }
-  if (progressShown) std::fputs("\r       \r", stderr);
-
-  if (settings.json) {
-    std::printf("%s\n", JsonText(array).c_str());
-  } else {
-    std::printf("%d identical, %d different, %d not compared\n", counts[0], counts[1], counts[2]);
-  }
-  std::fflush(stdout);
-  return worst;
+  return RunList(std::move(*list), settings);
 }
 
 }  // namespace velmaris::cli

@@ -1,34 +1,28 @@
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "PairRun.h"
+#include "Shard.h"
 
 namespace velmaris::cli {
 
-// One line of folder mode: a master with its copy, or a file that has no partner.
-struct FolderEntry {
-  std::string name;        // the master's name, or the copy's where there is no master
-  std::string masterPath;  // empty where the master folder has no such file
-  std::string copyPath;    // empty where no copy was found
-  std::string problem;     // why the entry has no partner
-};
-
-// Pairs every "*.wav" file (any letter case) of `masterDir` with the file of the same name in
-// `copyDir`, else with the one name there that matches in another letter case; files left
-// without a partner on either side are listed too. Sorted by name.
-std::vector<FolderEntry> PairFolders(const std::string& masterDir, const std::string& copyDir,
-                                     std::string* error);
-
 struct FolderSettings {
   RunSettings run;
-  bool json = false;
+  bool json = false;       // one JSON array, in name order
+  bool jsonLines = false;  // one JSON object per line, as the pairs finish
+  bool recursive = false;  // walk the whole trees, not only the two folders
   unsigned jobs = 1;
+  std::optional<Shard> shard;  // only this share of the pairs
 };
 
-// Compares all entries on `jobs` workers, prints one line per entry in name order and a closing
-// count (or a JSON array), and returns the worst exit status.
+// Folder mode: pairs the WAV files of the two folders (or trees) by their path below each,
+// compares the pairs on `jobs` workers and prints one line per pair in name order, then a
+// closing count (or the JSON). Returns the worst exit status.
 int RunFolders(const std::string& masterDir, const std::string& copyDir, const FolderSettings& settings);
+
+// The same for the pairs a manifest names.
+int RunManifest(const std::string& manifest, const FolderSettings& settings);
 
 }  // namespace velmaris::cli

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "NameText.h"
+
 namespace velmaris::cli {
 
 namespace {
@@ -53,7 +55,7 @@ Json FileJson(const PairOutcome& outcome, int n) {
   const FileFacts& f = outcome.result.files(n);
   const auto& comparison = outcome.result.comparison;
   Json file;
-  file["path"] = f.path.empty() ? Json(nullptr) : Json(f.path);
+  file["path"] = f.path.empty() ? Json(nullptr) : Json(EscapedName(f.path));
   file["size_bytes"] = f.length ? Json(*f.length) : Json(nullptr);
   // The format values exist only for a header that was read.
   file["channels"] = f.opened ? Json(f.channels) : Json(nullptr);
@@ -114,5 +116,7 @@ Json PairJson(const PairOutcome& outcome) {
 std::string JsonText(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
+
+std::string JsonLineText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace velmaris::cli

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "FormatLines.h"
+#include "NameText.h"
 #include "ReportText.h"
 #include "TerminalHost.h"
 #include "modAnalysis.h"
@@ -11,7 +12,7 @@ namespace velmaris::cli {
 namespace {
 
 std::string Both(const AnalysisResult& r) {
-  return r.files(1).path + " and " + r.files(2).path;
+  return EscapedName(r.files(1).path) + " and " + EscapedName(r.files(2).path);
 }
 
 bool ChunksRead(const AnalysisResult& r) {
@@ -39,15 +40,15 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   for (int n = 1; n <= 2; ++n) {
     const FileFacts& f = r.files(n);
     if (!f.problem.empty()) {
-      problems.push_back(f.path + ": " + f.problem);
+      problems.push_back(EscapedName(f.path) + ": " + f.problem);
     } else if (f.length && *f.length <= 0) {
-      problems.push_back(f.path + ": the file is empty");
+      problems.push_back(EscapedName(f.path) + ": the file is empty");
     }
   }
   if (r.comparison) {
     for (int n = 1; n <= 2; ++n) {
       if (!r.comparison->readError(n).empty())
-        problems.push_back(r.files(n).path + ": read failed: " + r.comparison->readError(n));
+        problems.push_back(EscapedName(r.files(n).path) + ": read failed: " + r.comparison->readError(n));
     }
   }
   if (verdict == Verdict::NotCompared && r.comparison) {
@@ -118,7 +119,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Ru
   TerminalHost host(hostSettings);
 
   PairOutcome outcome;
-  outcome.result = AnalyseFiles(state, host, settings.options);
+  outcome.result = AnalyseFiles(state, host, settings.options, FileAccess{settings.read});
   host.FlushReport();
   // The record names the files as the run saw them, also where the run stopped before them.
   for (int n = 1; n <= 2; ++n) {

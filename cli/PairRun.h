@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AnalysisResult.h"
+#include "FileLayer.h"
 #include "RunOptions.h"
 
 namespace velmaris::cli {
@@ -17,6 +18,7 @@ struct RunSettings {
   bool progress = false;
   std::optional<float> fixedClock;
   RunOptions options{LayoutMode::Auto};
+  ReadFunction read;  // the file layer's system read, where folder mode checks what it opened
 };
 
 // One pair's run: what the analysis found, its report (LF line ends) and message lines, the

@@ -34,12 +34,17 @@ using namespace velmaris::cli;
 
 constexpr const char* kUsage =
     "Usage: velmaris-cli [OPTIONS] MASTER COPY\n"
-    "       velmaris-cli [OPTIONS] MASTER_DIR COPY_DIR\n"
+    "       velmaris-cli [OPTIONS] [-r] MASTER_DIR COPY_DIR\n"
+    "       velmaris-cli [OPTIONS] --manifest FILE\n"
     "Run 'velmaris-cli --help' for more.\n";
 
 constexpr const char* kFooter =
-    "\nWith two files, prints the report of the pair; with two folders, compares every *.wav file\n"
-    "of MASTER_DIR with the file of the same name in COPY_DIR and prints one line per pair.\n"
+    "\nWith two files, prints the report of the pair. With two folders, compares every WAV file\n"
+    "of MASTER_DIR (a name ending in .wav in any letter case, not starting with \".\") with the\n"
+    "file of the same path in COPY_DIR and prints one line per pair in name order, then a count;\n"
+    "-r takes the whole trees. --manifest takes the pairs from FILE, one master<TAB>copy line each,\n"
+    "paths relative to FILE's folder. Names show bytes outside UTF-8, control characters and the\n"
+    "backslash as \\xHH, and a manifest is read the same way.\n"
     "\nExit status: 0 identical, 1 different, 2 not compared (or trouble).\n"
     "With SOURCE_DATE_EPOCH set, the clock stands still at that time, so that the report\n"
     "comes out the same on every run.";
@@ -67,12 +72,21 @@ int Run(int argc, char** argv) {
   std::string master;
   std::string copy;
   bool json = false;
+  bool jsonLines = false;
+  bool recursive = false;
+  std::string manifest;
+  std::string shardText;
   bool strict = false;
   bool quiet = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  app.add_option("MASTER", master, "The master file, or the folder of masters")->required();
-  app.add_option("COPY", copy, "The copy, or the folder of copies")->required();
-  app.add_flag("--json", json, "Print the figures as JSON instead of the report");
+  app.add_option("MASTER", master, "The master file, or the folder of masters");
+  app.add_option("COPY", copy, "The copy, or the folder of copies");
+  app.add_flag("--json", json, "Print the figures as JSON instead of the report (folders: one array)");
+  app.add_flag("--jsonl", jsonLines, "Print one JSON object per line; folders: each pair as soon as it is done");
+  app.add_flag("-r,--recursive", recursive, "Folders: walk both trees and pair files by their path below each");
+  app.add_option("--manifest", manifest, "Take the pairs from FILE, one master<TAB>copy line each")
+      ->type_name("FILE");
+  app.add_option("--shard", shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")->type_name("K/N");
   app.add_flag("--strict", strict, "Do not compare files whose frame counts differ");
   app.add_flag("-q,--quiet", quiet, "No progress and no note on differing frame counts");
   app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
@@ -98,6 +112,17 @@ int Run(int argc, char** argv) {
     return UsageError(error.what());
   }
 
+  if (json && jsonLines) return UsageError("give --json or --jsonl, not both");
+  std::optional<Shard> shard;
+  if (!shardText.empty() && !(shard = ParseShard(shardText))) {
+    return UsageError("--shard " + shardText + ": give K/N with 1 <= K <= N");
+  }
+  if (!manifest.empty() && (!master.empty() || !copy.empty() || recursive)) {
+    return UsageError("--manifest takes no MASTER, COPY or -r");
+  }
+  if (manifest.empty() && master.empty()) return UsageError("MASTER is required");
+  if (manifest.empty() && copy.empty()) return UsageError("COPY is required");
+
   RunSettings settings;
   settings.decimalSeparator = UserDecimalSeparator();
   settings.strict = strict;
@@ -113,16 +138,20 @@ int Run(int argc, char** argv) {
     return UsageError((masterIsDir ? master : copy) + " is a folder and " + (masterIsDir ? copy : master) +
                       " is not: give two files or two folders");
   }
-  if (masterIsDir) {
-    FolderSettings folder;
-    folder.run = settings;
-    folder.json = json;
-    folder.jobs = jobs;
-    return RunFolders(master, copy, folder);
-  }
+  FolderSettings folder;
+  folder.run = settings;
+  folder.json = json;
+  folder.jsonLines = jsonLines;
+  folder.recursive = recursive;
+  folder.jobs = jobs;
+  folder.shard = shard;
+  if (!manifest.empty()) return RunManifest(manifest, folder);
+  if (masterIsDir) return RunFolders(master, copy, folder);
+  if (recursive || shard) return UsageError(std::string(recursive ? "-r" : "--shard") + " takes two folders or --manifest");
 
-  const PairOutcome outcome = RunPair(master, copy, settings, json ? nullptr : stdout, stderr);
+  const PairOutcome outcome = RunPair(master, copy, settings, json || jsonLines ? nullptr : stdout, stderr);
   if (json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
+  if (jsonLines) std::printf("%s\n", JsonLineText(PairJson(outcome)).c_str());
   std::fflush(stdout);
   for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
   return ExitStatus(outcome.verdict);

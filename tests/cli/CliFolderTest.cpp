@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "CliFixtures.h"
@@ -108,15 +109,23 @@ TEST(CliFolders, StatusIsTheWorstOfThePairs) {
   EXPECT_EQ(run.out, "x.wav\tidentical\t0\t0.000%\ny.wav\tdifferent\t1\t0.505%\n1 identical, 1 different, 0 not compared\n");
 }
 
+// On a terminal, after each pair but the last: "\r<done> of <total> pairs, <rate> MB/s, <time> left",
+// and the line is blanked before a pair's line or the count goes out.
 TEST(CliFolders, ProgressCountsPairsOnATerminalOnly) {
   Folders f;
   CliEnvironment terminal;
   terminal.stderrIsTerminal = true;
   const CliRun shown = RunCli({"-j", "1", f.masters, f.copies}, terminal);
-  for (const char* step : {"\r20 %", "\r40 %", "\r60 %", "\r80 %"}) EXPECT_NE(shown.err.find(step), std::string::npos) << step;
-  EXPECT_EQ(shown.err.find("100 %"), std::string::npos);
+  const std::regex form("\r([0-9]+) of 5 pairs, [0-9]+\\.[0-9] MB/s, ([0-9]+:[0-9]{2}|--:--) left");
+  std::vector<int> counts;
+  for (std::sregex_iterator it(shown.err.begin(), shown.err.end(), form), end; it != end; ++it) {
+    counts.push_back(std::stoi((*it)[1]));
+  }
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4})) << shown.err;
+  EXPECT_EQ(shown.err.find("5 of 5"), std::string::npos);
   EXPECT_EQ(shown.out, RunCli({"-j", "1", f.masters, f.copies}).out);
-  EXPECT_EQ(RunCli({"-q", f.masters, f.copies}, terminal).err.find(" %"), std::string::npos);
+  EXPECT_EQ(RunCli({"-q", f.masters, f.copies}, terminal).err.find(" pairs, "), std::string::npos);
+  EXPECT_EQ(RunCli({f.masters, f.copies}).err.find(" pairs, "), std::string::npos) << "not on a pipe";
 }
 
 TEST(CliFolders, CaseMatchOnlyWhereItIsUnambiguous) {

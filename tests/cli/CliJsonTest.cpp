@@ -129,6 +129,7 @@ TEST(CliJson, PairNotComparedHasNullFigures) {
   }
 }
 
+// A path is shown as an escaped name: bytes outside UTF-8, TAB and the backslash as \xHH.
 TEST(CliJson, PathsThatAreNotUtf8StillGiveValidJson) {
   TempDir dir;
   const std::string master = dir.File("caf\xE9 \"take\"\t1.wav");  // Latin-1 byte, quotes, TAB
@@ -138,7 +139,7 @@ TEST(CliJson, PathsThatAreNotUtf8StillGiveValidJson) {
   const CliRun run = RunCli({"--json", master, copy});
   EXPECT_EQ(run.status, 0);
   const json j = json::parse(run.out);
-  EXPECT_EQ(j.at("master").at("path"), dir.File("caf\xEF\xBF\xBD \"take\"\t1.wav"));
+  EXPECT_EQ(j.at("master").at("path"), dir.File("caf\\xE9 \"take\"\\x091.wav"));
   EXPECT_EQ(j.at("copy").at("path"), copy);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 const std::string kUsage =
     "Usage: velmaris-cli [OPTIONS] MASTER COPY\n"
-    "       velmaris-cli [OPTIONS] MASTER_DIR COPY_DIR\n"
+    "       velmaris-cli [OPTIONS] [-r] MASTER_DIR COPY_DIR\n"
+    "       velmaris-cli [OPTIONS] --manifest FILE\n"
     "Run 'velmaris-cli --help' for more.\n";
 
 TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
@@ -32,6 +33,12 @@ TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
       {{"--jobs", "many", a, a}, "velmaris-cli: --jobs: Value many not in range 1 to 1024\n"},
       {{folder, a}, "velmaris-cli: " + folder + " is a folder and " + a + " is not: give two files or two folders\n"},
       {{a, folder}, "velmaris-cli: " + folder + " is a folder and " + a + " is not: give two files or two folders\n"},
+      {{"--json", "--jsonl", folder, folder}, "velmaris-cli: give --json or --jsonl, not both\n"},
+      {{"--manifest", a, folder, folder}, "velmaris-cli: --manifest takes no MASTER, COPY or -r\n"},
+      {{"--manifest", a, a}, "velmaris-cli: --manifest takes no MASTER, COPY or -r\n"},
+      {{"-r", "--manifest", a}, "velmaris-cli: --manifest takes no MASTER, COPY or -r\n"},
+      {{"-r", a, a}, "velmaris-cli: -r takes two folders or --manifest\n"},
+      {{"--shard", "1/2", a, a}, "velmaris-cli: --shard takes two folders or --manifest\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.firstLine);
@@ -39,6 +46,27 @@ TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.firstLine + kUsage);
+  }
+}
+
+// K and N are whole numbers with 1 <= K <= N; anything else is bad usage, before any file is read.
+TEST(CliUsage, ShardMustBeKOfN) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "m");
+  std::filesystem::create_directory(dir.path() / "c");
+  for (const char* shard : {"0/3", "4/3", "1/0", "0/0", "3", "/3", "1/", "1/3/3", "-1/3", "a/3", "1.0/3", " 1/3",
+                            "1/3 ", "18446744073709551616/18446744073709551617"}) {
+    SCOPED_TRACE(shard);
+    const CliRun run = RunCli({"--shard", shard, dir.File("m"), dir.File("c")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("velmaris-cli: --shard ") + shard + ": give K/N with 1 <= K <= N\n" + kUsage);
+  }
+  for (const char* shard : {"1/1", "3/3", "1/18446744073709551615"}) {
+    SCOPED_TRACE(shard);
+    const CliRun run = RunCli({"--shard", shard, dir.File("m"), dir.File("c")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "0 identical, 0 different, 0 not compared\n");
   }
 }
 
@@ -53,11 +81,12 @@ TEST(CliUsage, VersionAndHelp) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Compares a master WAV file with its copy sample by sample.\n"
-                             "Usage: velmaris-cli [OPTIONS] MASTER COPY\n",
+                             "Usage: velmaris-cli [OPTIONS] [MASTER] [COPY]\n",
                              0),
               0u)
         << help.out;
-    for (const char* option : {"--json", "--strict", "--quiet", "--jobs", "--version", "Exit status: 0 identical"})
+    for (const char* option : {"--json", "--jsonl", "--recursive", "--manifest FILE", "--shard K/N", "--strict",
+                               "--quiet", "--jobs", "--version", "Exit status: 0 identical"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

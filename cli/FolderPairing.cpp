@@ -1,0 +1,177 @@
+#include "FolderPairing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include "NameText.h"
+
+namespace velmaris::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Letter case folded for ASCII letters only; other bytes of a name stay as they are.
+std::string Folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+std::string Join(const std::string& root, const std::string& relative) {
+  return (fs::path(root) / fs::path(relative)).string();
+}
+
+void SortByName(std::vector<FolderEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const FolderEntry& a, const FolderEntry& b) { return a.Name() < b.Name(); });
+}
+
+}  // namespace
+
+std::string MasterPath(const PairList& list, const FolderEntry& entry) { return Join(list.masterRoot, entry.master); }
+std::string CopyPath(const PairList& list, const FolderEntry& entry) { return Join(list.copyRoot, entry.copy); }
+
+PairList PairWalks(const std::string& masterRoot, const std::string& copyRoot, std::vector<WalkedFile> masters,
+                   std::vector<WalkedFile> copies) {
+  PairList list{masterRoot, copyRoot, true, {}};
+  std::map<std::string, std::size_t> copyByPath;  // index into `copies`
+  for (std::size_t i = 0; i < copies.size(); ++i) copyByPath.emplace(copies[i].relative, i);
+  std::vector<bool> copyTaken(copies.size(), false);
+
+  const auto takeCopy = [&](FolderEntry& entry, std::size_t i) {
+    copyTaken[i] = true;
+    entry.copy = std::move(copies[i].relative);
+    entry.copyProblem = std::move(copies[i].problem);
+    entry.copyIdentity = copies[i].identity;
+    entry.bytes += copies[i].size;
+  };
+
+  std::vector<std::size_t> open;  // masters without a copy of exactly their path
+  list.entries.reserve(masters.size());
+  for (WalkedFile& master : masters) {
+    FolderEntry entry;
+    entry.masterProblem = std::move(master.problem);
+    entry.masterIdentity = master.identity;
+    entry.bytes = master.size;
+    const auto found = copyByPath.find(master.relative);
+    entry.master = std::move(master.relative);
+    if (found != copyByPath.end() && !copyTaken[found->second]) {
+      takeCopy(entry, found->second);
+    } else {
+      open.push_back(list.entries.size());
+    }
+    list.entries.push_back(std::move(entry));
+  }
+  copyByPath.clear();
+
+  // A master without an exact partner takes the copy whose path matches in another letter case,
+  // where exactly one such copy is left and no other master claims it.
+  std::map<std::string, std::vector<std::size_t>> freeCopiesByFold;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (!copyTaken[i]) freeCopiesByFold[Folded(copies[i].relative)].push_back(i);
+  }
+  std::map<std::string, int> claims;
+  for (std::size_t i : open) ++claims[Folded(list.entries[i].master)];
+  for (std::size_t i : open) {
+    FolderEntry& entry = list.entries[i];
+    const std::string fold = Folded(entry.master);
+    const auto found = freeCopiesByFold.find(fold);
+    if (found == freeCopiesByFold.end()) {
+      entry.partner = Partner::NoCopy;
+    } else if (found->second.size() != 1 || claims[fold] != 1) {
+      entry.partner = Partner::Ambiguous;
+    } else {
+      takeCopy(entry, found->second.front());
+    }
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (copyTaken[i]) continue;
+    FolderEntry entry;
+    entry.partner = Partner::NoMaster;
+    takeCopy(entry, i);
+    list.entries.push_back(std::move(entry));
+  }
+  for (FolderEntry& entry : list.entries) {
+    if (!entry.Comparable()) entry.bytes = 0;
+  }
+  SortByName(list.entries);
+  return list;
+}
+
+std::optional<PairList> ReadManifest(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = EscapedName(path) + ": " + std::generic_category().message(errno);
+    return std::nullopt;
+  }
+  const std::string folder = fs::path(path).parent_path().string();
+  PairList list;
+  list.masterRoot = list.copyRoot = folder.empty() ? std::string(".") : folder;
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    const std::string where = EscapedName(path) + ":" + std::to_string(number) + ": ";
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos) {
+      *error = where + "not a line of the form master<TAB>copy";
+      return std::nullopt;
+    }
+    std::string reason;
+    auto master = UnescapedName(std::string_view(line).substr(0, tab), &reason);
+    auto copy = master ? UnescapedName(std::string_view(line).substr(tab + 1), &reason) : std::nullopt;
+    if (!master || !copy) {
+      *error = where + reason;
+      return std::nullopt;
+    }
+    if (master->empty() || copy->empty()) {
+      *error = where + "a path is empty";
+      return std::nullopt;
+    }
+    FolderEntry entry;
+    entry.master = std::move(*master);
+    entry.copy = std::move(*copy);
+    for (const std::string* relative : {&entry.master, &entry.copy}) {
+      std::error_code ignored;  // a file that cannot be measured is reported when its pair runs
+      const auto size = fs::file_size(Join(list.masterRoot, *relative), ignored);
+      if (!ignored) entry.bytes += size;
+    }
+    list.entries.push_back(std::move(entry));
+  }
+  if (in.bad()) {
+    *error = EscapedName(path) + ": read failed";
+    return std::nullopt;
+  }
+  SortByName(list.entries);
+  return list;
+}
+
+std::vector<std::string> EntryProblems(const PairList& list, const FolderEntry& entry) {
+  std::vector<std::string> problems;
+  const std::string master = EscapedName(MasterPath(list, entry));
+  const std::string copy = EscapedName(CopyPath(list, entry));
+  if (!entry.masterProblem.empty()) problems.push_back(master + ": " + entry.masterProblem);
+  if (!entry.copyProblem.empty()) problems.push_back(copy + ": " + entry.copyProblem);
+  switch (entry.partner) {
+    case Partner::Found: break;
+    case Partner::NoCopy:
+      if (entry.masterProblem.empty()) problems.push_back(master + ": no file of that name in " + EscapedName(list.copyRoot));
+      break;
+    case Partner::NoMaster:
+      if (entry.copyProblem.empty()) problems.push_back(copy + ": no file of that name in " + EscapedName(list.masterRoot));
+      break;
+    case Partner::Ambiguous:
+      problems.push_back(master + ": more than one file in " + EscapedName(list.copyRoot) +
+                         " matches the name in another letter case");
+      break;
+  }
+  return problems;
+}
+
+}  // namespace velmaris::cli

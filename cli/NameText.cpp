@@ -1,0 +1,89 @@
+#include "NameText.h"
+
+#include <cstdint>
+
+namespace velmaris::cli {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `s`, or 0 where there is none: no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t lead = byte(0);
+  std::size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;  // allowed range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+bool NeedsEscape(std::uint8_t c) { return c < 0x20 || c == 0x7F || c == '\\'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string EscapedName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  while (!name.empty()) {
+    const auto first = static_cast<std::uint8_t>(name.front());
+    const std::size_t length = Utf8SequenceLength(name);
+    if (length == 0 || (length == 1 && NeedsEscape(first))) {
+      out += "\\x";
+      out += kHex[first >> 4];
+      out += kHex[first & 0xF];
+      name.remove_prefix(1);
+    } else {
+      out.append(name.substr(0, length));
+      name.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> UnescapedName(std::string_view text, std::string* error) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    const int high = text.size() - i >= 4 && text[i + 1] == 'x' ? HexValue(text[i + 2]) : -1;
+    const int low = high >= 0 ? HexValue(text[i + 3]) : -1;
+    if (low < 0) {
+      if (error) *error = "a backslash that is not \\xHH";
+      return std::nullopt;
+    }
+    out += static_cast<char>(high * 16 + low);
+    i += 3;
+  }
+  return out;
+}
+
+}  // namespace velmaris::cli

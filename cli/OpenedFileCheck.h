@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "FileLayer.h"
+#include "FolderWalk.h"
+
+namespace velmaris::cli {
+
+// Makes sure a pair's run reads the two files the walk saw and nothing swapped in since, such as
+// a link put in a file's place: the read function it hands the file layer compares the device
+// and inode of each descriptor before the first byte is read, and refuses any other file.
+class OpenedFileCheck {
+ public:
+  OpenedFileCheck(FileIdentity master, FileIdentity copy);
+
+  // For FileAccess::read. Copies share this check's record.
+  ReadFunction Read() const;
+
+  // Whether the run read from a file that is neither, or read only one of two distinct files.
+  bool Mismatch() const;
+
+ private:
+  struct Record;
+  std::shared_ptr<Record> record_;
+};
+
+}  // namespace velmaris::cli
