@@ -34,7 +34,9 @@ void SortByName(std::vector<FolderEntry>& entries) {
 
 }  // namespace
 
-std::string MasterPath(const PairList& list, const FolderEntry& entry) { return Join(list.masterRoot, entry.master); }
+std::string MasterPath(const PairList& list, const FolderEntry& entry) {
+  return Join(list.masterRoot, entry.master);
+}
 std::string CopyPath(const PairList& list, const FolderEntry& entry) { return Join(list.copyRoot, entry.copy); }
 
 PairList PairWalks(const std::string& masterRoot, const std::string& copyRoot, std::vector<WalkedFile> masters,
@@ -161,10 +163,12 @@ std::vector<std::string> EntryProblems(const PairList& list, const FolderEntry& 
   switch (entry.partner) {
     case Partner::Found: break;
     case Partner::NoCopy:
-      if (entry.masterProblem.empty()) problems.push_back(master + ": no file of that name in " + EscapedName(list.copyRoot));
+      if (entry.masterProblem.empty())
+        problems.push_back(master + ": no file of that name in " + EscapedName(list.copyRoot));
       break;
     case Partner::NoMaster:
-      if (entry.copyProblem.empty()) problems.push_back(copy + ": no file of that name in " + EscapedName(list.masterRoot));
+      if (entry.copyProblem.empty())
+        problems.push_back(copy + ": no file of that name in " + EscapedName(list.masterRoot));
       break;
     case Partner::Ambiguous:
       problems.push_back(master + ": more than one file in " + EscapedName(list.copyRoot) +

@@ -38,7 +38,7 @@ struct FolderEntry {
 struct PairList {
   std::string masterRoot;  // where the relative paths start
   std::string copyRoot;
-  bool identitiesKnown = false;  // the entries carry what the walk saw
+  bool identitiesKnown = false;      // the entries carry what the walk saw
   std::vector<FolderEntry> entries;  // by name, byte order
 };
 

@@ -81,7 +81,9 @@ class Walker {
   }
 
  private:
-  void Problem(const std::string& relative, const std::string& why) { result_.files.push_back({relative, why, {}, 0}); }
+  void Problem(const std::string& relative, const std::string& why) {
+    result_.files.push_back({relative, why, {}, 0});
+  }
 
   // Reads the names first and closes the listing, so that only one descriptor per level stays
   // open while the walk goes deeper.
@@ -240,7 +242,8 @@ class Walker {
       if (entryError) {
         if (wavName) result_.files.push_back({relative, kVanished, {}, 0});
       } else if (fs::is_symlink(status)) {
-        if (wavName || options_.recursive) result_.files.push_back({relative, "symbolic link, not followed", {}, 0});
+        if (wavName || options_.recursive)
+          result_.files.push_back({relative, "symbolic link, not followed", {}, 0});
       } else if (fs::is_directory(status)) {
         std::error_code folderError;
         if (options_.recursive && !WalkFolder(folder / name, relative + "/", &folderError)) {

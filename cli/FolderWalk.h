@@ -34,7 +34,7 @@ struct WalkOptions {
 };
 
 struct WalkResult {
-  std::string error;  // the root itself cannot be read; nothing was walked
+  std::string error;              // the root itself cannot be read; nothing was walked
   std::vector<WalkedFile> files;  // in the order found
 };
 

@@ -5,7 +5,9 @@
 namespace velmaris::cli {
 
 OrderedPrinter::OrderedPrinter(std::size_t capacity, bool completionOrder, Output output)
-    : capacity_(std::max<std::size_t>(capacity, 1)), completionOrder_(completionOrder), output_(std::move(output)) {}
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      completionOrder_(completionOrder),
+      output_(std::move(output)) {}
 
 void OrderedPrinter::Put(std::size_t index, FinishedPair pair) {
   std::unique_lock lock(lock_);

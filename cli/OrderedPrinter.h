@@ -4,8 +4,8 @@
 // number of them: a worker whose pair is too far ahead of the output waits until it is its turn.
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,7 +27,7 @@ class OrderedPrinter {
   // All three are called under the printer's lock, so one at a time.
   struct Output {
     std::function<void(std::size_t index, FinishedPair& pair)> write;  // in list order, or as finished
-    std::function<void(const FinishedPair& pair)> finished;  // as each pair comes in, before it waits
+    std::function<void(const FinishedPair& pair)> finished;            // as each pair comes in, before it waits
     std::function<void()> settled;  // at the end of each Put, after the writes it allowed
   };
   OrderedPrinter(std::size_t capacity, bool completionOrder, Output output);

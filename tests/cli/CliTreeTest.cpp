@@ -37,8 +37,8 @@ struct Trees {
   fs::path copies = dir.path() / "copies";
 
   Trees() {
-    for (const auto& d : {masters / "Disc 1" / "deep", masters / "only-master", copies / "disc 1" / "deep", copies / "c",
-                          dir.path() / "elsewhere"}) {
+    for (const auto& d : {masters / "Disc 1" / "deep", masters / "only-master", copies / "disc 1" / "deep",
+                          copies / "c", dir.path() / "elsewhere"}) {
       fs::create_directories(d);
     }
     fs::rename(copies / "disc 1" / "deep", copies / "disc 1" / "Deep");
@@ -117,9 +117,9 @@ std::vector<json> JsonLines(const std::string& out) {
 }
 
 const std::map<std::string, std::string> kTreeVerdicts{
-    {"Disc 1/deep/x.wav", "identical"},    {"Disc 1/take.WAV", "different"},  {"a.wav", "identical"},
-    {"c/only-copy.wav", "not compared"},   {"only-master/m.wav", "not compared"},
-    {"out.wav", "not compared"},           {"tab\\x09\\xFF.wav", "identical"},
+    {"Disc 1/deep/x.wav", "identical"},  {"Disc 1/take.WAV", "different"},      {"a.wav", "identical"},
+    {"c/only-copy.wav", "not compared"}, {"only-master/m.wav", "not compared"}, {"out.wav", "not compared"},
+    {"tab\\x09\\xFF.wav", "identical"},
 };
 
 TEST(CliTrees, JsonLinesGiveOneObjectPerPairLineByLine) {
@@ -139,8 +139,9 @@ TEST(CliTrees, JsonLinesGiveOneObjectPerPairLineByLine) {
       EXPECT_TRUE(j.at("master").at("path").is_null());
     }
     if (name == "out.wav") {
-      EXPECT_EQ(j.at("problems"), json::array({(t.masters / "out.wav").string() + ": symbolic link to a place outside " +
-                                               t.masters.string() + ", not followed"}));
+      EXPECT_EQ(j.at("problems"),
+                json::array({(t.masters / "out.wav").string() + ": symbolic link to a place outside " +
+                             t.masters.string() + ", not followed"}));
     }
     if (name == "tab\\x09\\xFF.wav") {
       EXPECT_EQ(j.at("copy").at("path"), (t.copies / "tab\\x09\\xFF.wav").string());
@@ -200,8 +201,9 @@ TEST(CliTrees, AnEmptyShareExitsZeroWithItsCount) {
     EXPECT_EQ(run.status, 0);
     outs.insert(run.out);
   }
-  EXPECT_EQ(outs, (std::set<std::string>{"0 identical, 0 different, 0 not compared\n",
-                                         "a.wav\tidentical\t0\t0.000%\n1 identical, 0 different, 0 not compared\n"}));
+  EXPECT_EQ(outs,
+            (std::set<std::string>{"0 identical, 0 different, 0 not compared\n",
+                                   "a.wav\tidentical\t0\t0.000%\n1 identical, 0 different, 0 not compared\n"}));
 }
 
 TEST(CliTrees, ManifestNamesThePairs) {
@@ -220,7 +222,8 @@ TEST(CliTrees, ManifestNamesThePairs) {
             "masters/missing.wav\tnot compared\t-\t-\n"
             "masters/tab\\x09\\xFF.wav\tidentical\t0\t0.000%\n"
             "2 identical, 1 different, 1 not compared\n");
-  EXPECT_NE(run.err.find("velmaris-cli: " + (t.dir.path() / "masters" / "missing.wav").string() + ": "), std::string::npos)
+  EXPECT_NE(run.err.find("velmaris-cli: " + (t.dir.path() / "masters" / "missing.wav").string() + ": "),
+            std::string::npos)
       << run.err;
 
   std::ofstream(manifest, std::ios::binary) << "masters/a.wav copies/a.wav\n";
@@ -257,7 +260,8 @@ TEST(CliTrees, NothingIsWrittenIntoEitherTree) {
   fs::create_symlink("loop.wav", t.copies / "loop.wav");
   const auto masters = Snapshot(t.masters);
   const auto copies = Snapshot(t.copies);
-  for (const auto& options : {std::vector<std::string>{"-r"}, {"-r", "--json"}, {"-r", "--jsonl", "-j", "4"}, {}}) {
+  for (const auto& options :
+       {std::vector<std::string>{"-r"}, {"-r", "--json"}, {"-r", "--jsonl", "-j", "4"}, {}}) {
     RunCli(t.Args(options));
   }
   EXPECT_EQ(Snapshot(t.masters), masters);
@@ -273,7 +277,8 @@ TEST(CliTrees, LinksThatLoopAreListedNotFollowed) {
   EXPECT_NE(run.out.find("loop.wav\tnot compared\t-\t-\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("3 identical, 1 different, 5 not compared\n"), std::string::npos) << run.out;
   for (const std::string& line : {
-           "velmaris-cli: " + (t.masters / "Disc 1" / "up").string() + ": symbolic link that loops, not followed\n",
+           "velmaris-cli: " + (t.masters / "Disc 1" / "up").string() +
+               ": symbolic link that loops, not followed\n",
            "velmaris-cli: " + (t.copies / "loop.wav").string() + ": symbolic link that loops, not followed\n",
        }) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;

@@ -21,15 +21,15 @@ TEST(FolderNames, EscapedNameKeepsUtf8AndWritesEverythingElseAsHex) {
       {"back\\slash.wav", "back\\x5Cslash.wav"},
       {"\\x41.wav", "\\x5Cx41.wav"},  // text that looks like an escape reads back as itself
       {"\x01\x1F\x7F", "\\x01\\x1F\\x7F"},
-      {"caf\xE9.wav", "caf\\xE9.wav"},                       // Latin-1
+      {"caf\xE9.wav", "caf\\xE9.wav"},                                                             // Latin-1
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // é € 🎵
-      {"\xC0\xAF", "\\xC0\\xAF"},                            // overlong '/'
-      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},                   // overlong, three bytes
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                   // a surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},          // above U+10FFFF
-      {"\xE2\x82", "\\xE2\\x82"},                            // cut short at the end
-      {"\xE2\x82x", "\\xE2\\x82x"},                          // cut short before a letter
-      {"\x80z", "\\x80z"},                                   // a continuation byte alone
+      {"\xC0\xAF", "\\xC0\\xAF"},                                                                  // overlong '/'
+      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},           // overlong, three bytes
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
+      {"\xE2\x82", "\\xE2\\x82"},                    // cut short at the end
+      {"\xE2\x82x", "\\xE2\\x82x"},                  // cut short before a letter
+      {"\x80z", "\\x80z"},                           // a continuation byte alone
       {"\xFF\xFE", "\\xFF\\xFE"},
       {"", ""},
   };
@@ -64,7 +64,8 @@ TEST(FolderShards, Fnv1a64TestVectors) {
 
 TEST(FolderShards, EveryKeyFallsInExactlyOneShare) {
   std::vector<std::string> keys;
-  for (int i = 0; i < 300; ++i) keys.push_back("disc" + std::to_string(i % 17) + "/take" + std::to_string(i) + ".wav");
+  for (int i = 0; i < 300; ++i)
+    keys.push_back("disc" + std::to_string(i % 17) + "/take" + std::to_string(i) + ".wav");
   for (std::uint64_t n : {1u, 2u, 3u, 7u, 64u}) {
     SCOPED_TRACE(n);
     std::size_t total = 0;
@@ -81,17 +82,18 @@ TEST(FolderShards, EveryKeyFallsInExactlyOneShare) {
   }
   // Three shares of 300 keys are not lopsided.
   for (std::uint64_t k = 1; k <= 3; ++k) {
-    const auto count = std::count_if(keys.begin(), keys.end(), [&](const std::string& key) { return Shard{k, 3}.Holds(key); });
+    const auto count = std::count_if(keys.begin(), keys.end(), [&](const std::string& key) {
+      return Shard{k, 3}.Holds(key);
+    });
     EXPECT_GT(count, 70) << k;
   }
 }
 
 TEST(FolderShards, ParseShard) {
   const std::pair<const char*, std::optional<std::pair<std::uint64_t, std::uint64_t>>> cases[] = {
-      {"1/1", std::pair{1u, 1u}}, {"2/4", std::pair{2u, 4u}}, {"4/4", std::pair{4u, 4u}},
-      {"0/4", std::nullopt},      {"5/4", std::nullopt},      {"1/0", std::nullopt},
-      {"+1/4", std::nullopt},     {"1/+4", std::nullopt},     {"1 /4", std::nullopt},
-      {"1", std::nullopt},        {"", std::nullopt},         {"1/4/4", std::nullopt},
+      {"1/1", std::pair{1u, 1u}}, {"2/4", std::pair{2u, 4u}}, {"4/4", std::pair{4u, 4u}}, {"0/4", std::nullopt},
+      {"5/4", std::nullopt},      {"1/0", std::nullopt},      {"+1/4", std::nullopt},     {"1/+4", std::nullopt},
+      {"1 /4", std::nullopt},     {"1", std::nullopt},        {"", std::nullopt},         {"1/4/4", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     const auto shard = ParseShard(text);
@@ -112,9 +114,9 @@ TEST(FolderProgress, ExactForm) {
   } cases[] = {
       {2, 10, 5'000'000, 20'000'000, 2.0, ".", "2 of 10 pairs, 2.5 MB/s, 0:06 left"},
       {2, 10, 5'000'000, 20'000'000, 2.0, ",", "2 of 10 pairs, 2,5 MB/s, 0:06 left"},
-      {1, 5, 0, 1000, 0.5, ".", "1 of 5 pairs, 0.0 MB/s, --:-- left"},      // no rate yet
-      {1, 5, 1000, 1000, 0.0, ".", "1 of 5 pairs, 0.0 MB/s, 0:00 left"},    // no time passed, no bytes left
-      {4, 5, 1000, 1000, 3.0, ".", "4 of 5 pairs, 0.0 MB/s, 0:00 left"},    // only orphans left
+      {1, 5, 0, 1000, 0.5, ".", "1 of 5 pairs, 0.0 MB/s, --:-- left"},    // no rate yet
+      {1, 5, 1000, 1000, 0.0, ".", "1 of 5 pairs, 0.0 MB/s, 0:00 left"},  // no time passed, no bytes left
+      {4, 5, 1000, 1000, 3.0, ".", "4 of 5 pairs, 0.0 MB/s, 0:00 left"},  // only orphans left
       {1, 3, 1'000'000, 60'200'000, 1.0, ".", "1 of 3 pairs, 1.0 MB/s, 1:00 left"},  // 59.2 s, rounded up
       {1, 3, 1'000'000, 3'600'500'000, 1.0, ".", "1 of 3 pairs, 1.0 MB/s, 1:00:00 left"},
       {7, 1000, 1'000'000, 10'001'000'000, 1.0, ".", "7 of 1000 pairs, 1.0 MB/s, 2:46:40 left"},

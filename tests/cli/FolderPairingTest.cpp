@@ -106,9 +106,9 @@ TEST(FolderPairing, OnlyComparedPairsCountTheirBytesAndCarryTheWalksIdentities) 
 }
 
 TEST(FolderPairing, ProblemLinesNameTheFileAndTheReason) {
-  const PairList list = PairWalks("masters", "copies",
-                                  Files({"a\tb.wav|symbolic link to nothing", "solo.wav", "T.wav", "ok.wav"}),
-                                  Files({"a\tb.wav", "e.Wav", "t.wav", "T.WAV", "ok.wav"}));
+  const PairList list =
+      PairWalks("masters", "copies", Files({"a\tb.wav|symbolic link to nothing", "solo.wav", "T.wav", "ok.wav"}),
+                Files({"a\tb.wav", "e.Wav", "t.wav", "T.WAV", "ok.wav"}));
   std::vector<std::string> lines;
   for (const FolderEntry& e : list.entries) {
     for (const auto& line : EntryProblems(list, e)) lines.push_back(line);

@@ -22,7 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using velmaris::testing::TempDir;
 
-void Touch(const fs::path& path, const std::string& bytes = "x") { std::ofstream(path, std::ios::binary) << bytes; }
+void Touch(const fs::path& path, const std::string& bytes = "x") {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 FileIdentity IdentityOf(const fs::path& path) {
   struct stat info {};
@@ -60,20 +62,20 @@ struct HostileTree {
     Touch(root / "dir.wav" / "d.wav");
     Touch(root / "tab\there \xFF.wav");
     EXPECT_EQ(mkfifo((root / "pipe.wav").c_str(), 0600), 0);
-    fs::create_symlink("self.wav", root / "self.wav");                 // loops on itself
-    fs::create_symlink("ping.wav", root / "pong.wav");                 // loops through another link
+    fs::create_symlink("self.wav", root / "self.wav");  // loops on itself
+    fs::create_symlink("ping.wav", root / "pong.wav");  // loops through another link
     fs::create_symlink("pong.wav", root / "ping.wav");
-    fs::create_symlink("../outside/x.wav", root / "out.wav");           // relative, leads out
-    fs::create_symlink(outside / "x.wav", root / "abs-out.wav");        // absolute, leads out
+    fs::create_symlink("../outside/x.wav", root / "out.wav");             // relative, leads out
+    fs::create_symlink(outside / "x.wav", root / "abs-out.wav");          // absolute, leads out
     fs::create_symlink("sub/../../root/a.wav", root / "round-trip.wav");  // leaves and comes back
-    fs::create_symlink("sub/b.WAV", root / "in.wav");                   // stays inside: followed
+    fs::create_symlink("sub/b.WAV", root / "in.wav");                     // stays inside: followed
     fs::create_symlink("nothing.wav", root / "broken.wav");
-    fs::create_symlink("nothing", root / "broken-folder");  // not a WAV name: nothing to report
+    fs::create_symlink("nothing", root / "broken-folder");              // not a WAV name: nothing to report
     fs::create_directory_symlink("..", root / "sub" / "up");            // back to the root
     fs::create_directory_symlink(".", root / "sub" / "deep" / "here");  // back to itself
     fs::create_directory_symlink("../outside", root / "outdir");
-    fs::create_directory_symlink("sub/deep", root / "shortcut");        // inside: followed
-    fs::create_symlink("loop", root / "loop");                          // loops, no WAV name
+    fs::create_directory_symlink("sub/deep", root / "shortcut");  // inside: followed
+    fs::create_symlink("loop", root / "loop");                    // loops, no WAV name
   }
 };
 
@@ -124,9 +126,15 @@ TEST(FolderWalk, FlatWalkIsTheSameWalkOneLevelDeep) {
   ASSERT_EQ(result.error, "");
   const std::string outside = kOutside + t.root.string() + ", not followed";
   const std::map<std::string, std::string> expected{
-      {"a.wav", ""},          {"abs-out.wav", outside}, {"broken.wav", "symbolic link to nothing"},
-      {"in.wav", ""},         {"out.wav", outside},     {"ping.wav", kLoop},
-      {"pong.wav", kLoop},    {"round-trip.wav", ""},   {"self.wav", kLoop},
+      {"a.wav", ""},
+      {"abs-out.wav", outside},
+      {"broken.wav", "symbolic link to nothing"},
+      {"in.wav", ""},
+      {"out.wav", outside},
+      {"ping.wav", kLoop},
+      {"pong.wav", kLoop},
+      {"round-trip.wav", ""},
+      {"self.wav", kLoop},
       {"tab\there \xFF.wav", ""},
   };
   EXPECT_EQ(Walked(result), expected);
@@ -189,7 +197,9 @@ TEST(FolderWalk, AFolderThatCannotBeReadIsListed) {
 
 class Fd {
  public:
-  explicit Fd(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) { EXPECT_GE(fd_, 0) << path; }
+  explicit Fd(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << path;
+  }
   ~Fd() { ::close(fd_); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;

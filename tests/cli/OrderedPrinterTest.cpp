@@ -24,7 +24,9 @@ struct Recorder {
   std::size_t finished = 0;
   std::size_t settled = 0;
   OrderedPrinter::Output Output() {
-    return {[this](std::size_t index, FinishedPair& pair) { written.push_back(std::to_string(index) + "=" + pair.line); },
+    return {[this](std::size_t index, FinishedPair& pair) {
+              written.push_back(std::to_string(index) + "=" + pair.line);
+            },
             [this](const FinishedPair&) { ++finished; }, [this] { ++settled; }};
   }
 };
@@ -101,7 +103,8 @@ TEST(OrderedPrinter, ManyWorkersStayInOrderAndWithinTheBound) {
 }
 
 TEST(WorkerPool, RunsEveryJobOnceAlsoWithMoreWorkersThanJobs) {
-  for (const auto& [workers, count] : {std::pair{4u, 100u}, std::pair{8u, 3u}, std::pair{1u, 5u}, std::pair{3u, 0u}}) {
+  for (const auto& [workers, count] :
+       {std::pair{4u, 100u}, std::pair{8u, 3u}, std::pair{1u, 5u}, std::pair{3u, 0u}}) {
     std::vector<int> runs(count, 0);
     std::mutex lock;
     std::set<std::thread::id> threads;
