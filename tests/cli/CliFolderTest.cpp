@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "CliFixtures.h"
 #include "CliProcess.h"
@@ -106,7 +107,37 @@ TEST(CliFolders, StatusIsTheWorstOfThePairs) {
   WithChangedSamples(100, 2, {5}).WriteTo(c + "/y.wav");
   const CliRun run = RunCli({m, c});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "x.wav\tidentical\t0\t0.000%\ny.wav\tdifferent\t1\t0.505%\n1 identical, 1 different, 0 not compared\n");
+  EXPECT_EQ(
+      run.out,
+      "x.wav\tidentical\t0\t0.000%\ny.wav\tdifferent\t1\t0.505%\n1 identical, 1 different, 0 not compared\n");
+}
+
+// The pairs done where `text` starts with "<done> of <total> pairs, <d>.<d> MB/s, <m>:<ss> left"
+// (or "--:-- left").
+std::optional<int> ProgressCount(const std::string& text, int total) {
+  std::size_t at = 0;
+  const auto digits = [&](std::size_t least, std::size_t most) {
+    std::size_t n = 0;
+    while (at < text.size() && n < most && std::isdigit(static_cast<unsigned char>(text[at]))) {
+      ++at;
+      ++n;
+    }
+    return n >= least;
+  };
+  const auto literal = [&](const std::string& piece) {
+    if (text.compare(at, piece.size(), piece) != 0) return false;
+    at += piece.size();
+    return true;
+  };
+  if (!digits(1, 9)) return std::nullopt;
+  const int done = std::stoi(text.substr(0, at));
+  if (!literal(" of " + std::to_string(total) + " pairs, ") || !digits(1, 9) || !literal(".") || !digits(1, 1) ||
+      !literal(" MB/s, ")) {
+    return std::nullopt;
+  }
+  if (!literal("--:--") && !(digits(1, 9) && literal(":") && digits(2, 2))) return std::nullopt;
+  if (!literal(" left")) return std::nullopt;
+  return done;
 }
 
 // On a terminal, after each pair but the last: "\r<done> of <total> pairs, <rate> MB/s, <time> left",
@@ -116,10 +147,9 @@ TEST(CliFolders, ProgressCountsPairsOnATerminalOnly) {
   CliEnvironment terminal;
   terminal.stderrIsTerminal = true;
   const CliRun shown = RunCli({"-j", "1", f.masters, f.copies}, terminal);
-  const std::regex form("\r([0-9]+) of 5 pairs, [0-9]+\\.[0-9] MB/s, ([0-9]+:[0-9]{2}|--:--) left");
   std::vector<int> counts;
-  for (std::sregex_iterator it(shown.err.begin(), shown.err.end(), form), end; it != end; ++it) {
-    counts.push_back(std::stoi((*it)[1]));
+  for (std::size_t at = shown.err.find('\r'); at != std::string::npos; at = shown.err.find('\r', at + 1)) {
+    if (const auto done = ProgressCount(shown.err.substr(at + 1), 5)) counts.push_back(*done);
   }
   EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4})) << shown.err;
   EXPECT_EQ(shown.err.find("5 of 5"), std::string::npos);
