@@ -8,7 +8,7 @@ _velmaris_cli() {
 
   # Options that take a value other than a file name: nothing sensible to offer.
   case $prev in
-    -j | --jobs) return 0 ;;
+    -j | --jobs | --shard) return 0 ;;
     --layout)
       COMPREPLY=($(compgen -W "auto window chunks" -- "$cur"))
       return 0
@@ -16,7 +16,7 @@ _velmaris_cli() {
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --strict --quiet --jobs --layout -h -q -j'
+    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --jobs --layout -h -q -j -r'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi
