@@ -29,6 +29,7 @@ constexpr std::uint64_t kFmtExtensibleBytes = 40;
 constexpr std::uint64_t kReadOverBytes = 64 * 1024;
 // Bounds on what a hostile file can make the walk keep.
 constexpr std::size_t kMostListedChunks = 100000;
+constexpr std::size_t kMostPadFaults = 100;  // the one fault that can repeat for every chunk
 constexpr std::uint64_t kMostDs64Entries = 4096;
 constexpr std::uint64_t kMostMd5Bytes = 64;
 constexpr int kMostChannels = 64;
@@ -221,6 +222,15 @@ class ChunkWalker {
     layout_.faults.push_back({name, text, std::move(value), blocks});
   }
 
+  void PadMissing(const std::string& tag) {
+    if (padFaults_ == kMostPadFaults) {
+      ++layout_.faultsNotListed;
+      return;
+    }
+    ++padFaults_;
+    Fault(layout_fault::kPadMissing, "pad byte missing", tag, false);
+  }
+
   void ReadForm() {
     std::array<std::uint8_t, kFormHeaderBytes> form{};
     source_.Read(0, form.data(), form.size());
@@ -256,7 +266,7 @@ class ChunkWalker {
     for (;;) {
       Next next = NextHeader(at, afterOdd, dataFound_, table_);
       if (next.step == Step::End) return;
-      if (next.step == Step::Recovered) Fault(layout_fault::kPadMissing, "pad byte missing", oddTag, false);
+      if (next.step == Step::Recovered) PadMissing(oddTag);
       if (next.step == Step::Garbage) {
         if (dataFound_) Tail(at);
         return;
@@ -291,7 +301,7 @@ class ChunkWalker {
       const std::uint64_t end = h.PayloadEnd();
       afterOdd = h.size % 2 == 1;
       if (afterOdd && end == length_) {
-        Fault(layout_fault::kPadMissing, "pad byte missing", tag, false);
+        PadMissing(tag);
         return;
       }
       at = afterOdd ? end + 1 : end;
@@ -494,6 +504,7 @@ class ChunkWalker {
   bool firstChunkSeen_ = false;
   bool fmtFound_ = false;
   bool dataFound_ = false;
+  std::size_t padFaults_ = 0;
   std::optional<Ds64> ds64_;
   SizeTable table_;
 };

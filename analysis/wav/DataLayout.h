@@ -67,6 +67,7 @@ struct DataLayout {
   std::vector<std::string> chunks;  // tags in file order
   std::uint64_t chunksNotListed = 0;  // chunks walked beyond the most that `chunks` keeps
   std::vector<LayoutFault> faults;  // in the order the walk met them
+  std::uint64_t faultsNotListed = 0;  // repeats of a fault beyond the most that `faults` keeps
   bool rf64 = false;                // RF64 or BW64 with its ds64 table
 
   // A BWF "MD5 " chunk's payload as stored (16 bytes when well formed), for checking the data.

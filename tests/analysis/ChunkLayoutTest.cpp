@@ -560,7 +560,7 @@ TEST(ChunkLayout, SeeksOverTheSampleData) {
 }
 
 // Many small chunks are read in one pass: no chunk header costs a fresh fill of the buffer, not
-// even where a missing pad byte makes the walk step back.
+// even where a missing pad byte makes the walk step back. What the record keeps is bounded.
 TEST(ChunkLayout, ManySmallChunksAreReadOnceAndListedUpToABound) {
   const std::size_t pairs = 75000;
   const Bytes pair = Cat({T("note"), U32(1), T("x"),  // no pad
@@ -580,8 +580,9 @@ TEST(ChunkLayout, ManySmallChunksAreReadOnceAndListedUpToABound) {
   });
   ASSERT_TRUE(wav.Open(dir.File("a.wav"), nullptr));
   const DataLayout layout = ReadChunkLayout(wav, file.size());
-  EXPECT_EQ(layout.faults.size(), pairs);
+  ASSERT_EQ(layout.faults.size(), 100u);
   EXPECT_EQ(layout.faults.back().name, "pad_missing");
+  EXPECT_EQ(layout.faultsNotListed, pairs - 100);
   EXPECT_EQ(layout.dataOffset, file.size() - 8);
   EXPECT_EQ(layout.chunks.size() + layout.chunksNotListed, count + 2);
   EXPECT_EQ(layout.chunks.size(), 100000u);
