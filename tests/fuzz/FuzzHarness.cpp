@@ -142,6 +142,45 @@ std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t f
   return fault.empty() ? fault : "chunk reading: " + fault;
 }
 
+// A run that reads by chunks: any format, so the bounds come from the layouts.
+std::string CheckLayoutRun(const std::string& report, const AnalysisResult& result) {
+  if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0) return "report does not end with CR LF";
+  if (!result.comparison) {
+    if (result.verdict != Verdict::NotCompared) return "a verdict without a comparison";
+    return {};
+  }
+  const ComparisonResult& c = *result.comparison;
+  const DataLayout& a = result.files(1).layout;
+  const DataLayout& b = result.files(2).layout;
+  if (!result.comparable || !a.formatUsable || !b.formatUsable || !SameFormat(a.format, b.format)) {
+    return "compared a pair whose formats are not usable and equal";
+  }
+  const std::int64_t channels = a.format.channels;
+  if (c.samplesCompared < 0 || c.samplesCompared % channels != 0) return "samples compared not whole frames";
+  std::int64_t perChannel = 0;
+  for (const std::int64_t count : c.mismatchesPerChannel) perChannel += count;
+  if (perChannel != c.mismatches || static_cast<std::int64_t>(c.mismatchesPerChannel.size()) != channels) {
+    return "per-channel mismatches do not add up";
+  }
+  if (c.mismatches > c.samplesCompared + channels) return "mismatch count out of range";
+  // The chunk reading stops at the end of the data: never more frames than the data hold.
+  for (const DataLayout* layout : {&a, &b}) {
+    const std::uint64_t frames = layout->dataBytes / layout->format.FrameBytes();
+    if (layout->reading == LayoutReading::Chunks && static_cast<std::uint64_t>(c.samplesCompared / channels) > frames) {
+      return "more frames compared than the data chunk holds";
+    }
+  }
+  if (c.trailingNonZero < 0 || c.trailingNonZero > c.trailingSamples) return "trailing count out of range";
+  if (c.nonFiniteDifferences > c.mismatches) return "more non-finite differences than differences";
+  if (result.verdict == Verdict::Identical && (c.mismatches > 0 || c.unreadData(1) || c.unreadData(2))) {
+    return "identical with differences or unread data";
+  }
+  if (report.find(kCrLf + IntToText(c.samplesCompared) + " samples compared." + kCrLf) == std::string::npos) {
+    return "no samples-compared line with the counted value";
+  }
+  return {};
+}
+
 SplitInput Split(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return {};
   const std::size_t rest = size - 2;
@@ -234,6 +273,20 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     } else if (firstCancelled ? host.report.rfind(firstReport, 0) != 0 : host.report != firstReport) {
       return "the second run of the same pair wrote a different report";
     }
+  }
+  // The command line's readings: auto (its default) and every file by its chunks.
+  for (const LayoutMode mode : {LayoutMode::Auto, LayoutMode::Chunks}) {
+    testing::FakeHost host;
+    RunOptions options;
+    options.layout = mode;
+    AnalysisResult result;
+    try {
+      result = AnalyseFiles(state, host, options);
+    } catch (const std::exception& error) {
+      return std::string("the chunk-reading analysis threw: ") + error.what();
+    }
+    const std::string fault = CheckLayoutRun(host.report, result);
+    if (!fault.empty()) return (mode == LayoutMode::Auto ? "auto layout: " : "chunks layout: ") + fault;
   }
   if (OpenDescriptors() != descriptorsBefore) return "a file was left open";
   if (ReadAll(master) != input.master || ReadAll(copy) != input.copy) return "a file changed";
