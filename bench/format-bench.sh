@@ -45,27 +45,40 @@ print(data)
 EOF
 }
 
+# Peak resident memory of one run, in KiB, where GNU time is there to tell it.
+peak_kib() {
+  [[ -x /usr/bin/time ]] || { echo "-"; return; }
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n1
+}
+
 frames=$((minutes * 60 * 44100))
-printf '%-22s %9s %9s %9s %9s %9s\n' "30-minute pair" "cli (s)" "cat (s)" "cmp (s)" "/ cat" "/ cmp -s"
+printf '%-22s %9s %9s %9s %9s %9s %12s\n' "pair" "cli (s)" "cat (s)" "cmp (s)" "/ cat" "/ cmp -s" "growth (KiB)"
 for spec in "${formats[@]}"; do
   IFS=: read -r name bits channels float <<<"$spec"
   need=$((2 * frames * bits / 8 * channels / 1024 + 1024))
   free=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
   ((free > need)) || { echo "not enough free space in $dir for $name ($need KiB)" >&2; exit 2; }
+  # The memory a comparison adds: a one-second pair of the same format is the baseline.
+  small=$(write_header "$dir/small.wav" "$bits" "$channels" "$float" 44100)
+  head -c "$small" /dev/urandom >> "$dir/small.wav"
+  base=$(peak_kib "$cli" -q "$dir/small.wav" "$dir/small.wav")
   data=$(write_header "$dir/master.wav" "$bits" "$channels" "$float" "$frames")
   head -c "$data" /dev/urandom >> "$dir/master.wav"
   cp "$dir/master.wav" "$dir/copy.wav"
   status=0
   "$cli" -q "$dir/master.wav" "$dir/copy.wav" > /dev/null || status=$?
   [[ $status -eq 0 ]] || { echo "velmaris-cli said $status on the identical $name pair" >&2; exit 1; }
+  peak=$(peak_kib "$cli" -q "$dir/master.wav" "$dir/copy.wav")
+  growth=-
+  [[ $peak != - && $base != - ]] && growth=$((peak - base))
   hyperfine -N --warmup 1 --runs "$runs" --style none --export-json "$dir/times.json" \
     "$cli -q $dir/master.wav $dir/copy.wav" "cat $dir/master.wav $dir/copy.wav" \
     "cmp -s $dir/master.wav $dir/copy.wav" > /dev/null
-  python3 - "$dir/times.json" "$name" <<'EOF'
+  python3 - "$dir/times.json" "$name" "$growth" <<'EOF'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 cli, cat, cmp = (r["median"] for r in results)
-print(f"{sys.argv[2]:<22} {cli:9.3f} {cat:9.3f} {cmp:9.3f} {cli / cat:9.2f} {cli / cmp:9.2f}")
+print(f"{sys.argv[2]:<22} {cli:9.3f} {cat:9.3f} {cmp:9.3f} {cli / cat:9.2f} {cli / cmp:9.2f} {sys.argv[3]:>12}")
 EOF
-  rm -f "$dir/master.wav" "$dir/copy.wav"
+  rm -f "$dir/master.wav" "$dir/copy.wav" "$dir/small.wav"
 done

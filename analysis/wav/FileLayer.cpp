@@ -18,9 +18,9 @@ namespace velmaris {
 
 namespace {
 
-// Large enough that the comparison's 4 KiB records are copies from memory, small enough to stay
-// in the processor's cache alongside the other file's buffer.
-constexpr std::size_t kChunkSize = 512 * 1024;
+// Large enough that a block of records is a copy from memory, small enough that both files'
+// pieces stay in the processor's second-level cache while they are compared.
+constexpr std::size_t kChunkSize = kFileChunkBytes;
 // The kernel copies into a page-aligned buffer several times faster than into one that starts
 // a few bytes into a page, as a large heap block does.
 constexpr std::align_val_t kBufferAlignment{4096};

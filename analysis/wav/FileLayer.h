@@ -9,6 +9,9 @@
 
 namespace velmaris {
 
+// The layer reads the file in pieces of this size, page-aligned.
+inline constexpr std::size_t kFileChunkBytes = 128 * 1024;
+
 // The system read underneath a WavFile: fills up to `size` bytes, returns the count, 0 at the
 // end of the file, or -1 with errno set. Tests pass their own to simulate a failing disk.
 using ReadFunction = std::function<long(int fd, void* buffer, std::size_t size)>;

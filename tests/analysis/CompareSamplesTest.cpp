@@ -441,20 +441,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
-  // The file layer reads 512 KiB at a time from byte 0: the master's frame 131061 is the first
-  // of its second piece and frame 262133 the first of its third, so blocks around them
-  // straddle two reads. 1500 zero frames in front of the copy put its straddles in other blocks.
-  const Samples master = Noise(300000);
+  // The file layer reads in pieces from byte 0: the master's frame `second` is the first of its
+  // second piece and `third` the first of its third, so blocks around them straddle two reads.
+  // 1500 zero frames in front of the copy put its straddles in other blocks.
+  const std::size_t second = (kFileChunkBytes - 44) / 4;
+  const std::size_t third = (2 * kFileChunkBytes - 44) / 4;
+  const Samples master = Noise(third + 40000);
   Samples copy = master;
-  for (const std::size_t at : {2u * 131060, 2u * 131061 + 1, 2u * 131062, 2u * 262132 + 1, 2u * 262133}) {
+  for (const std::size_t at : {2 * (second - 1), 2 * second + 1, 2 * (second + 1), 2 * (third - 1) + 1, 2 * third}) {
     copy[at] = static_cast<std::int16_t>(copy[at] / 2 + 1);
   }
   Pair run;
   const ComparisonResult result = run.Compare(master, Join(Zeros(1500), copy));
   EXPECT_EQ(result.mismatchesLeft, 3);
   EXPECT_EQ(result.mismatchesRight, 2);
-  EXPECT_EQ(result.firstDifferenceFrame, 131060);
-  EXPECT_EQ(result.samplesCompared, 2 * 299999);
+  EXPECT_EQ(result.firstDifferenceFrame, static_cast<std::int64_t>(second - 1));
+  EXPECT_EQ(result.samplesCompared, static_cast<std::int64_t>(2 * (master.size() / 2 - 1)));
 }
 
 // The system read, delivering at most `most` bytes per call, as a pipe or a network share may.
@@ -465,7 +467,7 @@ ReadFunction Trickle(std::size_t most) {
 }
 
 TEST(CompareSamples, ShortReadsUnderneathChangeNothing) {
-  // 140000 leading zero frames reach past the first 512 KiB the file layer reads.
+  // 140000 leading zero frames reach past the first pieces the file layer reads.
   Samples overhang = Zeros(50);
   for (std::size_t frame = 0; frame < 50; frame += 5) overhang[2 * frame] = 3;
   const Samples music = Noise(3000);

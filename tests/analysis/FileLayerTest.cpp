@@ -104,7 +104,7 @@ TEST(FileLayer, LengthOfARegularFileAndClosingTwice) {
   EXPECT_FALSE(file.IsOpen());
 }
 
-// Seek and limit, across a chunk boundary of the layer (512 KiB) and within one chunk.
+// Seek and limit, across a piece boundary of the layer and within one piece.
 TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
   TempDir dir;
   std::vector<std::uint8_t> bytes(600 * 1024);
@@ -114,7 +114,7 @@ TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
     std::uint64_t from;
     std::uint64_t end;
   };
-  for (const Case c : {Case{0, 10}, Case{78, 78 + 4096}, Case{512 * 1024 - 3, 512 * 1024 + 5}, Case{100, 100}}) {
+  for (const Case c : {Case{0, 10}, Case{78, 78 + 4096}, Case{kFileChunkBytes - 3, kFileChunkBytes + 5}, Case{100, 100}}) {
     WavFile file;
     ASSERT_TRUE(file.Open(dir.File("ranged.bin"), nullptr));
     std::array<std::uint8_t, 4> first{};
