@@ -49,6 +49,9 @@ void LayoutJson(const FileFacts& f, Json& file) {
   file["data_size_inferred"] = value(l.dataSizeInferred);
   file["data_truncated"] = value(l.dataTruncated);
   file["chunks"] = chunks ? Json(l.chunks) : Json(nullptr);
+  // A hostile file of millions of chunks keeps the lists bounded: the rest is counted.
+  file["chunks_not_listed"] = chunks ? Json(l.chunksNotListed) : Json(nullptr);
+  file["faults_not_listed"] = chunks ? Json(l.faultsNotListed) : Json(nullptr);
 }
 
 Json FileJson(const PairOutcome& outcome, int n) {

@@ -107,6 +107,34 @@ TEST(CliLayout, UnreadSampleDataAreNotComparedAndSaySo) {
   EXPECT_EQ(byChunks.status, 1) << byChunks.out << byChunks.err;
 }
 
+// A file of many odd chunks, each without its pad byte: every one is a fault, the report and the
+// JSON keep the first hundred, and the JSON counts the rest.
+TEST(CliLayout, RepeatedFaultsAreKeptBoundedAndCounted) {
+  TempDir dir;
+  const WavBuilder master = Noise(500, 2);
+  master.WriteTo(dir.File("m.wav"));
+  std::vector<std::uint8_t> odd;
+  for (int i = 0; i < 105; ++i) {
+    for (const char c : std::string("odd ")) odd.push_back(static_cast<std::uint8_t>(c));
+    Append32(odd, 1);
+    odd.push_back(7);  // the one byte of payload, and no pad byte behind it
+  }
+  std::vector<std::uint8_t> bytes = master.Bytes();
+  bytes.insert(bytes.begin() + 36, odd.begin(), odd.end());
+  WriteBytes(dir.File("c.wav"), bytes);
+  const CliRun run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  const json j = json::parse(run.out);
+  int padFaults = 0;
+  for (const json& e : j.at("header_errors")) {
+    padFaults += e.at("name") == "pad_missing";
+    EXPECT_TRUE(e.at("check").is_null());
+  }
+  EXPECT_EQ(padFaults, 100);
+  EXPECT_EQ(j.at("copy").at("faults_not_listed"), 5);
+  EXPECT_EQ(j.at("copy").at("chunks_not_listed"), 0);
+  EXPECT_EQ(j.at("verdict"), "identical") << run.err;
+}
+
 struct SoxCase {
   const char* name;
   std::vector<std::string> format;  // sox's output options
