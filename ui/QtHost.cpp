@@ -67,7 +67,10 @@ frmStat* QtHost::StatProgress::window() const { return stat_; }
 
 void QtHost::StatProgress::Show(const std::string& text) {
   // Created once, hidden between comparisons.
-  if (!stat_) stat_ = new frmStat(&main_);
+  if (!stat_) {
+    frmMain& main = main_;
+    stat_ = new frmStat(&main_, [&main] { main.repaintNow(); });
+  }
   stat_->showModeless();
   Update(text);
 }

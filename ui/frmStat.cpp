@@ -11,40 +11,19 @@
 #include "Twips.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
+#include "X11Frame.h"
 
 namespace velmaris {
 namespace {
 
-// Longest wait for the window system to expose a newly shown window.
-constexpr int kExposeBoundMs = 500;
-
-// Ends a local event loop as soon as the watched window is exposed.
-class ExposeWatcher : public QObject {
- public:
-  ExposeWatcher(QWindow* window, QEventLoop& loop) : window_(window), loop_(loop) {
-    window_->installEventFilter(this);
-  }
-  ~ExposeWatcher() override { window_->removeEventFilter(this); }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Expose) {
-      // The window handles the event first; its exposure is known only afterwards.
-      QTimer::singleShot(0, &loop_, [this] {
-        if (window_->isExposed()) loop_.quit();
-      });
-    }
-    return false;
-  }
-
- private:
-  QWindow* window_;
-  QEventLoop& loop_;
-};
+// Longest wait for the window system to show or move the window.
+constexpr int kWaitBoundMs = 500;
+constexpr int kPollMs = 2;
 
 }  // namespace
 
-frmStat::frmStat(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+frmStat::frmStat(QWidget* owner, std::function<void()> repaintOwner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), repaintOwner_(std::move(repaintOwner)) {
   setObjectName(QStringLiteral("frmStat"));
   setWindowTitle(QStringLiteral("    Status"));
   setFixedSize(twips::ToPixels(twips::kStatClient.width), twips::ToPixels(twips::kStatClient.height));
@@ -64,11 +43,21 @@ frmStat::frmStat(QWidget* owner)
 
 void frmStat::showModeless() {
   const bool first = !placed_;
-  if (first) centreOnScreen();
+  const bool frameTold = first && centreOnScreen(true);
   show();
-  waitUntilExposed();
-  // The frame is known only once the window is on screen: centre the outer size again.
-  if (first) centreOnScreen();
+  QWindow* window = windowHandle();
+  waitFor([window] { return !window || window->isExposed(); });
+  if (first && !frameTold) {
+    // The frame became known only now: centre the outer size again. Nothing repaints the owner
+    // while the comparison runs, so it is painted here over the image left where this window was.
+    const QPoint shownAt = frameGeometry().topLeft();
+    centreOnScreen(false);
+    const QPoint target = pos();
+    if (target != shownAt) {
+      waitFor([this, target] { return frameGeometry().topLeft() == target; });
+      if (repaintOwner_) repaintOwner_();
+    }
+  }
   placed_ = true;
 }
 
@@ -78,19 +67,28 @@ void frmStat::repaintNow() {
   lblStat_->repaint();
 }
 
-void frmStat::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-void frmStat::centreOnScreen() {
-  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  if (screen) CentreOnScreen(*this, *screen);
+bool frmStat::event(QEvent* event) {
+  // As soon as the native window exists, before the window manager first sees it mapped.
+  if (event->type() == QEvent::WinIdChange && internalWinId()) AskForTitleAndBorderOnly(*this);
+  return QWidget::event(event);
 }
 
-void frmStat::waitUntilExposed() {
-  QWindow* window = windowHandle();
-  if (!window || window->isExposed()) return;
+void frmStat::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+bool frmStat::centreOnScreen(bool askFrame) {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  return screen && CentreOnScreen(*this, *screen, askFrame);
+}
+
+void frmStat::waitFor(const std::function<bool()>& done) {
+  if (done()) return;
   QEventLoop loop;
-  ExposeWatcher watcher(window, loop);
-  QTimer::singleShot(kExposeBoundMs, &loop, &QEventLoop::quit);
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(kPollMs);
+  QTimer::singleShot(kWaitBoundMs, &loop, &QEventLoop::quit);
   // Input stays queued: the comparison that shows this window holds the program.
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

@@ -150,6 +150,31 @@ TEST_F(ProgressWindowTest, EachTextIsPaintedBeforeTheCallReturns) {
   progress().Hide();
 }
 
+// Where the window system tells the frame only once the window is on screen, as the offscreen
+// platform does, the first show moves the window; the main window is painted over the place it
+// left before the comparison goes on.
+TEST_F(ProgressWindowTest, AFirstShowThatMovesTheWindowPaintsTheMainWindow) {
+  QCoreApplication::processEvents();
+  PaintCounter main(window.get());
+  PaintCounter box(window->txtOut()->viewport());
+  progress().Show("0 %");
+  const QSize outer = stat()->frameGeometry().size();
+  ASSERT_GT(outer.height(), 22) << "the frame is known now";
+  EXPECT_EQ(stat()->frameGeometry().topLeft(),
+            QPoint((testing::kScreenWidth - outer.width()) / 2, (testing::kScreenHeight - outer.height()) / 2))
+      << "in place when Show returns";
+  EXPECT_GE(main.paints, 1);
+  EXPECT_GE(box.paints, 1);
+
+  // A later show finds the window in place and moves nothing.
+  progress().Hide();
+  QCoreApplication::processEvents();
+  main.paints = 0;
+  progress().Show("0 %");
+  EXPECT_EQ(main.paints, 0);
+  progress().Hide();
+}
+
 TEST_F(ProgressWindowTest, IgnoresACloseRequest) {
   progress().Show("0 %");
   EXPECT_FALSE(stat()->close());

@@ -1,0 +1,134 @@
+#include "X11Frame.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#ifdef VELMARIS_HAVE_XCB
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <xcb/xcb.h>
+#endif
+
+namespace velmaris {
+
+#ifdef VELMARIS_HAVE_XCB
+namespace {
+
+// Longest wait for the window manager's answer.
+constexpr auto kAnswerBound = std::chrono::milliseconds(300);
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr std::uint32_t kHintFunctions = 1u << 0;
+constexpr std::uint32_t kHintDecorations = 1u << 1;
+constexpr std::uint32_t kFunctionMove = 1u << 2;
+constexpr std::uint32_t kDecorationBorder = 1u << 1;
+constexpr std::uint32_t kDecorationTitle = 1u << 3;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  const Reply<xcb_intern_atom_reply_t> reply(
+      xcb_intern_atom_reply(connection,
+                            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                            nullptr),
+      &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t DefaultRoot(xcb_connection_t* connection) {
+  const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The 32-bit values of a property, empty where it is not set.
+std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t count) {
+  const Reply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, count), nullptr),
+      &std::free);
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return std::vector<std::uint32_t>(values, values + reply->value_len);
+}
+
+bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root) {
+  const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  for (std::uint32_t atom : Cardinals(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096)) {
+    if (atom == request) return true;
+  }
+  return false;
+}
+
+xcb_window_t NativeWindow(QWidget& window) {
+  // A top-level widget's native window, created now if it does not exist yet.
+  return static_cast<xcb_window_t>(window.winId());
+}
+
+}  // namespace
+
+void AskForTitleAndBorderOnly(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  const xcb_atom_t hints = Atom(connection, "_MOTIF_WM_HINTS");
+  const std::uint32_t values[5] = {kHintFunctions | kHintDecorations, kFunctionMove,
+                                   kDecorationBorder | kDecorationTitle, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, NativeWindow(window), hints, hints, 32, 5, values);
+  xcb_flush(connection);
+}
+
+std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection || window.isVisible()) return std::nullopt;
+  // Asked before the native window exists: where nobody answers, it is created at its show as
+  // before, and Qt keeps placing it by its outer corner.
+  const xcb_window_t root = DefaultRoot(connection);
+  if (root == XCB_WINDOW_NONE || !WindowManagerAnswersFrameRequests(connection, root)) return std::nullopt;
+  const xcb_window_t id = NativeWindow(window);
+
+  // An answer to an earlier request would say nothing about the window's hints as they are now.
+  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  xcb_delete_property(connection, id, extents);
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = id;
+  request.type = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(connection);
+
+  // Qt's event thread takes the property's notification; asking for the property is enough.
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
+  do {
+    const std::vector<std::uint32_t> frame = Cardinals(connection, id, extents, XCB_ATOM_CARDINAL, 4);
+    if (frame.size() == 4) {
+      // left, right, top, bottom
+      return QMargins(static_cast<int>(frame[0]), static_cast<int>(frame[2]), static_cast<int>(frame[1]),
+                      static_cast<int>(frame[3]));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+#else
+
+void AskForTitleAndBorderOnly(QWidget&) {}
+
+std::optional<QMargins> FrameBeforeShowing(QWidget&) { return std::nullopt; }
+
+#endif
+
+}  // namespace velmaris

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include <QMargins>
+
+class QWidget;
+
+namespace velmaris {
+
+// What an X11 window manager is asked and told about a window's frame. Elsewhere (Windows, the
+// offscreen platform) each is a no-op: Qt's flags already say it there.
+
+// Asks for a title bar and a border and nothing else, and allows moving the window only: no
+// close, minimize, maximize or resize. Qt's flags can set only the functions, not the
+// decorations, of this combination. Call it once the native window exists.
+void AskForTitleAndBorderOnly(QWidget& window);
+
+// The frame the window manager will put around the not yet shown `window`, asked for before it
+// is mapped (_NET_REQUEST_FRAME_EXTENTS); nullopt where no window manager answers. Where it
+// answers, the window's native window exists from then on.
+std::optional<QMargins> FrameBeforeShowing(QWidget& window);
+
+}  // namespace velmaris
