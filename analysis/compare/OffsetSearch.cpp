@@ -1,0 +1,223 @@
+#include "OffsetSearch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "SampleCodec.h"
+
+namespace velmaris {
+
+namespace {
+
+// A lengthened window stops growing here, so that memory stays small for any format: the window
+// and its table take at most 3 MiB.
+constexpr std::size_t kMaxWindowBytes = std::size_t{2} << 20;
+constexpr std::int64_t kMaxWindowFrames = std::int64_t{1} << 18;
+// No real file holds more frames; below it every sum of frame counts and offsets stays exact.
+constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
+// Frames taken per read while streaming.
+constexpr std::size_t kReadFrames = 4096;
+
+std::int64_t Frames(const SearchSource& source) { return std::clamp<std::int64_t>(source.frames, 0, kFrameLimit); }
+
+bool SeekFrame(const SearchSource& source, std::size_t frameBytes, std::int64_t frame) {
+  return source.file->Seek(source.dataOffset + static_cast<std::uint64_t>(frame) * frameBytes);
+}
+
+// Reads whole frames into `out`; the count of frames the file held, fewer at its end.
+std::size_t ReadFrames(WavFile& file, std::uint8_t* out, std::size_t frameBytes, std::size_t count) {
+  const std::uint64_t before = file.Position();
+  file.ReadRecord(out, frameBytes * count);
+  if (!file.Eof()) return count;
+  return static_cast<std::size_t>((file.Position() - before) / frameBytes);
+}
+
+class FrameCompare {
+ public:
+  explicit FrameCompare(std::size_t frameBytes) : frameBytes_(frameBytes) {}
+  // The common 4-byte frame as a fixed-size compare, which the compiler turns into one load.
+  bool Equal(const std::uint8_t* a, const std::uint8_t* b) const {
+    if (frameBytes_ == 4) return std::memcmp(a, b, 4) == 0;
+    return std::memcmp(a, b, frameBytes_) == 0;
+  }
+
+ private:
+  std::size_t frameBytes_;
+};
+
+// Frames of one file with the Knuth-Morris-Pratt table over them: border_[i] is the length of
+// the longest proper prefix of frames 0..i that is also their suffix.
+class Window {
+ public:
+  explicit Window(std::size_t frameBytes) : frameBytes_(frameBytes), compare_(frameBytes) {}
+
+  // Reads `frames` frames of `source` from `start`, fewer where the file ends, and doubles them
+  // while they are a shorter stretch repeated, up to `maxFrames`. False where nothing was read.
+  bool Load(const SearchSource& source, std::int64_t start, std::int64_t frames, std::int64_t maxFrames) {
+    if (!SeekFrame(source, frameBytes_, start)) return false;
+    const std::int64_t available = Frames(source) - start;
+    std::int64_t want = std::min(frames, available);
+    while (want > Size()) {
+      if (!Extend(*source.file, want)) break;
+      const std::int64_t period = Size() - border_.back();
+      if (2 * period > Size() || Size() >= std::min(maxFrames, available)) break;
+      want = std::min({2 * Size(), maxFrames, available});
+    }
+    return Size() > 0;
+  }
+
+  std::int64_t Size() const { return static_cast<std::int64_t>(border_.size()); }
+
+  // One step of the matcher: `matched` frames of the window matched so far, then `frame`.
+  // Returns how many match with it.
+  std::int64_t Step(std::int64_t matched, const std::uint8_t* frame) const {
+    if (matched == Size()) matched = border_.back();
+    while (matched > 0 && !compare_.Equal(At(matched), frame)) matched = border_[Index(matched - 1)];
+    return compare_.Equal(At(matched), frame) ? matched + 1 : 0;
+  }
+
+ private:
+  static std::size_t Index(std::int64_t i) { return static_cast<std::size_t>(i); }
+  const std::uint8_t* At(std::int64_t frame) const { return bytes_.data() + Index(frame) * frameBytes_; }
+
+  // Reads frames on up to `frames` in all, and carries the table over them. False where the
+  // file held none of them.
+  bool Extend(WavFile& file, std::int64_t frames) {
+    const std::size_t had = border_.size();
+    const std::size_t want = Index(frames) - had;
+    bytes_.resize(Index(frames) * frameBytes_);
+    const std::size_t got = ReadFrames(file, bytes_.data() + had * frameBytes_, frameBytes_, want);
+    bytes_.resize((had + got) * frameBytes_);
+    for (std::size_t i = had; i < had + got; ++i) {
+      std::int64_t border = i == 0 ? 0 : border_[i - 1];
+      if (i > 0) {
+        while (border > 0 && !compare_.Equal(At(border), At(static_cast<std::int64_t>(i)))) {
+          border = border_[Index(border - 1)];
+        }
+        if (compare_.Equal(At(border), At(static_cast<std::int64_t>(i)))) ++border;
+      }
+      border_.push_back(border);
+    }
+    return got > 0 && file.ReadError().empty();
+  }
+
+  std::size_t frameBytes_;
+  FrameCompare compare_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::int64_t> border_;
+};
+
+// Streams `text` from frame `first` and calls `onMatch(start)` for each frame `start` <= `last`
+// at which the window's frames begin, in order, until it returns false. `onMatch` may lower
+// `last`. False where a read failed.
+template <typename OnMatch>
+bool Scan(const Window& window, const SearchSource& text, std::size_t frameBytes, std::int64_t first,
+          std::int64_t& last, OnMatch onMatch) {
+  if (first > last || !SeekFrame(text, frameBytes, first)) return text.file->ReadError().empty();
+  std::vector<std::uint8_t> buffer(kReadFrames * frameBytes);
+  std::int64_t matched = 0;
+  std::int64_t frame = first;  // the next frame to read
+  while (frame < last + window.Size()) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadFrames, last + window.Size() - frame));
+    const std::size_t got = ReadFrames(*text.file, buffer.data(), frameBytes, want);
+    for (std::size_t i = 0; i < got; ++i) {
+      matched = window.Step(matched, buffer.data() + i * frameBytes);
+      if (matched < window.Size()) continue;
+      const std::int64_t start = frame + static_cast<std::int64_t>(i) - window.Size() + 1;
+      if (start > last || !onMatch(start)) return true;
+    }
+    if (got < want) break;
+    frame += static_cast<std::int64_t>(got);
+  }
+  return text.file->ReadError().empty();
+}
+
+}  // namespace
+
+std::int64_t FirstSoundFrame(const SampleFormat& format, const SearchSource& source) {
+  const std::size_t frameBytes = format.FrameBytes();
+  const std::int64_t frames = Frames(source);
+  if (frameBytes == 0 || !SeekFrame(source, frameBytes, 0)) return frames;
+  const std::uint8_t silence = SilenceByte(format);
+  std::vector<std::uint8_t> frame(frameBytes);
+  std::int64_t at = 0;
+  while (at < frames) {
+    at += source.file->SkipSilentRecords(frameBytes, silence);
+    if (at >= frames || ReadFrames(*source.file, frame.data(), frameBytes, 1) == 0) break;
+    if (!IsSilent(frame.data(), frameBytes, silence)) return at;
+    ++at;
+  }
+  return frames;
+}
+
+std::optional<OffsetMatch> FindOffset(const SampleFormat& format, const PerFile<SearchSource>& files,
+                                      const OffsetQuery& query) {
+  const std::size_t frameBytes = format.FrameBytes();
+  if (frameBytes == 0) return std::nullopt;
+  const SearchSource& master = files(1);
+  const SearchSource& copy = files(2);
+  const std::int64_t bound = std::clamp<std::int64_t>(query.maxOffsetFrames, 0, kFrameLimit);
+  const std::int64_t m = std::clamp<std::int64_t>(query.masterStartFrame, 0, kFrameLimit);
+  const std::int64_t firstWindow = std::clamp<std::int64_t>(query.windowFrames, 1, kMaxWindowFrames);
+  const std::int64_t maxWindow =
+      std::max(firstWindow,
+               std::min<std::int64_t>(kMaxWindowFrames, static_cast<std::int64_t>(kMaxWindowBytes / frameBytes)));
+  std::optional<OffsetMatch> best;
+
+  // The master's window, found in the copy at frame m + offset, for every offset that keeps it
+  // at frame 0 or later. Matches come in order of offset: a negative one is bettered by each
+  // later one up to the first that is not negative.
+  if (m < Frames(master)) {
+    Window window(frameBytes);
+    if (!window.Load(master, m, firstWindow, maxWindow)) return std::nullopt;
+    std::int64_t last = std::min(m + bound, Frames(copy) - window.Size());
+    const bool read = Scan(window, copy, frameBytes, m - std::min(bound, m), last, [&](std::int64_t start) {
+      const std::int64_t offset = start - m;
+      best = OffsetMatch{offset, m, start, window.Size()};
+      if (offset >= 0) return false;
+      last = std::min(last, m - offset - 1);  // a positive one wins only when nearer
+      return true;
+    });
+    if (!read) return std::nullopt;
+  }
+
+  // Offsets below -m put the copy's frame 0 at master frame -offset, inside the master's sound:
+  // the copy lacks the master's beginning. Its own opening is looked for in the master instead,
+  // at offsets no farther than a match already found.
+  const std::int64_t farthest = best ? std::min(bound, best->offsetFrames) : bound;
+  if (farthest <= m) return best;
+  const std::int64_t c0 = FirstSoundFrame(format, copy);
+  if (c0 >= Frames(copy)) return best;
+  Window window(frameBytes);
+  if (!window.Load(copy, c0, firstWindow, maxWindow)) return best;
+  std::int64_t last = std::min(c0 + farthest, Frames(master) - window.Size());
+  const bool read = Scan(window, master, frameBytes, c0 + m + 1, last, [&](std::int64_t start) {
+    best = OffsetMatch{c0 - start, start, c0, window.Size()};
+    return false;
+  });
+  return read ? best : std::nullopt;
+}
+
+bool OverlapEqual(const SampleFormat& format, const PerFile<SearchSource>& files, std::int64_t masterStart,
+                  std::int64_t copyStart) {
+  const std::size_t frameBytes = format.FrameBytes();
+  if (frameBytes == 0 || masterStart < 0 || copyStart < 0) return false;
+  std::int64_t left = std::min(Frames(files(1)) - masterStart, Frames(files(2)) - copyStart);
+  if (left <= 0 || !SeekFrame(files(1), frameBytes, masterStart) || !SeekFrame(files(2), frameBytes, copyStart)) {
+    return false;
+  }
+  std::vector<std::uint8_t> a(kReadFrames * frameBytes);
+  std::vector<std::uint8_t> b(kReadFrames * frameBytes);
+  while (left > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadFrames, left));
+    const std::uint8_t* viewA = files(1).file->ViewRecord(want * frameBytes, a.data());
+    const std::uint8_t* viewB = files(2).file->ViewRecord(want * frameBytes, b.data());
+    if (files(1).file->Eof() || files(2).file->Eof()) return false;
+    if (std::memcmp(viewA, viewB, want * frameBytes) != 0) return false;
+    left -= static_cast<std::int64_t>(want);
+  }
+  return files(1).file->ReadError().empty() && files(2).file->ReadError().empty();
+}
+
+}  // namespace velmaris
