@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "LeftOverWindows.h"
 #include "UiTestScreen.h"
 
 namespace {
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
   qunsetenv("QT_SCALE_FACTOR");
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
   QApplication app(argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new LeftOverWindows);
   return RUN_ALL_TESTS();
 }
