@@ -39,7 +39,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
   Bild1->setGeometry(twips::ToPixels(180), twips::ToPixels(240), ProgramPixmap().width(), ProgramPixmap().height());
 
   const LabelLayout labels[] = {
-      {"txtAbout1", QStringLiteral("Velmaris V0.90"), 720, 240, 3105, 435, 18, Qt::AlignHCenter, true},
+      {"txtAbout1", QStringLiteral("Velmaris V" VELMARIS_VERSION), 720, 240, 3105, 435, 18, Qt::AlignHCenter, true},
       {"Bezeichnung1", QStringLiteral("comparison of 2 WAV-files (sample by sample)"), 840, 840, 2895, 495, 9.75,
        Qt::AlignHCenter, false},
       {"txtAbout2", QStringLiteral("by"), 2160, 1440, 285, 240, 9.75, Qt::AlignHCenter, true},

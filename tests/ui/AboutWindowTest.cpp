@@ -85,6 +85,7 @@ TEST_F(AboutWindowTest, TitleFrameLabelsAndButton) {
     Qt::Alignment alignment;
   };
   const Label labels[] = {
+      // The label comes from the project's version; a bump that changes the window is its own issue.
       {"txtAbout1", "Velmaris V0.90", {48, 16}, 18, Qt::AlignHCenter},
       {"Bezeichnung1", "comparison of 2 WAV-files (sample by sample)", {56, 56}, 9.75, Qt::AlignHCenter},
       {"txtAbout2", "by", {144, 96}, 9.75, Qt::AlignHCenter},
