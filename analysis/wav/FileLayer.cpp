@@ -22,8 +22,11 @@ namespace {
 // pieces stay in the processor's second-level cache while they are compared.
 constexpr std::size_t kChunkSize = kFileChunkBytes;
 // The kernel copies into a page-aligned buffer several times faster than into one that starts
-// a few bytes into a page, as a large heap block does.
-constexpr std::align_val_t kBufferAlignment{4096};
+// a few bytes into a page, as a large heap block does. The buffer is aligned inside a plain block
+// rather than taken from an aligned allocation: a freed aligned block is too small for the next
+// aligned request, so runs one after the other in a thread (folder mode) would each take new
+// memory, where a plain block of the same size is simply used again.
+constexpr std::size_t kBufferAlignment = 4096;
 
 long SystemRead(int fd, void* buffer, std::size_t size) {
 #ifdef _WIN32
@@ -58,10 +61,6 @@ std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string
     return std::nullopt;
   }
   return static_cast<std::int64_t>(info.st_size);
-}
-
-void WavFile::BufferDelete::operator()(std::uint8_t* buffer) const {
-  ::operator delete[](buffer, kBufferAlignment);
 }
 
 WavFile::WavFile(ReadFunction read) : read_(read ? std::move(read) : ReadFunction(SystemRead)) {}
@@ -107,7 +106,12 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   readError_.clear();
   position_ = 0;
   limit_ = UINT64_MAX;
-  if (!buffer_) buffer_.reset(static_cast<std::uint8_t*>(::operator new[](kChunkSize, kBufferAlignment)));
+  if (!block_) {
+    block_.reset(new std::uint8_t[kChunkSize + kBufferAlignment]);
+    void* start = block_.get();
+    std::size_t room = kChunkSize + kBufferAlignment;
+    buffer_ = static_cast<std::uint8_t*>(std::align(kBufferAlignment, kChunkSize, start, room));
+  }
   begin_ = end_ = 0;
   return true;
 }
@@ -129,7 +133,7 @@ bool WavFile::Refill() {
   begin_ = end_ = 0;
   if (fd_ < 0 || !readError_.empty() || position_ >= limit_) return false;
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, limit_ - position_));
-  const long got = read_(fd_, buffer_.get(), want);
+  const long got = read_(fd_, buffer_, want);
   if (got < 0) {
     readError_ = std::strerror(errno);
     if (readError_.empty()) readError_ = "read error";
@@ -186,7 +190,7 @@ void WavFile::ReadRecord(void* record, std::size_t size) {
       return;
     }
     const std::size_t take = std::min(size, end_ - begin_);
-    std::memcpy(out, buffer_.get() + begin_, take);
+    std::memcpy(out, buffer_ + begin_, take);
     begin_ += take;
     out += take;
     size -= take;
@@ -196,7 +200,7 @@ void WavFile::ReadRecord(void* record, std::size_t size) {
 const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch) {
   if (begin_ == end_) Refill();
   if (end_ - begin_ >= size) {
-    const std::uint8_t* view = buffer_.get() + begin_;
+    const std::uint8_t* view = buffer_ + begin_;
     begin_ += size;
     return view;
   }
@@ -213,7 +217,7 @@ std::int64_t WavFile::SkipSilentRecords(std::size_t size, std::uint8_t fill) {
   std::int64_t skipped = 0;
   for (;;) {
     if (begin_ == end_ && !Refill()) return skipped;
-    const std::uint8_t* data = buffer_.get();
+    const std::uint8_t* data = buffer_;
     std::size_t at = begin_;
     while (groups && end_ - at >= kGroup) {
       std::uint64_t any = 0;

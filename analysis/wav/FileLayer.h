@@ -73,10 +73,8 @@ class WavFile {
   int fd_ = -1;
   bool eof_ = false;
   std::string readError_;
-  struct BufferDelete {
-    void operator()(std::uint8_t* buffer) const;
-  };
-  std::unique_ptr<std::uint8_t[], BufferDelete> buffer_;
+  std::unique_ptr<std::uint8_t[]> block_;  // holds buffer_, page-aligned inside it
+  std::uint8_t* buffer_ = nullptr;
   std::size_t begin_ = 0;  // next unread byte in buffer_
   std::size_t end_ = 0;    // one past the last valid byte in buffer_
   std::uint64_t position_ = 0;          // file offset of the byte behind the buffer's last one
