@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <exception>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "FolderPairing.h"
 #include "FolderProgress.h"
 #include "FolderWalk.h"
@@ -42,7 +46,7 @@ class FolderRun {
 
   int Run() {
     OrderedPrinter printer(kHeldPairs, settings_.jsonLines,
-                           {[this](std::size_t, FinishedPair& pair) { Write(pair); },
+                           {[this](std::size_t, const FinishedPair& pair) { Write(pair); },
                             [this](const FinishedPair& pair) { Finished(pair); }, [this] { ShowProgress(); }});
     start_ = std::chrono::steady_clock::now();
     if (settings_.json) std::fputs("[", stdout);
@@ -116,7 +120,7 @@ class FolderRun {
     doneBytes_ += pair.bytes;
   }
 
-  void Write(FinishedPair& pair) {
+  void Write(const FinishedPair& pair) {
     ClearProgress();
     for (const auto& line : pair.errorLines) std::fprintf(stderr, "%s\n", line.c_str());
     worst_ = std::max(worst_, pair.status);
@@ -161,7 +165,19 @@ class FolderRun {
   int worst_ = 0;
 };
 
+// Each pair's run takes two 512 KiB read buffers and gives them back. glibc serves blocks that
+// large with a fresh mmap, or trims them off the heap once freed, so every pair would fault its
+// buffers in anew while the workers queue on the process's one memory-map lock. With these
+// thresholds the blocks stay in each worker's heap, and the next pair uses them again.
+void KeepReadBuffersInTheHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 int RunList(PairList list, const FolderSettings& settings) {
+  KeepReadBuffersInTheHeap();
   if (settings.shard) {
     std::erase_if(list.entries, [&](const FolderEntry& entry) { return !settings.shard->Holds(entry.Name()); });
   }

@@ -7,9 +7,11 @@ namespace velmaris::cli {
 OrderedPrinter::OrderedPrinter(std::size_t capacity, bool completionOrder, Output output)
     : capacity_(std::max<std::size_t>(capacity, 1)),
       completionOrder_(completionOrder),
-      output_(std::move(output)) {}
+      output_(std::move(output)),
+      slots_(completionOrder ? 0 : capacity_),
+      filled_(slots_.size(), false) {}
 
-void OrderedPrinter::Put(std::size_t index, FinishedPair pair) {
+void OrderedPrinter::Put(std::size_t index, const FinishedPair& pair) {
   std::unique_lock lock(lock_);
   if (output_.finished) output_.finished(pair);
   if (completionOrder_) {
@@ -19,12 +21,18 @@ void OrderedPrinter::Put(std::size_t index, FinishedPair pair) {
   }
   // The pair at next_ never waits, so the output always moves on.
   turn_.wait(lock, [&] { return index < next_ + capacity_; });
-  held_.emplace(index, std::move(pair));
-  mostHeld_ = std::max(mostHeld_, held_.size());
   const std::size_t before = next_;
-  for (auto it = held_.find(next_); it != held_.end(); it = held_.find(next_)) {
-    output_.write(next_, it->second);
-    held_.erase(it);
+  if (index == next_) {
+    output_.write(next_++, pair);
+  } else {
+    slots_[index % capacity_] = pair;  // the slot's strings keep their memory from pair to pair
+    filled_[index % capacity_] = true;
+    mostHeld_ = std::max(mostHeld_, ++held_);
+  }
+  while (filled_[next_ % capacity_]) {
+    filled_[next_ % capacity_] = false;
+    --held_;
+    output_.write(next_, slots_[next_ % capacity_]);
     ++next_;
   }
   if (next_ != before) turn_.notify_all();

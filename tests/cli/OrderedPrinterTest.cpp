@@ -24,7 +24,7 @@ struct Recorder {
   std::size_t finished = 0;
   std::size_t settled = 0;
   OrderedPrinter::Output Output() {
-    return {[this](std::size_t index, FinishedPair& pair) {
+    return {[this](std::size_t index, const FinishedPair& pair) {
               written.push_back(std::to_string(index) + "=" + pair.line);
             },
             [this](const FinishedPair&) { ++finished; }, [this] { ++settled; }};
@@ -45,7 +45,7 @@ TEST(OrderedPrinter, WritesInListOrderAsSoonAsAllBeforeAreIn) {
   EXPECT_EQ(r.written.back(), "4=4");
   EXPECT_EQ(r.finished, 5u);
   EXPECT_EQ(r.settled, 5u);
-  EXPECT_EQ(printer.MostHeld(), 3u);
+  EXPECT_EQ(printer.MostHeld(), 2u) << "2 and 1 waited; 0 went out at once";
 }
 
 TEST(OrderedPrinter, CompletionOrderWritesAtOnce) {
@@ -56,22 +56,23 @@ TEST(OrderedPrinter, CompletionOrderWritesAtOnce) {
   EXPECT_EQ(printer.MostHeld(), 0u);
 }
 
-// With room for two, the pair at index 2 waits until index 0 is out. The other thread's pair
-// comes in first (its `finished` runs, then it waits), and the printer never holds three.
+// With room for two, the pair at index 2 waits until index 0 is out: the other thread's pair comes
+// in first (its `finished` runs, then it waits), and it would take the slot that index 0 needs.
 TEST(OrderedPrinter, APairTooFarAheadWaitsForItsTurn) {
   std::mutex lock;
   std::condition_variable arrived;
   bool aheadArrived = false;
   std::vector<std::string> written;
-  OrderedPrinter printer(2, false,
-                         {[&](std::size_t index, FinishedPair&) { written.push_back(std::to_string(index)); },
-                          [&](const FinishedPair& pair) {
-                            if (pair.line != "2") return;
-                            std::lock_guard guard(lock);
-                            aheadArrived = true;
-                            arrived.notify_all();
-                          },
-                          {}});
+  OrderedPrinter printer(
+      2, false,
+      {[&](std::size_t index, const FinishedPair&) { written.push_back(std::to_string(index)); },
+       [&](const FinishedPair& pair) {
+         if (pair.line != "2") return;
+         std::lock_guard guard(lock);
+         aheadArrived = true;
+         arrived.notify_all();
+       },
+       {}});
   std::thread ahead([&] { printer.Put(2, Pair(2)); });
   {
     std::unique_lock guard(lock);
@@ -81,7 +82,7 @@ TEST(OrderedPrinter, APairTooFarAheadWaitsForItsTurn) {
   printer.Put(0, Pair(0));
   ahead.join();
   EXPECT_EQ(written, (std::vector<std::string>{"0", "1", "2"}));
-  EXPECT_EQ(printer.MostHeld(), 2u);
+  EXPECT_EQ(printer.MostHeld(), 1u) << "only 1 waited in a slot; 2 went out once it was its turn";
 }
 
 TEST(OrderedPrinter, ManyWorkersStayInOrderAndWithinTheBound) {
