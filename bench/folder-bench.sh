@@ -29,7 +29,7 @@ if ((avail < need + need / 10)); then
   echo "need $((need / 1000000)) MB free in $dir (and a tenth more), have $((avail / 1000000)) MB" >&2
   exit 2
 fi
-memory=$(awk '/^MemAvailable:/ { printf "%d", $2 * 1024 }' /proc/meminfo)
+memory=$(awk '/^MemAvailable:/ { printf "%.0f", $2 * 1024 }' /proc/meminfo)
 ((memory > 2 * pairs * file_bytes)) ||
   echo "warning: $((memory / 1000000)) MB of memory available, the trees may not stay in the cache" >&2
 

@@ -150,6 +150,18 @@ TEST(CliTrees, JsonLinesGiveOneObjectPerPairLineByLine) {
   EXPECT_EQ(verdicts, kTreeVerdicts);
 }
 
+TEST(CliTrees, JsonLinesOfOnePairIsItsObjectOnOneLine) {
+  TempDir dir;
+  Noise(300, 2).WriteTo(dir.path() / "m.wav");
+  WithChangedSamples(300, 2, {7}).WriteTo(dir.path() / "c.wav");
+  const CliRun line = RunCli({"--jsonl", dir.File("m.wav"), dir.File("c.wav")});
+  const CliRun pretty = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(line.status, 1);
+  ASSERT_EQ(std::count(line.out.begin(), line.out.end(), '\n'), 1) << line.out;
+  EXPECT_EQ(json::parse(line.out), json::parse(pretty.out));
+  EXPECT_FALSE(json::parse(line.out).contains("relative_path")) << "one pair has no root to be relative to";
+}
+
 TEST(CliTrees, JsonIsOneArrayInNameOrder) {
   Trees t;
   const CliRun run = RunCli(t.Args({"-r", "--json", "-j", "3"}));
