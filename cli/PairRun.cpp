@@ -53,7 +53,7 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   }
   if (verdict == Verdict::NotCompared && r.comparison) {
     for (int n = 1; n <= 2; ++n) {
-      if (r.comparison->unreadData(n)) problems.push_back(r.files(n).path + ": " + UnreadText(r, n));
+      if (r.comparison->unreadData(n)) problems.push_back(EscapedName(r.files(n).path) + ": " + UnreadText(r, n));
     }
   }
   if (verdict != Verdict::NotCompared || !problems.empty()) return problems;

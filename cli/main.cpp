@@ -147,7 +147,9 @@ int Run(int argc, char** argv) {
   folder.shard = shard;
   if (!manifest.empty()) return RunManifest(manifest, folder);
   if (masterIsDir) return RunFolders(master, copy, folder);
-  if (recursive || shard) return UsageError(std::string(recursive ? "-r" : "--shard") + " takes two folders or --manifest");
+  if (recursive || shard) {
+    return UsageError(std::string(recursive ? "-r" : "--shard") + " takes two folders or --manifest");
+  }
 
   const PairOutcome outcome = RunPair(master, copy, settings, json || jsonLines ? nullptr : stdout, stderr);
   if (json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
