@@ -107,7 +107,9 @@ class FolderRun {
     const std::string master = MasterPath(list_, entry);
     const std::string copy = CopyPath(list_, entry);
     PairOutcome outcome = RunPair(master, copy, settings, nullptr, nullptr, EscapedName(entry.Name()) + ": ");
-    if (list_.identitiesKnown && check.Mismatch()) {
+    // A verdict that rests on reading both files must have read the two the walk found.
+    const bool claims = outcome.verdict != Verdict::NotCompared;
+    if (list_.identitiesKnown && (check.Refused() || (claims && !check.ReadBoth()))) {
       outcome.verdict = Verdict::NotCompared;
       outcome.problems.push_back(EscapedName(master) + " and " + EscapedName(copy) +
                                  ": not the files the walk found (replaced since), not compared");

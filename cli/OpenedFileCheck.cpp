@@ -52,10 +52,8 @@ ReadFunction OpenedFileCheck::Read() const {
   };
 }
 
-bool OpenedFileCheck::Mismatch() const {
-  const Record& r = *record_;
-  const bool anySeen = r.masterSeen || r.copySeen;
-  return r.refused || (anySeen && !(r.masterSeen && r.copySeen));
-}
+bool OpenedFileCheck::Refused() const { return record_->refused; }
+
+bool OpenedFileCheck::ReadBoth() const { return record_->masterSeen && record_->copySeen; }
 
 }  // namespace velmaris::cli

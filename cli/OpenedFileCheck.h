@@ -17,8 +17,10 @@ class OpenedFileCheck {
   // For FileAccess::read. Copies share this check's record.
   ReadFunction Read() const;
 
-  // Whether the run read from a file that is neither, or read only one of two distinct files.
-  bool Mismatch() const;
+  // Whether the run tried to read a file that is neither.
+  bool Refused() const;
+  // Whether the run read from both files (from the one, where master and copy are one file).
+  bool ReadBoth() const;
 
  private:
   struct Record;

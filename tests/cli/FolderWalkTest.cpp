@@ -224,9 +224,10 @@ TEST(OpenedFileCheck, ReadsOnlyTheFilesTheWalkSaw) {
     Fd m(dir.path() / "master.wav");
     Fd c(dir.path() / "copy.wav");
     EXPECT_EQ(read(m.get(), buffer, sizeof buffer), 6);
-    EXPECT_TRUE(check.Mismatch()) << "only one of the two was read so far";
+    EXPECT_FALSE(check.ReadBoth()) << "only one of the two was read so far";
     EXPECT_EQ(read(c.get(), buffer, sizeof buffer), 4);
-    EXPECT_FALSE(check.Mismatch());
+    EXPECT_TRUE(check.ReadBoth());
+    EXPECT_FALSE(check.Refused());
   }
   {
     // The copy's name now holds another file, as a rename or a link put in its place leaves it.
@@ -239,7 +240,8 @@ TEST(OpenedFileCheck, ReadsOnlyTheFilesTheWalkSaw) {
     errno = 0;
     EXPECT_EQ(read(c.get(), buffer, sizeof buffer), -1);
     EXPECT_EQ(errno, ESTALE);
-    EXPECT_TRUE(check.Mismatch());
+    EXPECT_TRUE(check.Refused());
+    EXPECT_FALSE(check.ReadBoth());
   }
   {
     // The master read twice, once through the copy's name: the copy was never read.
@@ -249,7 +251,8 @@ TEST(OpenedFileCheck, ReadsOnlyTheFilesTheWalkSaw) {
     Fd again(dir.path() / "master.wav");
     EXPECT_EQ(read(m.get(), buffer, sizeof buffer), 6);
     EXPECT_EQ(read(again.get(), buffer, sizeof buffer), 6);
-    EXPECT_TRUE(check.Mismatch());
+    EXPECT_FALSE(check.Refused());
+    EXPECT_FALSE(check.ReadBoth());
   }
   {
     // A pair of one file with itself is fine.
@@ -257,7 +260,7 @@ TEST(OpenedFileCheck, ReadsOnlyTheFilesTheWalkSaw) {
     const ReadFunction read = check.Read();
     Fd m(dir.path() / "master.wav");
     EXPECT_EQ(read(m.get(), buffer, sizeof buffer), 6);
-    EXPECT_FALSE(check.Mismatch());
+    EXPECT_TRUE(check.ReadBoth());
   }
 }
 
