@@ -185,8 +185,15 @@ TEST(FolderWalk, AFolderThatCannotBeReadIsListed) {
   const std::map<std::string, std::string> expected{{"a.wav", ""},
                                                     {"locked", "folder cannot be read: Permission denied"}};
   const auto walk = [&] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+    // Only the effective ids change, so that the child can become root again and clean up: it
+    // ends with _Exit, which runs no destructor.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) std::_Exit(3);
     const std::map<std::string, std::string> walked = Walked(WalkTree(root.string(), {true, {}}));
+    if (asRoot && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::_Exit(4);
+    std::error_code ignored;
+    fs::permissions(root / "locked", fs::perms::owner_all, ignored);
+    fs::remove_all(dir.path(), ignored);
     for (const auto& [name, problem] : walked) std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
     std::_Exit(walked == expected ? 0 : 1);
   };
