@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "CompareKernel.h"
 #include "DayClock.h"
 #include "ReportText.h"
+#include "RunTracker.h"
 #include "SampleCodec.h"
 
 namespace velmaris {
@@ -29,17 +31,20 @@ bool IsStereo16(const SampleFormat& format) {
 // data from its first byte of samples.
 class Tally {
  public:
-  explicit Tally(const SampleFormat& format)
+  // `runs`, where given, is handed every stretch of frames that differs.
+  Tally(const SampleFormat& format, RunTracker* runs)
       : format_(format),
         width_(format.SampleBytes()),
         channels_(static_cast<std::size_t>(format.channels)),
         stereo16_(IsStereo16(format)),
-        perChannel_(channels_, 0) {}
+        perChannel_(channels_, 0),
+        runs_(runs) {}
 
   // `count` frames of each file, side by side.
   void AddFrames(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex) {
     const std::size_t bytes = count * channels_ * width_;
     if (std::memcmp(a, b, bytes) == 0) return;
+    if (runs_) runs_->Differences(a, b, count, frameIndex);
     if (stereo16_ && count == kFramesPerBlock) return AddStereo16Block(a, b, frameIndex);
     for (std::size_t frame = 0; frame < count; ++frame) {
       bool differs = false;
@@ -108,6 +113,7 @@ class Tally {
   double largestFloat_ = 0;
   std::int64_t nonFinite_ = 0;
   std::int64_t first_ = -1;
+  RunTracker* runs_;
 };
 
 // Samples of `count` frames that are not silent.
@@ -123,7 +129,8 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
 
 class Comparison {
  public:
-  Comparison(Host& host, const std::string& newLine, const SampleFormat& format, const PerFile<CompareInput>& input)
+  Comparison(Host& host, const std::string& newLine, const SampleFormat& format,
+             const PerFile<CompareInput>& input, const RunOptions& options)
       : host_(host),
         newLine_(newLine),
         separator_(host.DecimalSeparator()),
@@ -131,7 +138,8 @@ class Comparison {
         frameBytes_(format.FrameBytes()),
         blockBytes_(frameBytes_ * kFramesPerBlock),
         input_(input),
-        tally_(format),
+        runs_(options.runs ? std::optional<RunTracker>(std::in_place, format) : std::nullopt),
+        tally_(format, runs_ ? &*runs_ : nullptr),
         scratch1_(blockBytes_),
         scratch2_(blockBytes_) {}
 
@@ -194,12 +202,14 @@ class Comparison {
     // Negative where the skip's read past the end, or a header promising fewer frames than were
     // read, took the count below zero; a part of negative length is an empty one.
     const std::int64_t trailingFrames = std::max<std::int64_t>(remaining(result_.longerFile) - framesCompared, 0);
-    result_.trailingNonZero = ScanTrailing(File(result_.longerFile), trailingFrames);
+    result_.trailingNonZero =
+        ScanTrailing(File(result_.longerFile), trailingFrames, firstIndex + 1 + framesCompared);
     result_.trailingSamples = format_.channels * trailingFrames;
 
     progress.Hide();
 
     tally_.Into(result_);
+    if (runs_) RunsInto(result_);
     result_.framesCompared = framesCompared;
     result_.samplesCompared = format_.channels * framesCompared;
     if (framesCompared > 0) {
@@ -257,19 +267,36 @@ class Comparison {
   // Samples of what the longer file holds behind the compared part that are not silent. A block
   // read is worth the same as its frame reads: the loop would stop at the first one past the end,
   // and the filler such a read leaves counts for nothing.
-  std::int64_t ScanTrailing(WavFile& file, std::int64_t remainingFrames) {
+  // Its frames are numbered on from the compared part, past the master's end where the copy is
+  // the longer file.
+  std::int64_t ScanTrailing(WavFile& file, std::int64_t remainingFrames, std::int64_t frameIndex) {
     std::int64_t sound = 0;
     while (!file.Eof() && remainingFrames >= kBlockFrames) {
-      sound += NonSilentSamples(View(file, scratch1_), kFramesPerBlock, format_);
+      const std::uint8_t* block = View(file, scratch1_);
+      const std::int64_t blockSound = NonSilentSamples(block, kFramesPerBlock, format_);
+      if (blockSound > 0 && runs_) runs_->Overhang(block, kFramesPerBlock, frameIndex);
+      sound += blockSound;
       remainingFrames -= kBlockFrames;
+      frameIndex += kBlockFrames;
     }
     std::vector<std::uint8_t> frame(frameBytes_);
     while (!file.Eof() && remainingFrames > 0) {
       Read(file, frame.data(), frameBytes_);
-      sound += NonSilentSamples(frame.data(), 1, format_);
+      const std::int64_t frameSound = NonSilentSamples(frame.data(), 1, format_);
+      if (frameSound > 0 && runs_) runs_->Overhang(frame.data(), 1, frameIndex);
+      sound += frameSound;
       --remainingFrames;
+      ++frameIndex;
     }
     return sound;
+  }
+
+  void RunsInto(ComparisonResult& result) {
+    runs_->Finish();
+    result.runsTracked = true;
+    result.runs = runs_->Runs();
+    result.runCount = runs_->Count();
+    result.lastDifferenceFrame = runs_->LastDifferenceFrame();
   }
 
   void AppendResultLines(float startTime) {
@@ -299,6 +326,7 @@ class Comparison {
   const std::size_t frameBytes_;
   const std::size_t blockBytes_;
   const PerFile<CompareInput>& input_;
+  std::optional<RunTracker> runs_;
   Tally tally_;
   std::vector<std::uint8_t> scratch1_;
   std::vector<std::uint8_t> scratch2_;
@@ -311,8 +339,7 @@ std::string FrameWord(const SampleFormat& format) { return format.channels == 2 
 
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const RunOptions& options) {
-  (void)options;
-  return Comparison(host, newLine, format, input).Run();
+  return Comparison(host, newLine, format, input, options).Run();
 }
 
 }  // namespace velmaris

@@ -78,6 +78,26 @@ std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* blo
   return -1;
 }
 
+VELMARIS_KERNEL void FrameDifferenceMasks(const std::uint8_t* block1, const std::uint8_t* block2,
+                                          std::uint8_t* masks) {
+  for (std::size_t i = 0; i < kFramesPerBlock; ++i) {
+    const std::uint32_t bits = LoadFrame(block1, i) ^ LoadFrame(block2, i);
+    masks[i] = static_cast<std::uint8_t>(((bits & kLeftMask) != 0) | ((bits & ~kLeftMask) != 0) << 1);
+  }
+}
+
+VELMARIS_KERNEL std::int32_t LargestDifferenceIn(const std::uint8_t* block1, const std::uint8_t* block2,
+                                                 std::size_t fromFrame, std::size_t toFrame) {
+  std::uint16_t largest = 0;
+  for (std::size_t i = 2 * fromFrame; i < 2 * toFrame; ++i) {
+    const std::int16_t a = LoadSample(block1, i);
+    const std::int16_t b = LoadSample(block2, i);
+    const auto distance = static_cast<std::uint16_t>(a > b ? a - b : b - a);
+    largest = largest > distance ? largest : distance;
+  }
+  return largest;
+}
+
 VELMARIS_KERNEL std::int32_t CountNonZero(const std::uint8_t* block) {
   std::uint16_t count = 0;
   for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {

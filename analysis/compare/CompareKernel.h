@@ -28,6 +28,13 @@ std::int32_t LargestDifference(const std::uint8_t* block1, const std::uint8_t* b
 // The first position at which the blocks differ, or -1 where they are equal.
 std::int32_t FirstDifference(const std::uint8_t* block1, const std::uint8_t* block2);
 
+// Per frame of the blocks: bit 0 set where the left samples differ, bit 1 where the right ones do.
+void FrameDifferenceMasks(const std::uint8_t* block1, const std::uint8_t* block2, std::uint8_t* masks);
+
+// The largest |sample1 - sample2| over the frames [fromFrame, toFrame) of the blocks.
+std::int32_t LargestDifferenceIn(const std::uint8_t* block1, const std::uint8_t* block2, std::size_t fromFrame,
+                                 std::size_t toFrame);
+
 // Samples of the block that are not 0.
 std::int32_t CountNonZero(const std::uint8_t* block);
 

@@ -7,6 +7,7 @@
 
 #include "AppState.h"
 #include "DataLayout.h"
+#include "SampleRun.h"
 #include "WaveHeader.h"
 
 namespace velmaris {
@@ -58,6 +59,12 @@ struct ComparisonResult {
   double largestFloatDifference = 0;
   std::int64_t nonFiniteDifferences = 0;
   std::optional<std::int64_t> firstDifferenceFrame;  // frame index in the master's data
+  // Only where the run's options ask for them: the runs of differing frames, difference runs
+  // first and then those of the overhang, at most kRunsKept of them, and how many there were.
+  bool runsTracked = false;
+  std::vector<SampleRun> runs;
+  std::int64_t runCount = 0;
+  std::optional<std::int64_t> lastDifferenceFrame;  // of the compared part
   float seconds = 0;
   PerFile<std::string> readError;                // a read that failed, per file
   // Sample data behind the header that no pass of the comparison read. Holding a frame or more

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "ChunkLayout.h"
@@ -71,6 +72,36 @@ std::string CheckComparison(const ComparisonResult& c, const std::string& report
   if (c.mismatchRatio && (!std::isfinite(*c.mismatchRatio) || *c.mismatchRatio < 0)) return "ratio not finite";
   if (report.find(kCrLf + IntToText(c.samplesCompared) + " samples compared." + kCrLf) == std::string::npos) {
     return "no samples-compared line with the counted value";
+  }
+  return {};
+}
+
+// Runs lie in frame order without overlapping, difference runs before those of the overhang, and
+// agree with the counts.
+std::string CheckRuns(const ComparisonResult& c) {
+  if (!c.runsTracked) return "runs asked for but not tracked";
+  if (c.runs.size() > kRunsKept || c.runCount < static_cast<std::int64_t>(c.runs.size())) {
+    return "more runs kept than allowed or counted";
+  }
+  const bool whole = c.runCount == static_cast<std::int64_t>(c.runs.size());
+  std::int64_t previousEnd = -1;
+  bool overhangSeen = false;
+  std::optional<std::int64_t> lastDifference;
+  for (const SampleRun& run : c.runs) {
+    if (run.startFrame <= previousEnd || run.endFrame < run.startFrame) return "runs overlap or run backwards";
+    if (run.channels == 0 || (c.channels < 64 && run.channels >> c.channels != 0)) {
+      return "a run without channels or beyond them";
+    }
+    if (run.kind == RunKind::Overhang) overhangSeen = true;
+    if (run.kind == RunKind::Difference && overhangSeen) return "a difference run behind the overhang";
+    if (run.kind == RunKind::Difference) lastDifference = run.endFrame;
+    previousEnd = run.endFrame;
+  }
+  if ((c.mismatches > 0) != c.lastDifferenceFrame.has_value()) return "last difference frame and count disagree";
+  if (whole && lastDifference != c.lastDifferenceFrame) return "last difference frame is not the last run's end";
+  if (whole && overhangSeen != (c.trailingNonZero > 0)) return "overhang runs and the overhang count disagree";
+  if (c.firstDifferenceFrame && !c.runs.empty() && c.runs.front().startFrame != *c.firstDifferenceFrame) {
+    return "the first run does not start at the first difference";
   }
   return {};
 }
@@ -257,14 +288,21 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     testing::FakeHost host;
     host.answers = {answer};
     AnalysisResult result;
+    // The second run also keeps the runs: its report must not change for them.
+    RunOptions options;
+    options.runs = answer == MessageAnswer::Ok;
     try {
-      result = AnalyseFiles(state, host);
+      result = AnalyseFiles(state, host, options);
     } catch (const std::exception& error) {
       return std::string("the analysis threw: ") + error.what();
     }
     const std::string fault =
         CheckRun(host.report, state, result, static_cast<int>(host.messages.size()), shorterLength);
     if (!fault.empty()) return (answer == MessageAnswer::Ok ? "run answered OK: " : "run answered Cancel: ") + fault;
+    if (options.runs && result.comparison) {
+      const std::string runsFault = CheckRuns(*result.comparison);
+      if (!runsFault.empty()) return "runs: " + runsFault;
+    }
     // The second run sees the state the first one left: it must still write the same head, and
     // the same whole report unless the first one stopped at the frame-count question.
     if (answer == MessageAnswer::Cancel) {

@@ -1,0 +1,78 @@
+#pragma once
+
+// Finds the runs of differing frames in what the comparison hands it: only blocks that differ
+// (and overhang blocks that hold sound) ever get here, so equal blocks cost nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "DataLayout.h"
+#include "SampleRun.h"
+
+namespace velmaris {
+
+class RunTracker {
+ public:
+  explicit RunTracker(const SampleFormat& format);
+
+  // `count` frames of each file, side by side, the first of them at `frameIndex`.
+  void Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex);
+  // `count` frames of the longer file's overhang: each sample that is not silent is a difference.
+  void Overhang(const std::uint8_t* frames, std::size_t count, std::int64_t frameIndex);
+
+  // Ends the open run. The first kRunsKept runs, in frame order.
+  void Finish();
+  const std::vector<SampleRun>& Runs() const { return kept_; }
+  std::int64_t Count() const { return count_; }
+  // The last frame of the compared part holding a differing sample.
+  std::optional<std::int64_t> LastDifferenceFrame() const { return lastDifference_; }
+
+ private:
+  // `bStep` is 0 where b is one frame that every frame of a is held against.
+  void Scan(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep, std::size_t count,
+            std::int64_t frameIndex);
+  template <std::size_t Width>
+  void ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep, std::size_t count,
+                  std::int64_t frameIndex);
+  void ScanStereo16Block(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex);
+  void Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRun& piece) const;
+
+  // Frames of one kind that follow the open run directly extend it.
+  void Add(const SampleRun& piece) {
+    if (open_ && piece.kind == current_.kind && piece.startFrame == current_.endFrame + 1) {
+      current_.endFrame = piece.endFrame;
+      current_.channels |= piece.channels;
+      current_.largest = current_.largest > piece.largest ? current_.largest : piece.largest;
+      current_.largestFloat =
+          current_.largestFloat > piece.largestFloat ? current_.largestFloat : piece.largestFloat;
+      current_.nonFinite = current_.nonFinite || piece.nonFinite;
+    } else {
+      Close();
+      current_ = piece;
+      open_ = true;
+      ++count_;
+    }
+    if (piece.kind == RunKind::Difference) lastDifference_ = piece.endFrame;
+  }
+
+  void Close() {
+    if (open_ && kept_.size() < kRunsKept) kept_.push_back(current_);
+    open_ = false;
+  }
+
+  SampleFormat format_;
+  std::size_t width_;
+  std::size_t channels_;
+  std::size_t frameBytes_;
+  bool stereo16_;
+  std::vector<std::uint8_t> silence_;  // one silent frame
+  SampleRun current_;
+  bool open_ = false;
+  std::vector<SampleRun> kept_;
+  std::int64_t count_ = 0;
+  std::optional<std::int64_t> lastDifference_;
+};
+
+}  // namespace velmaris
