@@ -74,6 +74,40 @@ Json FileJson(const PairOutcome& outcome, int n) {
   return file;
 }
 
+const char* RunKindName(RunKind kind) { return kind == RunKind::Overhang ? "overhang" : "difference"; }
+
+// The runs of differing frames; null where none were looked for.
+void RunsJson(const ComparisonResult& c, bool compared, double rate, Json& json) {
+  const bool tracked = compared && c.runsTracked;
+  const auto seconds = [rate](std::int64_t frame) {
+    return rate > 0 ? Finite(static_cast<double>(frame) / rate) : Json(nullptr);
+  };
+  json["last_difference_frame"] = c.lastDifferenceFrame ? Json(*c.lastDifferenceFrame) : Json(nullptr);
+  json["run_count"] = tracked ? Json(c.runCount) : Json(nullptr);
+  json["runs_truncated"] = tracked ? Json(c.runCount > static_cast<std::int64_t>(c.runs.size())) : Json(nullptr);
+  if (!tracked) {
+    json["runs"] = nullptr;
+    return;
+  }
+  Json runs = Json::array();
+  for (const SampleRun& run : c.runs) {
+    Json channels = Json::array();
+    for (int channel = 0; channel < 64; ++channel) {
+      if (run.channels >> channel & 1) channels.push_back(channel + 1);
+    }
+    Json largest = run.largest;
+    if (c.floatSamples) largest = run.nonFinite ? Json(nullptr) : Finite(run.largestFloat);
+    runs.push_back({{"kind", RunKindName(run.kind)},
+                    {"start_frame", run.startFrame},
+                    {"end_frame", run.endFrame},
+                    {"start_seconds", seconds(run.startFrame)},
+                    {"end_seconds", seconds(run.endFrame)},
+                    {"channels", std::move(channels)},
+                    {"largest_difference", std::move(largest)}});
+  }
+  json["runs"] = std::move(runs);
+}
+
 }  // namespace
 
 Json PairJson(const PairOutcome& outcome) {
@@ -113,6 +147,7 @@ Json PairJson(const PairOutcome& outcome) {
   json["trailing_samples"] = figure(c.trailingSamples);
   json["trailing_non_zero_samples"] = figure(c.trailingNonZero);
   json["seconds"] = compared ? Finite(c.seconds) : Json(nullptr);
+  RunsJson(c, compared, r.files(1).sampleRate, json);
   return json;
 }
 

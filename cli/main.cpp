@@ -24,6 +24,7 @@
 #include "FolderMode.h"
 #include "JsonReport.h"
 #include "PairRun.h"
+#include "RunText.h"
 #include "DayClock.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
@@ -78,6 +79,7 @@ int Run(int argc, char** argv) {
   std::string shardText;
   bool strict = false;
   bool quiet = false;
+  bool runs = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   app.add_option("MASTER", master, "The master file, or the folder of masters");
   app.add_option("COPY", copy, "The copy, or the folder of copies");
@@ -89,6 +91,8 @@ int Run(int argc, char** argv) {
   app.add_option("--shard", shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")->type_name("K/N");
   app.add_flag("--strict", strict, "Do not compare files whose frame counts differ");
   app.add_flag("-q,--quiet", quiet, "No progress and no note on differing frame counts");
+  app.add_flag("--runs", runs,
+               "After the report, one line per run of differing frames (two files; --json always has the runs)");
   app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
       ->check(CLI::Range(1u, 1024u));
   velmaris::LayoutMode layout = velmaris::LayoutMode::Auto;
@@ -130,6 +134,7 @@ int Run(int argc, char** argv) {
   settings.progress = !quiet && isatty(fileno(stderr));
   settings.fixedClock = FixedClock();
   settings.options.layout = layout;
+  settings.options.runs = runs || json || jsonLines;
 
   std::error_code ignored;
   const bool masterIsDir = std::filesystem::is_directory(master, ignored);
@@ -145,6 +150,7 @@ int Run(int argc, char** argv) {
   folder.recursive = recursive;
   folder.jobs = jobs;
   folder.shard = shard;
+  if (runs && (masterIsDir || !manifest.empty())) return UsageError("--runs takes two files");
   if (!manifest.empty()) return RunManifest(manifest, folder);
   if (masterIsDir) return RunFolders(master, copy, folder);
   if (recursive || shard) {
@@ -154,6 +160,12 @@ int Run(int argc, char** argv) {
   const PairOutcome outcome = RunPair(master, copy, settings, json || jsonLines ? nullptr : stdout, stderr);
   if (json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
   if (jsonLines) std::printf("%s\n", JsonLineText(PairJson(outcome)).c_str());
+  const auto& comparison = outcome.result.comparison;
+  if (runs && !json && !jsonLines && comparison) {
+    for (const std::string& line : velmaris::RunLines(*comparison, outcome.result.files(1).sampleRate)) {
+      std::printf("%s\n", line.c_str());
+    }
+  }
   std::fflush(stdout);
   for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
   return ExitStatus(outcome.verdict);

@@ -39,6 +39,8 @@ TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
       {{"-r", "--manifest", a}, "velmaris-cli: --manifest takes no MASTER, COPY or -r\n"},
       {{"-r", a, a}, "velmaris-cli: -r takes two folders or --manifest\n"},
       {{"--shard", "1/2", a, a}, "velmaris-cli: --shard takes two folders or --manifest\n"},
+      {{"--runs", folder, folder}, "velmaris-cli: --runs takes two files\n"},
+      {{"--runs", "--manifest", a}, "velmaris-cli: --runs takes two files\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.firstLine);
@@ -86,7 +88,7 @@ TEST(CliUsage, VersionAndHelp) {
               0u)
         << help.out;
     for (const char* option : {"--json", "--jsonl", "--recursive", "--manifest FILE", "--shard K/N", "--strict",
-                               "--quiet", "--jobs", "--version", "Exit status: 0 identical"})
+                               "--quiet", "--runs", "--jobs", "--version", "Exit status: 0 identical"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
