@@ -44,8 +44,8 @@ class Tally {
   void AddFrames(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex) {
     const std::size_t bytes = count * channels_ * width_;
     if (std::memcmp(a, b, bytes) == 0) return;
-    if (runs_) runs_->Differences(a, b, count, frameIndex);
     if (stereo16_ && count == kFramesPerBlock) return AddStereo16Block(a, b, frameIndex);
+    if (runs_) runs_->Differences(a, b, count, frameIndex);
     for (std::size_t frame = 0; frame < count; ++frame) {
       bool differs = false;
       for (std::size_t channel = 0; channel < channels_; ++channel) {
@@ -86,8 +86,10 @@ class Tally {
                                   : CountLeftDifferences(a, b);
     perChannel_[0] += left;
     perChannel_[1] += differing - left;
-    largest_ = std::max<std::int64_t>(largest_, LargestDifference(a, b));
+    const std::int32_t largest = LargestDifference(a, b);
+    largest_ = std::max<std::int64_t>(largest_, largest);
     if (first_ < 0) first_ = frameIndex + FirstDifference(a, b) / 2;
+    if (runs_) runs_->Stereo16Block(a, b, frameIndex, differing, largest);
   }
 
   void AddDistance(const std::uint8_t* a, const std::uint8_t* b) {

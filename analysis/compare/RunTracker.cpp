@@ -13,6 +13,8 @@ namespace {
 // The silence of 16-bit samples, to hold an overhang block against.
 constexpr std::uint8_t kSilentBlock[kBytesPerBlock] = {};
 
+constexpr auto kBlockFrames = static_cast<std::int64_t>(kFramesPerBlock);
+
 }  // namespace
 
 RunTracker::RunTracker(const SampleFormat& format)
@@ -28,9 +30,22 @@ void RunTracker::Differences(const std::uint8_t* a, const std::uint8_t* b, std::
   Scan(RunKind::Difference, a, b, frameBytes_, count, frameIndex);
 }
 
+void RunTracker::Stereo16Block(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex,
+                               std::int32_t differing, std::int32_t largest) {
+  // Every sample differs, as in two unrelated files: one run over the whole block, for free.
+  if (differing == static_cast<std::int32_t>(kSamplesPerBlock)) {
+    SampleRun piece{RunKind::Difference, frameIndex, frameIndex + kBlockFrames - 1, 0b11};
+    piece.largest = largest;
+    return Add(piece);
+  }
+  ScanStereo16Block(RunKind::Difference, a, b, frameIndex, largest);
+}
+
 void RunTracker::Overhang(const std::uint8_t* frames, std::size_t count, std::int64_t frameIndex) {
-  if (stereo16_ && count == kFramesPerBlock)
-    return ScanStereo16Block(RunKind::Overhang, frames, kSilentBlock, frameIndex);
+  if (stereo16_ && count == kFramesPerBlock) {
+    return ScanStereo16Block(RunKind::Overhang, frames, kSilentBlock, frameIndex,
+                             LargestDifference(frames, kSilentBlock));
+  }
   Scan(RunKind::Overhang, frames, silence_.data(), 0, count, frameIndex);
 }
 
@@ -38,7 +53,6 @@ void RunTracker::Finish() { Close(); }
 
 void RunTracker::Scan(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep,
                       std::size_t count, std::int64_t frameIndex) {
-  if (stereo16_ && count == kFramesPerBlock && bStep != 0) return ScanStereo16Block(kind, a, b, frameIndex);
   // A compile-time width turns each sample's comparison into one load and compare.
   switch (width_) {
     case 1: return ScanFrames<1>(kind, a, b, bStep, count, frameIndex);
@@ -66,31 +80,60 @@ void RunTracker::ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint
   }
 }
 
-// Most differing blocks are damaged through and through or hold one short burst; either way the
-// runs come from one mask per frame, and the largest distance from a kernel over each run.
+namespace {
+
+constexpr std::uint64_t kLowBytes = 0x0101010101010101ull;
+
+// Whether one of the 8 bytes is 0.
+bool HasZeroByte(std::uint64_t word) { return ((word - kLowBytes) & ~word & (kLowBytes << 7)) != 0; }
+
+std::uint8_t OrOfBytes(std::uint64_t word) {
+  word |= word >> 32;
+  word |= word >> 16;
+  word |= word >> 8;
+  return static_cast<std::uint8_t>(word);
+}
+
+}  // namespace
+
+// One mask per frame, looked at 8 frames at a time: 8 equal frames or 8 differing ones are one
+// step, so a block costs little whether it holds one short burst or differs throughout.
 void RunTracker::ScanStereo16Block(RunKind kind, const std::uint8_t* a, const std::uint8_t* b,
-                                   std::int64_t frameIndex) {
+                                   std::int64_t frameIndex, std::int32_t blockLargest) {
   std::uint8_t masks[kFramesPerBlock];
   FrameDifferenceMasks(a, b, masks);
-  std::size_t frame = 0;
-  while (frame < kFramesPerBlock) {
-    std::uint64_t eight;
-    if (frame + 8 <= kFramesPerBlock && (std::memcpy(&eight, masks + frame, sizeof eight), eight == 0)) {
-      frame += 8;
-      continue;
-    }
-    if (masks[frame] == 0) {
-      ++frame;
-      continue;
-    }
-    const std::size_t start = frame;
-    std::uint8_t channels = 0;
-    for (; frame < kFramesPerBlock && masks[frame] != 0; ++frame) channels |= masks[frame];
+  std::size_t start = kFramesPerBlock;  // of the stretch being walked; kFramesPerBlock for none
+  std::uint8_t channels = 0;
+  const auto endStretch = [&](std::size_t end) {
     SampleRun piece{kind, frameIndex + static_cast<std::int64_t>(start),
-                    frameIndex + static_cast<std::int64_t>(frame) - 1, channels};
-    piece.largest = LargestDifferenceIn(a, b, start, frame);
+                    frameIndex + static_cast<std::int64_t>(end) - 1, channels};
+    piece.largest = start == 0 && end == kFramesPerBlock ? blockLargest : LargestDifferenceIn(a, b, start, end);
     Add(piece);
+    start = kFramesPerBlock;
+    channels = 0;
+  };
+  for (std::size_t word = 0; word < kFramesPerBlock; word += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, masks + word, sizeof eight);
+    if (eight == 0) {
+      if (start != kFramesPerBlock) endStretch(word);
+      continue;
+    }
+    if (!HasZeroByte(eight)) {
+      if (start == kFramesPerBlock) start = word;
+      channels = static_cast<std::uint8_t>(channels | OrOfBytes(eight));
+      continue;
+    }
+    for (std::size_t frame = word; frame < word + 8; ++frame) {
+      if (masks[frame] == 0) {
+        if (start != kFramesPerBlock) endStretch(frame);
+        continue;
+      }
+      if (start == kFramesPerBlock) start = frame;
+      channels = static_cast<std::uint8_t>(channels | masks[frame]);
+    }
   }
+  if (start != kFramesPerBlock) endStretch(kFramesPerBlock);
 }
 
 void RunTracker::Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRun& piece) const {

@@ -19,6 +19,10 @@ class RunTracker {
 
   // `count` frames of each file, side by side, the first of them at `frameIndex`.
   void Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex);
+  // A 16-bit stereo block of each file that differs, with what the comparison's kernels found:
+  // the samples that differ and the largest distance, both over the whole block.
+  void Stereo16Block(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex, std::int32_t differing,
+                     std::int32_t largest);
   // `count` frames of the longer file's overhang: each sample that is not silent is a difference.
   void Overhang(const std::uint8_t* frames, std::size_t count, std::int64_t frameIndex);
 
@@ -36,7 +40,8 @@ class RunTracker {
   template <std::size_t Width>
   void ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep, std::size_t count,
                   std::int64_t frameIndex);
-  void ScanStereo16Block(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex);
+  void ScanStereo16Block(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex,
+                         std::int32_t blockLargest);
   void Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRun& piece) const;
 
   // Frames of one kind that follow the open run directly extend it.
