@@ -36,6 +36,9 @@ struct RunOptions {
   bool runs = false;          // keep the runs of differing frames
   bool diagnosis = false;     // look for a systematic change where the pair differs
   SampleDataObserver* observer = nullptr;
+  // In the first-nonzero alignment, where more than half of the compared samples differ: look
+  // for an offset at which the copy's overlap equals the master. The verdict stays the same.
+  bool suggestOffset = false;
 };
 
 }  // namespace velmaris

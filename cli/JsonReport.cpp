@@ -66,7 +66,11 @@ Json FileJson(const PairOutcome& outcome, int n) {
   file["sample_rate"] = f.opened ? Json(f.sampleRate) : Json(nullptr);
   file["sample_frames"] = f.opened ? Json(f.sampleFrames) : Json(nullptr);
   file["duration_seconds"] = f.opened ? Finite(f.durationSeconds) : Json(nullptr);
-  file["leading_zero_frames"] = comparison ? Json(comparison->leadingZeroFrames(n)) : Json(nullptr);
+  // Counted only where the alignment skipped the leading silence.
+  file["leading_zero_frames"] =
+      comparison && comparison->firstNonZero ? Json(comparison->leadingZeroFrames(n)) : Json(nullptr);
+  // Sound in front of the start frame that the alignment left unmatched; always 0 in the default.
+  file["unmatched_leading_samples"] = comparison ? Json(comparison->unmatchedLeading(n)) : Json(nullptr);
   // Sample data that no pass read; unknown where nothing was compared.
   file["unread_bytes"] = comparison ? Json(comparison->unreadBytes(n)) : Json(nullptr);
   file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
@@ -106,6 +110,27 @@ void RunsJson(const ComparisonResult& c, bool compared, double rate, Json& json)
                     {"largest_difference", std::move(largest)}});
   }
   json["runs"] = std::move(runs);
+}
+
+const char* AlignModeName(AlignMode mode) {
+  switch (mode) {
+    case AlignMode::FirstNonZero: return "first-nonzero";
+    case AlignMode::None: return "none";
+    case AlignMode::Search: return "search";
+  }
+  return "first-nonzero";
+}
+
+// Where each file's compared part began; copy_start_frame = master_start_frame + offset_frames.
+Json AlignmentJson(const AlignmentFacts& alignment, const ComparisonResult& c) {
+  Json json;
+  json["mode"] = AlignModeName(alignment.mode);
+  json["found"] = alignment.found ? Json(*alignment.found) : Json(nullptr);
+  json["master_start_frame"] = c.startFrame(1);
+  json["copy_start_frame"] = c.startFrame(2);
+  json["offset_frames"] = c.startFrame(2) - c.startFrame(1);
+  json["window_frames"] = alignment.windowFrames ? Json(*alignment.windowFrames) : Json(nullptr);
+  return json;
 }
 
 }  // namespace
@@ -148,6 +173,9 @@ Json PairJson(const PairOutcome& outcome) {
   json["trailing_non_zero_samples"] = figure(c.trailingNonZero);
   json["seconds"] = compared ? Finite(c.seconds) : Json(nullptr);
   RunsJson(c, compared, r.files(1).sampleRate, json);
+  json["alignment"] = compared ? AlignmentJson(r.alignment, c) : Json(nullptr);
+  json["suggested_offset_frames"] =
+      r.alignment.suggestedOffset ? Json(*r.alignment.suggestedOffset) : Json(nullptr);
   return json;
 }
 

@@ -1,5 +1,7 @@
 #include "PairRun.h"
 
+#include <charconv>
+
 #include "AppState.h"
 #include "FormatLines.h"
 #include "NameText.h"
@@ -79,6 +81,35 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   return problems;
 }
 
+// A figure of seconds as short as it reads: 10, 0.5, 2.25.
+std::string SecondsText(double seconds) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
+  return std::string(text, end);
+}
+
+std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const RunOptions& options) {
+  std::vector<std::string> notes;
+  if (!r.comparison) return notes;
+  const ComparisonResult& c = *r.comparison;
+  if (r.alignment.found == false) {
+    notes.push_back(Both(r) + ": no offset within " + SecondsText(options.searchSeconds) +
+                    " seconds makes the copy match the master; aligned at the first non-zero frames");
+  }
+  if (r.alignment.suggestedOffset) {
+    notes.push_back(Both(r) + ": where they overlap, the copy equals the master at an offset of " +
+                    IntToText(*r.alignment.suggestedOffset) +
+                    " frames (copy frame = master frame + offset); --align search compares them so");
+  }
+  for (int n = 1; n <= 2; ++n) {
+    if (c.unmatchedLeading(n) == 0) continue;
+    notes.push_back(EscapedName(r.files(n).path) + ": " + IntToText(c.unmatchedLeading(n)) +
+                    " non-silent samples in front of its start frame " + IntToText(c.startFrame(n)) +
+                    ", matched by nothing");
+  }
+  return notes;
+}
+
 }  // namespace
 
 const char* VerdictText(Verdict verdict) {
@@ -129,6 +160,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Ru
   outcome.messages = host.MessageLines();
   outcome.verdict = outcome.result.verdict;
   outcome.problems = Problems(outcome.result, outcome.verdict);
+  outcome.notes = AlignmentNotes(outcome.result, settings.options);
   return outcome;
 }
 

@@ -17,7 +17,7 @@ struct RunSettings {
   bool quiet = false;
   bool progress = false;
   std::optional<float> fixedClock;
-  RunOptions options{LayoutMode::Auto};
+  RunOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
   ReadFunction read;  // the file layer's system read, where folder mode checks what it opened
 };
 
@@ -28,6 +28,8 @@ struct PairOutcome {
   std::string report;
   std::vector<std::string> messages;
   std::vector<std::string> problems;
+  // What the alignment found beside the verdict, each a line for standard error.
+  std::vector<std::string> notes;
   Verdict verdict = Verdict::NotCompared;
 };
 

@@ -104,6 +104,22 @@ int Run(int argc, char** argv) {
       ->type_name("MODE")
       ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
 
+  velmaris::AlignMode align = velmaris::AlignMode::FirstNonZero;
+  const std::map<std::string, velmaris::AlignMode> aligns = {{"first-nonzero", velmaris::AlignMode::FirstNonZero},
+                                                             {"none", velmaris::AlignMode::None},
+                                                             {"search", velmaris::AlignMode::Search}};
+  app.add_option("--align", align,
+                 "Where the compared part of each file begins: first-nonzero (at its first frame that holds "
+                 "sound, as the window program; default), none (at frame 0), search (where the copy's samples "
+                 "equal the master's: a window of 4096 frames from the master's first frame with sound, "
+                 "lengthened while it repeats itself, found exactly in the copy)")
+      ->type_name("MODE")
+      ->transform(CLI::CheckedTransformer(aligns, CLI::ignore_case).description(""));
+  double searchSeconds = 10;
+  app.add_option("--search-seconds", searchSeconds,
+                 "How far the offset search looks either way, 0 < S <= 600, fractions allowed (default 10)")
+      ->type_name("S");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -117,6 +133,7 @@ int Run(int argc, char** argv) {
   }
 
   if (json && jsonLines) return UsageError("give --json or --jsonl, not both");
+  if (!(searchSeconds > 0 && searchSeconds <= 600)) return UsageError("--search-seconds: give 0 < S <= 600");
   std::optional<Shard> shard;
   if (!shardText.empty() && !(shard = ParseShard(shardText))) {
     return UsageError("--shard " + shardText + ": give K/N with 1 <= K <= N");
@@ -135,6 +152,8 @@ int Run(int argc, char** argv) {
   settings.fixedClock = FixedClock();
   settings.options.layout = layout;
   settings.options.runs = runs || json || jsonLines;
+  settings.options.align = align;
+  settings.options.searchSeconds = searchSeconds;
 
   std::error_code ignored;
   const bool masterIsDir = std::filesystem::is_directory(master, ignored);
@@ -168,6 +187,7 @@ int Run(int argc, char** argv) {
   }
   std::fflush(stdout);
   for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
+  for (const auto& line : outcome.notes) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());
   return ExitStatus(outcome.verdict);
 }
 

@@ -8,15 +8,19 @@ _velmaris_cli() {
 
   # Options that take a value other than a file name: nothing sensible to offer.
   case $prev in
-    -j | --jobs | --shard) return 0 ;;
+    -j | --jobs | --shard | --search-seconds) return 0 ;;
     --layout)
       COMPREPLY=($(compgen -W "auto window chunks" -- "$cur"))
+      return 0
+      ;;
+    --align)
+      COMPREPLY=($(compgen -W "first-nonzero none search" -- "$cur"))
       return 0
       ;;
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --runs --jobs --layout -h -q -j -r'
+    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --runs --jobs --layout --align --search-seconds -h -q -j -r'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

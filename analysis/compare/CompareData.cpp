@@ -132,7 +132,7 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
 class Comparison {
  public:
   Comparison(Host& host, const std::string& newLine, const SampleFormat& format,
-             const PerFile<CompareInput>& input, const RunOptions& options)
+             const PerFile<CompareInput>& input, const RunOptions& options, const CompareStart& start)
       : host_(host),
         newLine_(newLine),
         separator_(host.DecimalSeparator()),
@@ -140,6 +140,7 @@ class Comparison {
         frameBytes_(format.FrameBytes()),
         blockBytes_(frameBytes_ * kFramesPerBlock),
         input_(input),
+        start_(start),
         runs_(options.runs ? std::optional<RunTracker>(std::in_place, format) : std::nullopt),
         tally_(format, runs_ ? &*runs_ : nullptr),
         scratch1_(blockBytes_),
@@ -149,12 +150,23 @@ class Comparison {
     const float startTime = host_.SecondsSinceMidnight();
     PerFile<std::int64_t> remaining;
     PerFile<std::vector<std::uint8_t>> first;
+    result_.firstNonZero = start_.firstNonZero;
     for (int n = 1; n <= 2; ++n) {
+      const std::int64_t frames = std::clamp(input_(n).frames, -kFrameLimit, kFrameLimit);
+      if (!start_.firstNonZero) {
+        const std::int64_t startFrame = std::clamp<std::int64_t>(start_.frame(n), 0, kFrameLimit);
+        result_.startFrame(n) = startFrame;
+        result_.unmatchedLeading(n) = ScanSound(File(n), startFrame, std::nullopt);
+        remaining(n) = frames - startFrame;
+        Append("File " + IntToText(n) + " starts at frame " + IntToText(startFrame));
+        continue;
+      }
       std::int64_t reads = 0;
       first(n) = SkipLeadingSilence(File(n), reads);
-      remaining(n) = std::clamp(input_(n).frames, -kFrameLimit, kFrameLimit) - reads;
+      remaining(n) = frames - reads;
       // One less than the reads made; a file already at its end makes no read and has no zeros.
       result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
+      result_.startFrame(n) = result_.leadingZeroFrames(n);
       Append("File " + IntToText(n) + " starts with " + IntToText(result_.leadingZeroFrames(n)) + " " +
              FrameWord(format_) + " of zero samples");
     }
@@ -168,9 +180,12 @@ class Comparison {
     const std::int64_t progressStep = shorterFrames / 100;
 
     // Frame indices below are those of the master's data, which starts with its skipped zeros.
-    const std::int64_t firstIndex = result_.leadingZeroFrames(1);
-    tally_.AddFrames(first(1).data(), first(2).data(), 1, firstIndex);
-    result_.firstFramesCompared = !Silent(first(1).data()) && !Silent(first(2).data());
+    // The first non-zero frames are compared apart, and the loops go on behind them.
+    std::int64_t nextIndex = result_.startFrame(1);
+    if (start_.firstNonZero) {
+      tally_.AddFrames(first(1).data(), first(2).data(), 1, nextIndex++);
+      result_.firstFramesCompared = !Silent(first(1).data()) && !Silent(first(2).data());
+    }
 
     std::int64_t framesCompared = 0;
     std::int64_t progressCount = 0;
@@ -180,7 +195,7 @@ class Comparison {
     while (!file1.Eof() && !file2.Eof() && shorterFrames >= kBlockFrames) {
       const std::uint8_t* block1 = View(file1, scratch1_);
       const std::uint8_t* block2 = View(file2, scratch2_);
-      tally_.AddFrames(block1, block2, kFramesPerBlock, firstIndex + 1 + framesCompared);
+      tally_.AddFrames(block1, block2, kFramesPerBlock, nextIndex + framesCompared);
       framesCompared += kBlockFrames;
       progressCount += kBlockFrames;
       shorterFrames -= kBlockFrames;
@@ -196,7 +211,7 @@ class Comparison {
     while (!file1.Eof() && !file2.Eof() && shorterFrames >= 1) {
       Read(file1, frame1.data(), frameBytes_);
       Read(file2, frame2.data(), frameBytes_);
-      tally_.AddFrames(frame1.data(), frame2.data(), 1, firstIndex + 1 + framesCompared);
+      tally_.AddFrames(frame1.data(), frame2.data(), 1, nextIndex + framesCompared);
       ++framesCompared;
       --shorterFrames;
     }
@@ -204,8 +219,7 @@ class Comparison {
     // Negative where the skip's read past the end, or a header promising fewer frames than were
     // read, took the count below zero; a part of negative length is an empty one.
     const std::int64_t trailingFrames = std::max<std::int64_t>(remaining(result_.longerFile) - framesCompared, 0);
-    result_.trailingNonZero =
-        ScanTrailing(File(result_.longerFile), trailingFrames, firstIndex + 1 + framesCompared);
+    result_.trailingNonZero = ScanSound(File(result_.longerFile), trailingFrames, nextIndex + framesCompared);
     result_.trailingSamples = format_.channels * trailingFrames;
 
     progress.Hide();
@@ -266,17 +280,20 @@ class Comparison {
     return frame;
   }
 
-  // Samples of what the longer file holds behind the compared part that are not silent. A block
-  // read is worth the same as its frame reads: the loop would stop at the first one past the end,
-  // and the filler such a read leaves counts for nothing.
-  // Its frames are numbered on from the compared part, past the master's end where the copy is
-  // the longer file.
-  std::int64_t ScanTrailing(WavFile& file, std::int64_t remainingFrames, std::int64_t frameIndex) {
+  // Samples of the next frames that are not silent: the longer file's overhang behind the compared
+  // part, or a lead-in in front of it. A block read is worth the same as its frame reads: the
+  // loop would stop at the first one past the end, and the filler such a read leaves counts for
+  // nothing.
+  // The overhang's frames, from `overhangIndex` on, are numbered on from the compared part, past
+  // the master's end where the copy is the longer file; a lead-in makes no run.
+  std::int64_t ScanSound(WavFile& file, std::int64_t remainingFrames, std::optional<std::int64_t> overhangIndex) {
     std::int64_t sound = 0;
+    RunTracker* runs = runs_ && overhangIndex ? &*runs_ : nullptr;
+    std::int64_t frameIndex = overhangIndex.value_or(0);
     while (!file.Eof() && remainingFrames >= kBlockFrames) {
       const std::uint8_t* block = View(file, scratch1_);
       const std::int64_t blockSound = NonSilentSamples(block, kFramesPerBlock, format_);
-      if (blockSound > 0 && runs_) runs_->Overhang(block, kFramesPerBlock, frameIndex);
+      if (blockSound > 0 && runs) runs->Overhang(block, kFramesPerBlock, frameIndex);
       sound += blockSound;
       remainingFrames -= kBlockFrames;
       frameIndex += kBlockFrames;
@@ -285,7 +302,7 @@ class Comparison {
     while (!file.Eof() && remainingFrames > 0) {
       Read(file, frame.data(), frameBytes_);
       const std::int64_t frameSound = NonSilentSamples(frame.data(), 1, format_);
-      if (frameSound > 0 && runs_) runs_->Overhang(frame.data(), 1, frameIndex);
+      if (frameSound > 0 && runs) runs->Overhang(frame.data(), 1, frameIndex);
       sound += frameSound;
       --remainingFrames;
       ++frameIndex;
@@ -328,6 +345,7 @@ class Comparison {
   const std::size_t frameBytes_;
   const std::size_t blockBytes_;
   const PerFile<CompareInput>& input_;
+  const CompareStart start_;
   std::optional<RunTracker> runs_;
   Tally tally_;
   std::vector<std::uint8_t> scratch1_;
@@ -340,8 +358,9 @@ class Comparison {
 std::string FrameWord(const SampleFormat& format) { return format.channels == 2 ? "pairs" : "frames"; }
 
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
-                             const PerFile<CompareInput>& input, const RunOptions& options) {
-  return Comparison(host, newLine, format, input, options).Run();
+                             const PerFile<CompareInput>& input, const RunOptions& options,
+                             const CompareStart& start) {
+  return Comparison(host, newLine, format, input, options, start).Run();
 }
 
 }  // namespace velmaris

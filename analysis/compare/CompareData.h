@@ -22,9 +22,20 @@ struct CompareInput {
   std::int64_t frames = 0;  // the frame count that governs the loops
 };
 
+// Where the compared part of each file begins.
+struct CompareStart {
+  // After each file's leading silence, skipped as the window skips it: its first frame that holds
+  // sound is compared apart and not counted.
+  bool firstNonZero = true;
+  // Otherwise at these frames, every compared frame counted. Sound in front of them is counted
+  // apart, as unmatched lead-in.
+  PerFile<std::int64_t> frame;
+};
+
 // Both files hold samples of `format`. Appends the skip lines and the result lines through `host`.
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
-                             const PerFile<CompareInput>& input, const RunOptions& options);
+                             const PerFile<CompareInput>& input, const RunOptions& options,
+                             const CompareStart& start = {});
 
 // The report's words for a frame of this format: "pairs" for stereo, "frames" otherwise.
 std::string FrameWord(const SampleFormat& format);

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 
 #include "ChunkLayout.h"
 #include "WindowLayout.h"
 #include "CompareData.h"
 #include "CompareKernel.h"
+#include "OffsetSearch.h"
 #include "FormatLines.h"
 #include "HeaderChecks.h"
 #include "modAnalysis.h"
@@ -214,9 +216,7 @@ class Run {
     PerFile<CompareInput> input;
     input(1) = {&file1_, state_.SampleFrames(1)};
     input(2) = {&file2_, state_.SampleFrames(2)};
-    result_.comparison = CompareData(host_, state_.NewLine, result_.files(1).layout.format, input, options_);
-    CountUnread(*result_.comparison);
-    result_.verdict = VerdictOf(*result_.comparison);
+    Compare(result_.files(1).layout.format, input);
   }
 
   // Whether file n is read by its chunks: always, never, or where it is not canonical.
@@ -249,9 +249,68 @@ class Run {
       if (chunkReading_(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
       input(n) = {&File(n), result_.files(n).sampleFrames};
     }
-    result_.comparison = CompareData(host_, state_.NewLine, a.format, input, options_);
+    Compare(a.format, input);
+  }
+
+  // Compares the pair from where the alignment starts each file, with each file positioned at its
+  // first byte of samples; then what no pass read, the verdict, and where asked the offset that
+  // would make a pair that mostly differs equal.
+  void Compare(const SampleFormat& format, const PerFile<CompareInput>& input) {
+    result_.alignment.mode = options_.align;
+    CompareStart start;
+    start.firstNonZero = options_.align == AlignMode::FirstNonZero;
+    if (options_.align == AlignMode::Search) {
+      const std::optional<OffsetMatch> match = Search(format, input, true);
+      result_.alignment.found = match.has_value();
+      if (match) {
+        start.frame(1) = match->masterStartFrame;
+        start.frame(2) = match->copyStartFrame;
+        result_.alignment.windowFrames = match->windowFrames;
+      } else {
+        start.firstNonZero = true;  // nothing matched: the default alignment
+      }
+    }
+    result_.comparison = CompareData(host_, state_.NewLine, format, input, options_, start);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
+
+    const ComparisonResult& c = *result_.comparison;
+    const bool mostlyDifferent = c.samplesCompared > 0 && c.mismatches > c.samplesCompared / 2;
+    if (options_.suggestOffset && options_.align == AlignMode::FirstNonZero && mostlyDifferent) {
+      const std::optional<OffsetMatch> match = Search(format, input, false);
+      if (match && OverlapEqual(format, Sources(format, input), match->masterStartFrame, match->copyStartFrame)) {
+        result_.alignment.suggestedOffset = match->offsetFrames;
+      }
+    }
+  }
+
+  // The sample data of each file as the search reads it: no more frames than the comparison's
+  // loops would take.
+  PerFile<SearchSource> Sources(const SampleFormat& format, const PerFile<CompareInput>& input) {
+    PerFile<SearchSource> sources;
+    for (int n : {1, 2}) {
+      const DataLayout& layout = result_.files(n).layout;
+      const std::size_t frameBytes = format.FrameBytes();
+      const auto present = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout.dataBytes / frameBytes);
+      sources(n) = {&File(n), layout.dataOffset, std::clamp<std::int64_t>(input(n).frames, 0, present)};
+    }
+    return sources;
+  }
+
+  // The offset search from the master's first frame that holds sound, within the bound the
+  // options give. With `rewind`, each file that was read is put back at its first byte of
+  // samples; otherwise it stays where the search read last.
+  std::optional<OffsetMatch> Search(const SampleFormat& format, const PerFile<CompareInput>& input, bool rewind) {
+    const PerFile<SearchSource> sources = Sources(format, input);
+    if (sources(1).frames <= 0 || sources(2).frames <= 0) return std::nullopt;
+    const double seconds = options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
+    const auto bound = static_cast<std::int64_t>(std::floor(seconds * format.sampleRate));
+    const std::optional<OffsetMatch> match =
+        FindOffset(format, sources, {FirstSoundFrame(format, sources(1)), bound, kSearchWindowFrames});
+    if (rewind) {
+      for (int n : {1, 2}) File(n).Seek(result_.files(n).layout.dataOffset);
+    }
+    return match;
   }
 
   // Sample data that no pass of the comparison read were not compared. The window's reading
@@ -298,6 +357,7 @@ Verdict VerdictOf(const ComparisonResult& comparison) {
   // A file that could not be read to its end was not compared, whatever was found before.
   if (!comparison.readError(1).empty() || !comparison.readError(2).empty()) return Verdict::NotCompared;
   if (comparison.mismatches > 0 || comparison.trailingNonZero > 0) return Verdict::Different;
+  if (comparison.unmatchedLeading(1) > 0 || comparison.unmatchedLeading(2) > 0) return Verdict::Different;
   // Sample data left unread may hold the difference that was not found.
   if (comparison.unreadData(1) || comparison.unreadData(2)) return Verdict::NotCompared;
   const bool anyFrameCompared = comparison.samplesCompared > 0 || comparison.firstFramesCompared;

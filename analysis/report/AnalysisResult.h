@@ -7,6 +7,7 @@
 
 #include "AppState.h"
 #include "DataLayout.h"
+#include "RunOptions.h"
 #include "SampleRun.h"
 #include "WaveHeader.h"
 
@@ -71,16 +72,35 @@ struct ComparisonResult {
   // of it, a file was not compared whole.
   PerFile<std::uint64_t> unreadBytes;
   PerFile<bool> unreadData;
+  // How the compared part was found: after the leading silence, or at start frames given by the
+  // alignment, where every compared frame counts (the first non-zero frames are not apart) and
+  // sound in front is counted apart.
+  bool firstNonZero = true;
+  PerFile<std::int64_t> startFrame;        // the first compared frame (the first non-zero one)
+  PerFile<std::int64_t> unmatchedLeading;  // non-silent samples in front of the start frame
 };
 
 enum class Verdict { Identical, Different, NotCompared };
 
 // Identical: at least one frame compared (the first non-zero frames count), none differed,
 // nothing non-zero left over, and no sample data left unread.
-// Different: a sample differed or the overhang holds sound, whatever was left unread.
+// Different: a sample differed, or the overhang or a lead-in in front of the start frame holds
+// sound, whatever was left unread.
 // Not compared: nothing was compared, a file could not be read to its end, or sample data of a
 // file were left unread.
 Verdict VerdictOf(const ComparisonResult& comparison);
+
+// How the pair was aligned, and what a search found.
+struct AlignmentFacts {
+  AlignMode mode = AlignMode::FirstNonZero;  // as asked
+  // Search mode: whether an offset matched; without one the pair is aligned at the first
+  // non-zero frames. Nothing in the other modes.
+  std::optional<bool> found;
+  std::optional<std::int64_t> windowFrames;  // search mode: the window that was looked for
+  // The default mode, where more than half of the compared samples differ: an offset at which
+  // the overlap of the two is equal. Copy frame = master frame + offset.
+  std::optional<std::int64_t> suggestedOffset;
+};
 
 struct AnalysisResult {
   PerFile<FileFacts> files;
@@ -88,6 +108,7 @@ struct AnalysisResult {
   bool comparable = false;       // the format decision passed
   bool cancelled = false;        // the frame-count question was answered Cancel
   std::optional<ComparisonResult> comparison;
+  AlignmentFacts alignment;
   Verdict verdict = Verdict::NotCompared;
 };
 
