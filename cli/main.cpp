@@ -46,6 +46,10 @@ constexpr const char* kFooter =
     "-r takes the whole trees. --manifest takes the pairs from FILE, one master<TAB>copy line each,\n"
     "paths relative to FILE's folder. Names show bytes outside UTF-8, control characters and the\n"
     "backslash as \\xHH, and a manifest is read the same way.\n"
+    "\nBy default, where more than half of the compared samples differ, the copy is also searched\n"
+    "for an offset at which the whole overlap equals the master; a line on standard error gives\n"
+    "it (copy frame = master frame + offset), and JSON suggested_offset_frames. With --align none\n"
+    "or search, sound in front of a file's start frame is unmatched lead-in: the pair differs.\n"
     "\nExit status: 0 identical, 1 different, 2 not compared (or trouble).\n"
     "With SOURCE_DATE_EPOCH set, the clock stands still at that time, so that the report\n"
     "comes out the same on every run.";
@@ -109,10 +113,10 @@ int Run(int argc, char** argv) {
                                                              {"none", velmaris::AlignMode::None},
                                                              {"search", velmaris::AlignMode::Search}};
   app.add_option("--align", align,
-                 "Where the compared part of each file begins: first-nonzero (at its first frame that holds "
-                 "sound, as the window program; default), none (at frame 0), search (where the copy's samples "
-                 "equal the master's: a window of 4096 frames from the master's first frame with sound, "
-                 "lengthened while it repeats itself, found exactly in the copy)")
+                 "Where each file's compared part begins: first-nonzero (its first frame with sound, as the "
+                 "window program; default), none (frame 0), search (where the copy equals the master: a window "
+                 "of W = 4096 frames from the master's first sound, doubled while it repeats itself, found "
+                 "exactly within --search-seconds)")
       ->type_name("MODE")
       ->transform(CLI::CheckedTransformer(aligns, CLI::ignore_case).description(""));
   double searchSeconds = 10;

@@ -11,13 +11,15 @@ namespace velmaris {
 namespace {
 
 // A lengthened window stops growing here, so that memory stays small for any format: the window
-// and its table take at most 3 MiB.
+// takes at most 2 MiB, its table 1 MiB.
 constexpr std::size_t kMaxWindowBytes = std::size_t{2} << 20;
 constexpr std::int64_t kMaxWindowFrames = std::int64_t{1} << 18;
 // No real file holds more frames; below it every sum of frame counts and offsets stays exact.
 constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
-// Frames taken per read while streaming.
-constexpr std::size_t kReadFrames = 4096;
+// Bytes taken per read while streaming, in whole frames.
+constexpr std::size_t kReadBytes = 64 * 1024;
+
+std::size_t ReadFramesFor(std::size_t frameBytes) { return std::max<std::size_t>(1, kReadBytes / frameBytes); }
 
 std::int64_t Frames(const SearchSource& source) { return std::clamp<std::int64_t>(source.frames, 0, kFrameLimit); }
 
@@ -97,7 +99,7 @@ class Window {
         }
         if (compare_.Equal(At(border), At(static_cast<std::int64_t>(i)))) ++border;
       }
-      border_.push_back(border);
+      border_.push_back(static_cast<std::int32_t>(border));
     }
     return got > 0 && file.ReadError().empty();
   }
@@ -105,7 +107,7 @@ class Window {
   std::size_t frameBytes_;
   FrameCompare compare_;
   std::vector<std::uint8_t> bytes_;
-  std::vector<std::int64_t> border_;
+  std::vector<std::int32_t> border_;  // a window holds at most 2^18 frames
 };
 
 // Streams `text` from frame `first` and calls `onMatch(start)` for each frame `start` <= `last`
@@ -115,11 +117,13 @@ template <typename OnMatch>
 bool Scan(const Window& window, const SearchSource& text, std::size_t frameBytes, std::int64_t first,
           std::int64_t& last, OnMatch onMatch) {
   if (first > last || !SeekFrame(text, frameBytes, first)) return text.file->ReadError().empty();
-  std::vector<std::uint8_t> buffer(kReadFrames * frameBytes);
+  const std::size_t readFrames = ReadFramesFor(frameBytes);
+  std::vector<std::uint8_t> buffer(readFrames * frameBytes);
   std::int64_t matched = 0;
   std::int64_t frame = first;  // the next frame to read
   while (frame < last + window.Size()) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadFrames, last + window.Size() - frame));
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(readFrames), last + window.Size() - frame));
     const std::size_t got = ReadFrames(*text.file, buffer.data(), frameBytes, want);
     for (std::size_t i = 0; i < got; ++i) {
       matched = window.Step(matched, buffer.data() + i * frameBytes);
@@ -207,10 +211,12 @@ bool OverlapEqual(const SampleFormat& format, const PerFile<SearchSource>& files
   if (left <= 0 || !SeekFrame(files(1), frameBytes, masterStart) || !SeekFrame(files(2), frameBytes, copyStart)) {
     return false;
   }
-  std::vector<std::uint8_t> a(kReadFrames * frameBytes);
-  std::vector<std::uint8_t> b(kReadFrames * frameBytes);
+  const std::size_t readFrames = ReadFramesFor(frameBytes);
+  std::vector<std::uint8_t> a(readFrames * frameBytes);
+  std::vector<std::uint8_t> b(readFrames * frameBytes);
   while (left > 0) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadFrames, left));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(readFrames), left));
     const std::uint8_t* viewA = files(1).file->ViewRecord(want * frameBytes, a.data());
     const std::uint8_t* viewB = files(2).file->ViewRecord(want * frameBytes, b.data());
     if (files(1).file->Eof() || files(2).file->Eof()) return false;

@@ -106,15 +106,16 @@ struct ShiftCase {
 const Bytes kMaster = Join({Silence(200), Noise(3000)});
 
 std::vector<ShiftCase> ShiftCases() {
-  const Bytes longMaster = Join({Silence(200), Noise(9000)});
+  const Bytes longMaster = Join({Silence(200), Noise(50000)});
   return {
       {"same", kMaster, kMaster, 500, OffsetMatch{0, 200, 200, 64}},
       {"late by 1", kMaster, Join({Silence(1), kMaster}), 500, OffsetMatch{1, 200, 201, 64}},
       {"late by 37", kMaster, Join({Noise(37, 9), kMaster}), 500, OffsetMatch{37, 200, 237, 64}},
       {"late by the bound", kMaster, Join({Silence(500), kMaster}), 500, OffsetMatch{500, 200, 700, 64}},
       {"late by one more than the bound", kMaster, Join({Silence(501), kMaster}), 500, std::nullopt},
-      {"late by 5000, across many reads", longMaster, Join({Noise(5000, 4), longMaster}), 6000,
-       OffsetMatch{5000, 200, 5200, 64}},
+      // The window lies across the end of the copy's third read of 64 KiB, at frame 49152.
+      {"late by 48922, across reads", longMaster, Join({Noise(48922, 4), longMaster}), 49000,
+       OffsetMatch{48922, 200, 49122, 64}},
       {"early by 1", kMaster, From(kMaster, 1), 500, OffsetMatch{-1, 200, 199, 64}},
       {"early by all of the master's silence", kMaster, From(kMaster, 200), 500, OffsetMatch{-200, 200, 0, 64}},
       // The copy lacks the master's first sound: its own opening is found in the master.
