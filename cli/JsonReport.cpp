@@ -93,21 +93,24 @@ void RunsJson(const ComparisonResult& c, bool compared, double rate, Json& json)
     json["runs"] = nullptr;
     return;
   }
+  // Field by field into a reserved object: building each run from an initializer list costs
+  // several times as much, which shows on a pair with thousands of runs.
   Json runs = Json::array();
+  runs.get_ref<Json::array_t&>().reserve(c.runs.size());
   for (const SampleRun& run : c.runs) {
-    Json channels = Json::array();
+    Json& entry = runs.emplace_back(Json::object());
+    entry.get_ref<Json::object_t&>().reserve(7);
+    entry["kind"] = RunKindName(run.kind);
+    entry["start_frame"] = run.startFrame;
+    entry["end_frame"] = run.endFrame;
+    entry["start_seconds"] = seconds(run.startFrame);
+    entry["end_seconds"] = seconds(run.endFrame);
+    Json& channels = entry["channels"] = Json::array();
     for (int channel = 0; channel < 64; ++channel) {
       if (run.channels >> channel & 1) channels.push_back(channel + 1);
     }
-    Json largest = run.largest;
+    Json& largest = entry["largest_difference"] = run.largest;
     if (c.floatSamples) largest = run.nonFinite ? Json(nullptr) : Finite(run.largestFloat);
-    runs.push_back({{"kind", RunKindName(run.kind)},
-                    {"start_frame", run.startFrame},
-                    {"end_frame", run.endFrame},
-                    {"start_seconds", seconds(run.startFrame)},
-                    {"end_seconds", seconds(run.endFrame)},
-                    {"channels", std::move(channels)},
-                    {"largest_difference", std::move(largest)}});
   }
   json["runs"] = std::move(runs);
 }
