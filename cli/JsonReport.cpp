@@ -54,6 +54,21 @@ void LayoutJson(const FileFacts& f, Json& file) {
   file["faults_not_listed"] = chunks ? Json(l.faultsNotListed) : Json(nullptr);
 }
 
+// The digest of the sample data where --md5 asked for it and the data were read to their end; a
+// BWF MD5 chunk as stored, checked where both are there and the chunk is a digest's 16 bytes.
+void Md5Json(const PairOutcome& outcome, int n, Json& file) {
+  const std::optional<Md5Digest>& digest = outcome.audioMd5(n);
+  file["audio_md5"] = digest ? Json(HexText(digest->data(), digest->size())) : Json(nullptr);
+  const DataLayout& l = outcome.result.files(n).layout;
+  if (!outcome.result.files(n).opened || !l.hasMd5Chunk) {
+    file["embedded_md5"] = nullptr;
+    return;
+  }
+  const std::optional<bool> matches = outcome.embeddedMd5Matches(n);
+  file["embedded_md5"] = {{"value", HexText(l.md5Chunk.data(), l.md5Chunk.size())},
+                          {"matches", matches ? Json(*matches) : Json(nullptr)}};
+}
+
 Json FileJson(const PairOutcome& outcome, int n) {
   const FileFacts& f = outcome.result.files(n);
   const auto& comparison = outcome.result.comparison;
@@ -75,6 +90,7 @@ Json FileJson(const PairOutcome& outcome, int n) {
   file["unread_bytes"] = comparison ? Json(comparison->unreadBytes(n)) : Json(nullptr);
   file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
   LayoutJson(f, file);
+  Md5Json(outcome, n, file);
   return file;
 }
 

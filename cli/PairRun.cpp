@@ -1,11 +1,14 @@
 #include "PairRun.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 
 #include "AppState.h"
 #include "FormatLines.h"
 #include "NameText.h"
 #include "ReportText.h"
+#include "SampleDataHasher.h"
 #include "TerminalHost.h"
 #include "modAnalysis.h"
 
@@ -110,7 +113,52 @@ std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const RunOption
   return notes;
 }
 
+// A BWF MD5 chunk holds the digest of the data chunk's payload; one of another size is no digest.
+std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5Digest>& digest) {
+  const std::vector<std::uint8_t>& stored = f.layout.md5Chunk;
+  if (!f.layout.hasMd5Chunk || !digest || stored.size() != digest->size()) return std::nullopt;
+  return std::equal(stored.begin(), stored.end(), digest->begin());
+}
+
+// Runs the analysis with the hasher as the observer where the MD5 is asked for.
+void AnalyseWithMd5(AppState& state, TerminalHost& host, const RunSettings& settings, PairOutcome& outcome) {
+  RunOptions options = settings.options;
+  std::unique_ptr<SampleDataHasher> hasher;
+  if (settings.md5) {
+    outcome.md5Asked = true;
+    hasher = SampleDataHasher::Create(settings.md5OnThreads);
+    outcome.md5Unavailable = !hasher;
+    options.observer = hasher.get();
+  }
+  outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
+  if (!hasher) return;
+  outcome.audioMd5 = hasher->Finish();
+  for (int n : {1, 2}) outcome.embeddedMd5Matches(n) = EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n));
+}
+
+std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
+  std::vector<std::string> problems;
+  if (outcome.md5Unavailable) problems.emplace_back("MD5 not available");
+  for (int n : {1, 2}) {
+    if (outcome.embeddedMd5Matches(n) == false) {
+      problems.push_back(EscapedName(outcome.result.files(n).path) + ": its MD5 chunk does not match its sample data");
+    }
+  }
+  return problems;
+}
+
 }  // namespace
+
+std::vector<std::string> Md5Lines(const PairOutcome& outcome) {
+  std::vector<std::string> lines;
+  for (int n : {1, 2}) {
+    const std::optional<Md5Digest>& digest = outcome.audioMd5(n);
+    if (digest) {
+      lines.push_back("MD5 of the sample data of File " + IntToText(n) + ": " + HexText(digest->data(), digest->size()));
+    }
+  }
+  return lines;
+}
 
 const char* VerdictText(Verdict verdict) {
   switch (verdict) {
@@ -150,7 +198,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Ru
   TerminalHost host(hostSettings);
 
   PairOutcome outcome;
-  outcome.result = AnalyseFiles(state, host, settings.options, FileAccess{settings.read});
+  AnalyseWithMd5(state, host, settings, outcome);
   host.FlushReport();
   // The record names the files as the run saw them, also where the run stopped before them.
   for (int n = 1; n <= 2; ++n) {
@@ -161,6 +209,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Ru
   outcome.verdict = outcome.result.verdict;
   outcome.problems = Problems(outcome.result, outcome.verdict);
   outcome.notes = AlignmentNotes(outcome.result, settings.options);
+  for (std::string& line : Md5Problems(outcome)) outcome.problems.push_back(std::move(line));
   return outcome;
 }
 

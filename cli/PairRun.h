@@ -7,6 +7,7 @@
 
 #include "AnalysisResult.h"
 #include "FileLayer.h"
+#include "Md5.h"
 #include "RunOptions.h"
 
 namespace velmaris::cli {
@@ -19,6 +20,8 @@ struct RunSettings {
   std::optional<float> fixedClock;
   RunOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
   ReadFunction read;  // the file layer's system read, where folder mode checks what it opened
+  bool md5 = false;           // hash each file's sample data
+  bool md5OnThreads = true;   // one thread per file for it
 };
 
 // One pair's run: what the analysis found, its report (LF line ends) and message lines, the
@@ -31,12 +34,21 @@ struct PairOutcome {
   // What the alignment found beside the verdict, each a line for standard error.
   std::vector<std::string> notes;
   Verdict verdict = Verdict::NotCompared;
+  // With md5: the digest of each file's sample data where they were read to their end, and
+  // whether a BWF MD5 chunk of 16 bytes holds it (nothing where either is missing).
+  bool md5Asked = false;
+  bool md5Unavailable = false;  // the library gives no MD5
+  PerFile<std::optional<Md5Digest>> audioMd5;
+  PerFile<std::optional<bool>> embeddedMd5Matches;
 };
 
 // Analyses the pair with the window program's own code. Where `reportOut` / `messageOut` are
 // given, the report and the message lines go there as they arise.
 PairOutcome RunPair(const std::string& master, const std::string& copy, const RunSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix = "");
+
+// The lines that --md5 adds after the report: one per file whose digest is known.
+std::vector<std::string> Md5Lines(const PairOutcome& outcome);
 
 const char* VerdictText(Verdict verdict);
 // 0 identical, 1 different, 2 not compared, as cmp and diff do.

@@ -107,6 +107,11 @@ int Run(int argc, char** argv) {
                  "chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; default)")
       ->type_name("MODE")
       ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
+  bool md5 = false;
+  app.add_flag("--md5", md5,
+               "Also give the MD5 of each file's sample data (the data chunk without its pad byte; read the "
+               "window's way, the bytes from 44 on), also for a pair that is not compared, and check a BWF "
+               "MD5 chunk against it; folders: in the JSON only");
 
   velmaris::AlignMode align = velmaris::AlignMode::FirstNonZero;
   const std::map<std::string, velmaris::AlignMode> aligns = {{"first-nonzero", velmaris::AlignMode::FirstNonZero},
@@ -158,6 +163,7 @@ int Run(int argc, char** argv) {
   settings.options.runs = runs || json || jsonLines;
   settings.options.align = align;
   settings.options.searchSeconds = searchSeconds;
+  settings.md5 = md5;
 
   std::error_code ignored;
   const bool masterIsDir = std::filesystem::is_directory(master, ignored);
@@ -168,6 +174,7 @@ int Run(int argc, char** argv) {
   }
   FolderSettings folder;
   folder.run = settings;
+  folder.run.md5OnThreads = false;  // the pairs run side by side already
   folder.json = json;
   folder.jsonLines = jsonLines;
   folder.recursive = recursive;
@@ -188,6 +195,9 @@ int Run(int argc, char** argv) {
     for (const std::string& line : velmaris::RunLines(*comparison, outcome.result.files(1).sampleRate)) {
       std::printf("%s\n", line.c_str());
     }
+  }
+  if (!json && !jsonLines) {
+    for (const auto& line : Md5Lines(outcome)) std::printf("%s\n", line.c_str());
   }
   std::fflush(stdout);
   for (const auto& line : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", line.c_str());

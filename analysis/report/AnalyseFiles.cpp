@@ -59,6 +59,7 @@ class Run {
     const bool bothHoldBytes = *length1 > 0 && *length2 > 0;
     if (bothHoldBytes && !HeaderBlock()) return Finish();
     Decide(bothHoldBytes);
+    if (bothHoldBytes && options_.observer) FeedObserver();
     return Finish();
   }
 
@@ -216,6 +217,9 @@ class Run {
     PerFile<CompareInput> input;
     input(1) = {&file1_, state_.SampleFrames(1)};
     input(2) = {&file2_, state_.SampleFrames(2)};
+    // Both files stand at byte 44, where the header read left them.
+    TapData(1);
+    TapData(2);
     Compare(result_.files(1).layout.format, input);
   }
 
@@ -243,10 +247,7 @@ class Run {
     }
     PerFile<CompareInput> input;
     for (int n : {1, 2}) {
-      const DataLayout& layout = result_.files(n).layout;
-      File(n).Seek(layout.dataOffset);
-      // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
-      if (chunkReading_(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
+      PositionAtData(n);
       input(n) = {&File(n), result_.files(n).sampleFrames};
     }
     Compare(a.format, input);
@@ -313,6 +314,44 @@ class Run {
     return match;
   }
 
+  void PositionAtData(int n) {
+    const DataLayout& layout = result_.files(n).layout;
+    File(n).Seek(layout.dataOffset);
+    // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
+    if (chunkReading_(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
+    TapData(n);
+  }
+
+  // From here on the observer sees file n's sample data as the comparison reads it.
+  void TapData(int n) {
+    SampleDataObserver* observer = options_.observer;
+    if (!observer || tapped_(n)) return;
+    tapped_(n) = true;
+    File(n).Tap(result_.files(n).layout.dataOffset,
+                [observer, n](const std::uint8_t* bytes, std::size_t size) { observer->Data(n, bytes, size); });
+  }
+
+  // Where the reading found sample data to hash: the window's always (the bytes from 44 to the
+  // end of the file, none for a shorter file), the chunks' where there is a data chunk.
+  bool LocatesData(int n) const {
+    const FileFacts& facts = result_.files(n);
+    if (!chunkReading_(n)) return true;
+    return std::none_of(facts.layout.faults.begin(), facts.layout.faults.end(),
+                        [](const LayoutFault& fault) { return fault.name == layout_fault::kDataMissing; });
+  }
+
+  // The observer sees every byte of each file's sample data whether the pair was compared or
+  // not: a checksum of an archived file is worth having also where its copy is of another format.
+  // What the comparison left unread is read here, after the unread bytes were counted. A file
+  // whose data could not be read to the end gets no End.
+  void FeedObserver() {
+    for (int n : {1, 2}) {
+      if (!LocatesData(n)) continue;
+      if (!tapped_(n)) PositionAtData(n);
+      if (File(n).DrainTap()) options_.observer->End(n);
+    }
+  }
+
   // Sample data that no pass of the comparison read were not compared. The window's reading
   // takes every byte behind the header as sample data; the chunks' reading the data chunk, and
   // whatever behind it belongs to no chunk. Less than a frame is no sample.
@@ -348,6 +387,7 @@ class Run {
   WavFile file2_;
   PerFile<std::int64_t> checkedLength_;  // the lengths the header checks saw
   PerFile<bool> chunkReading_;           // the file is read by its chunks
+  PerFile<bool> tapped_;                 // the observer sees the file's sample data
   AnalysisResult result_;
 };
 

@@ -106,6 +106,7 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   readError_.clear();
   position_ = 0;
   limit_ = UINT64_MAX;
+  tap_ = nullptr;
   if (!block_) {
     block_.reset(new std::uint8_t[kChunkSize + kBufferAlignment]);
     void* start = block_.get();
@@ -125,6 +126,7 @@ void WavFile::Close() {
 #endif
   fd_ = -1;
   begin_ = end_ = 0;
+  tap_ = nullptr;
 }
 
 bool WavFile::IsOpen() const { return fd_ >= 0; }
@@ -141,7 +143,32 @@ bool WavFile::Refill() {
   }
   end_ = static_cast<std::size_t>(got);
   position_ += end_;
+  if (tap_) FeedTap();
   return got > 0;
+}
+
+// Hands on what the buffer holds from tapNext_ on, where it holds tapNext_; bytes behind a
+// forward seek wait for DrainTap, bytes read again after a backward one were handed on before.
+void WavFile::FeedTap() {
+  const std::uint64_t bufferStart = position_ - end_;
+  if (tapNext_ < bufferStart || tapNext_ >= position_) return;
+  const auto skip = static_cast<std::size_t>(tapNext_ - bufferStart);
+  tap_(buffer_ + skip, end_ - skip);
+  tapNext_ = position_;
+}
+
+void WavFile::Tap(std::uint64_t from, ByteTap tap) {
+  tap_ = std::move(tap);
+  tapNext_ = from;
+  if (tap_ && end_ > 0) FeedTap();
+}
+
+bool WavFile::DrainTap() {
+  if (!tap_ || fd_ < 0) return false;
+  if (tapNext_ != position_ && !Seek(tapNext_)) return false;
+  while (Refill()) {
+  }
+  return readError_.empty();
 }
 
 bool WavFile::Seek(std::uint64_t offset) {

@@ -16,6 +16,9 @@ inline constexpr std::size_t kFileChunkBytes = 128 * 1024;
 // end of the file, or -1 with errno set. Tests pass their own to simulate a failing disk.
 using ReadFunction = std::function<long(int fd, void* buffer, std::size_t size)>;
 
+// Sees bytes of a file as they are read, such as the sample data to be hashed.
+using ByteTap = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+
 // The length in bytes of the regular file at `path`; nothing, with the system's reason in
 // `reason`, when it has vanished, cannot be reached or is no regular file.
 std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string* reason);
@@ -60,6 +63,14 @@ class WavFile {
   // The offset of the next byte a read takes.
   std::uint64_t Position() const { return position_ - (end_ - begin_); }
 
+  // From now on the bytes from `from` on are handed to `tap` as the file layer reads them, each
+  // once and in file order, whatever records the caller takes, skips or seeks over: a byte is
+  // handed on only after every byte before it. Set any limit first. Open and Close remove it.
+  void Tap(std::uint64_t from, ByteTap tap);
+  // Reads on from the first byte not yet handed to the tap to the end (or the limit), handing
+  // every byte on; the read position is left at the end. False where a read fails.
+  bool DrainTap();
+
   // True only once a read has run past the end; a read ending exactly at the last byte leaves
   // it false.
   bool Eof() const { return eof_; }
@@ -68,6 +79,7 @@ class WavFile {
 
  private:
   bool Refill();
+  void FeedTap();
 
   ReadFunction read_;
   int fd_ = -1;
@@ -79,6 +91,8 @@ class WavFile {
   std::size_t end_ = 0;    // one past the last valid byte in buffer_
   std::uint64_t position_ = 0;          // file offset of the byte behind the buffer's last one
   std::uint64_t limit_ = UINT64_MAX;    // reads stop here
+  ByteTap tap_;
+  std::uint64_t tapNext_ = 0;  // the first byte not yet handed to tap_
 };
 
 }  // namespace velmaris

@@ -1,0 +1,123 @@
+#include "SampleDataHasher.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace velmaris::cli {
+
+namespace {
+
+// Pieces of one file waiting for its thread; with the file layer's 512 KiB reads, a few MiB.
+constexpr std::size_t kMostWaiting = 4;
+
+}  // namespace
+
+// One file's digest. On a thread, the pieces are copied into a short queue: the analysis may
+// reuse its buffer as soon as Data returns.
+class SampleDataHasher::Lane {
+ public:
+  Lane(Md5 md5, bool thread) : md5_(std::move(md5)) {
+    if (thread) thread_ = std::thread([this] { Work(); });
+  }
+
+  ~Lane() { Close(); }
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+
+  void Data(const std::uint8_t* bytes, std::size_t size) {
+    if (!thread_.joinable()) return md5_.Update(bytes, size);
+    std::vector<std::uint8_t> piece;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+      if (!spare_.empty()) {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    piece.assign(bytes, bytes + size);
+    {
+      const std::lock_guard lock(mutex_);
+      waiting_.push_back(std::move(piece));
+    }
+    changed_.notify_all();
+  }
+
+  void End() {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+
+  std::optional<Md5Digest> Finish() {
+    Close();
+    return ended_ ? md5_.Finish() : std::nullopt;
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !waiting_.empty() || closed_; });
+      if (waiting_.empty()) return;
+      std::vector<std::uint8_t> piece = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      changed_.notify_all();
+      md5_.Update(piece.data(), piece.size());
+      lock.lock();
+      spare_.push_back(std::move(piece));
+    }
+  }
+
+  // Hashes what is still waiting and ends the thread.
+  void Close() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  Md5 md5_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<std::uint8_t>> waiting_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // pieces hashed, kept for their memory
+  bool closed_ = false;
+  bool ended_ = false;
+  std::thread thread_;  // last: it starts once everything above exists
+};
+
+std::unique_ptr<SampleDataHasher> SampleDataHasher::Create(bool threads) {
+  PerFile<std::unique_ptr<Lane>> lanes;
+  for (int n : {1, 2}) {
+    std::optional<Md5> md5 = Md5::Start();
+    if (!md5) return nullptr;
+    lanes(n) = std::make_unique<Lane>(std::move(*md5), threads);
+  }
+  return std::unique_ptr<SampleDataHasher>(new SampleDataHasher(std::move(lanes)));
+}
+
+SampleDataHasher::SampleDataHasher(PerFile<std::unique_ptr<Lane>> lanes) : lanes_(std::move(lanes)) {}
+
+SampleDataHasher::~SampleDataHasher() = default;
+
+void SampleDataHasher::Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) {
+  lanes_(fileNumber)->Data(bytes, size);
+}
+
+void SampleDataHasher::End(int fileNumber) { lanes_(fileNumber)->End(); }
+
+PerFile<std::optional<Md5Digest>> SampleDataHasher::Finish() {
+  PerFile<std::optional<Md5Digest>> digests;
+  for (int n : {1, 2}) digests(n) = lanes_(n)->Finish();
+  return digests;
+}
+
+}  // namespace velmaris::cli

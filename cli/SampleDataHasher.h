@@ -1,0 +1,39 @@
+#pragma once
+
+// The MD5 of each file's sample data, fed by the analysis as it reads the files.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "AppState.h"
+#include "Md5.h"
+#include "RunOptions.h"
+
+namespace velmaris::cli {
+
+class SampleDataHasher final : public SampleDataObserver {
+ public:
+  // Nothing where MD5 is not available. With `threads`, each file is hashed on a thread of its
+  // own while the analysis reads on, so that the run takes about the time of hashing one file;
+  // without, on the caller's thread (folder mode, which runs pairs side by side already).
+  static std::unique_ptr<SampleDataHasher> Create(bool threads);
+  ~SampleDataHasher() override;
+  SampleDataHasher(const SampleDataHasher&) = delete;
+  SampleDataHasher& operator=(const SampleDataHasher&) = delete;
+
+  void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) override;
+  void End(int fileNumber) override;
+
+  // Once the run is over: the digest of each file whose sample data were seen to their end.
+  PerFile<std::optional<Md5Digest>> Finish();
+
+ private:
+  class Lane;
+  explicit SampleDataHasher(PerFile<std::unique_ptr<Lane>> lanes);
+
+  PerFile<std::unique_ptr<Lane>> lanes_;
+};
+
+}  // namespace velmaris::cli
