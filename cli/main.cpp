@@ -109,9 +109,8 @@ int Run(int argc, char** argv) {
       ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
   bool md5 = false;
   app.add_flag("--md5", md5,
-               "Also give the MD5 of each file's sample data (the data chunk without its pad byte; read the "
-               "window's way, the bytes from 44 on), also for a pair that is not compared, and check a BWF "
-               "MD5 chunk against it; folders: in the JSON only");
+               "Also give the MD5 of each file's sample data, compared or not, and check a BWF MD5 chunk "
+               "against it (folders: in the JSON only)");
 
   velmaris::AlignMode align = velmaris::AlignMode::FirstNonZero;
   const std::map<std::string, velmaris::AlignMode> aligns = {{"first-nonzero", velmaris::AlignMode::FirstNonZero},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileLayer.h"
 #include "WavWriter.h"
@@ -148,6 +150,88 @@ TEST(FileLayer, ALimitBelowWhatIsBufferedDropsTheBytesBehindIt) {
   file.ReadRecord(rest.data(), rest.size());
   EXPECT_TRUE(file.Eof());
   EXPECT_EQ(rest, (std::array<std::uint8_t, 4>{2, 3, 4, 0}));
+}
+
+// What a tap sees: every byte from its start to the end (or the limit), once and in order,
+// however the reader took, viewed, skipped and sought over them before the drain.
+struct TapStep {
+  enum Kind { Read, View, SkipZeros, Seek } kind;
+  std::uint64_t value;  // bytes to read or view, record size to skip, offset to seek to
+};
+
+struct TapCase {
+  const char* name;
+  std::uint64_t from;
+  std::uint64_t limit;  // UINT64_MAX for none
+  std::vector<TapStep> steps;
+};
+
+TEST(FileLayer, ATapSeesEveryByteFromItsStartOnceAndInOrder) {
+  TempDir dir;
+  // 1.3 MiB, so that reads cross the layer's 512 KiB chunks; zeros from 300000 to 400000.
+  std::vector<std::uint8_t> bytes(1300 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + 1);
+  std::fill(bytes.begin() + 300000, bytes.begin() + 400000, 0);
+  WriteBytes(dir.File("data.bin"), bytes);
+  using S = TapStep;
+  const std::vector<TapCase> cases = {
+      {"drained at once", 44, UINT64_MAX, {}},
+      {"records read, viewed and skipped, then the rest drained",
+       44,
+       UINT64_MAX,
+       {{S::Read, 299956}, {S::SkipZeros, 4}, {S::View, 4096}, {S::View, 600000}, {S::Read, 3}}},
+      {"read to the end before the drain", 44, UINT64_MAX, {{S::Read, 2 * 1024 * 1024}}},
+      {"a seek forward over bytes not read", 44, UINT64_MAX, {{S::Read, 1000}, {S::Seek, 900000}, {S::Read, 5000}}},
+      {"a seek back over bytes handed on", 44, UINT64_MAX, {{S::Read, 700000}, {S::Seek, 100}, {S::Read, 800000}}},
+      {"a limit ends the data", 78, 78 + 600001, {{S::Seek, 78}, {S::Read, 4096}}},
+      {"a start behind the end", 2 * 1024 * 1024, UINT64_MAX, {{S::Read, 100}}},
+  };
+  for (const TapCase& c : cases) {
+    WavFile file;
+    ASSERT_TRUE(file.Open(dir.File("data.bin"), nullptr));
+    std::array<std::uint8_t, 44> header{};
+    file.ReadRecord(header.data(), header.size());  // the buffer holds the start before the tap
+    if (c.limit != UINT64_MAX) {
+      ASSERT_TRUE(file.Seek(c.from));
+      file.LimitTo(c.limit);
+    }
+    std::vector<std::uint8_t> seen;
+    file.Tap(c.from, [&seen](const std::uint8_t* piece, std::size_t size) { seen.insert(seen.end(), piece, piece + size); });
+    std::vector<std::uint8_t> scratch(2 * 1024 * 1024);
+    for (const TapStep& step : c.steps) {
+      switch (step.kind) {
+        case S::Read: file.ReadRecord(scratch.data(), step.value); break;
+        case S::View: file.ViewRecord(step.value, scratch.data()); break;
+        case S::SkipZeros: EXPECT_GT(file.SkipZeroRecords(step.value), 0) << c.name; break;
+        case S::Seek: ASSERT_TRUE(file.Seek(step.value)) << c.name; break;
+      }
+    }
+    EXPECT_TRUE(file.DrainTap()) << c.name;
+    const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(c.limit, bytes.size()));
+    const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(c.from, end));
+    ASSERT_EQ(seen.size(), end - from) << c.name;
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from))) << c.name;
+    EXPECT_EQ(file.Position(), std::max<std::uint64_t>(end, c.from)) << c.name;
+  }
+}
+
+TEST(FileLayer, ADrainThatMeetsAReadErrorSaysSo) {
+  TempDir dir;
+  WriteBytes(dir.File("data.bin"), std::vector<std::uint8_t>(2 * 1024 * 1024, 5));
+  int reads = 0;
+  WavFile file([&reads](int fd, void* buffer, std::size_t size) -> long {
+    if (++reads == 3) {
+      errno = EIO;
+      return -1;
+    }
+    return static_cast<long>(::read(fd, buffer, size));
+  });
+  ASSERT_TRUE(file.Open(dir.File("data.bin"), nullptr));
+  std::size_t seen = 0;
+  file.Tap(0, [&seen](const std::uint8_t*, std::size_t size) { seen += size; });
+  EXPECT_FALSE(file.DrainTap());
+  EXPECT_EQ(seen, 2u * 512 * 1024) << "the two chunks read before the error";
+  EXPECT_FALSE(file.ReadError().empty());
 }
 
 }  // namespace

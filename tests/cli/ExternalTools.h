@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +21,29 @@ inline bool HaveTool(const std::string& tool) {
 
 // Runs a peer tool (sox, flac, metaflac) with arguments that the test chose itself; true when it
 // exited with 0. Arguments are quoted for the shell one by one.
-inline bool RunTool(const std::vector<std::string>& argv) {
+inline std::string ToolCommand(const std::vector<std::string>& argv) {
   std::string command;
   for (const std::string& arg : argv) {
     std::string quoted = "'";
     for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     command += quoted + "' ";
   }
-  command += ">/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+  return command;
+}
+
+inline bool RunTool(const std::vector<std::string>& argv) {
+  return std::system((ToolCommand(argv) + ">/dev/null 2>&1").c_str()) == 0;
+}
+
+// The same, giving the tool's standard output; nothing where it did not exit with 0.
+inline std::optional<std::string> ToolOutput(const std::vector<std::string>& argv) {
+  std::FILE* pipe = ::popen((ToolCommand(argv) + "2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
 }
 
 }  // namespace velmaris::testing

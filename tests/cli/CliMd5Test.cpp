@@ -1,0 +1,263 @@
+// --md5: the digest of each file's sample data, as metaflac and md5sum give it, and the check of
+// a BWF MD5 chunk; the verdict and the exit status are the same as without it.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliProcess.h"
+#include "ExternalTools.h"
+#include "WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+using nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes U16(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+Bytes U32(std::uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
+
+Bytes Chunk(const std::string& tag, const Bytes& payload) {
+  Bytes chunk = T(tag) + U32(static_cast<std::uint32_t>(payload.size())) + payload;
+  if (payload.size() % 2 == 1) chunk.push_back(0);
+  return chunk;
+}
+Bytes Riff(const Bytes& chunks) { return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks; }
+Bytes PlainFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 48000) {
+  const std::uint32_t align = channels * bits / 8u;
+  return Chunk("fmt ", U16(1) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits));
+}
+Bytes ExtensibleFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t mask, std::uint32_t rate = 48000) {
+  const std::uint32_t align = channels * bits / 8u;
+  const Bytes pcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  return Chunk("fmt ", U16(0xFFFE) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits) + U16(22) +
+                           U16(bits) + U32(mask) + pcm);
+}
+
+Bytes NoiseBytes(std::size_t count, unsigned seed) {
+  Bytes bytes(count);
+  unsigned x = seed * 2654435761u + 1;
+  for (std::uint8_t& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 16);
+  }
+  return bytes;
+}
+
+// The digest md5sum gives for `bytes`, written to a file of their own.
+std::string Md5sumOf(const TempDir& dir, const Bytes& bytes) {
+  WriteBytes(dir.File("payload.bin"), bytes);
+  const std::optional<std::string> out = ToolOutput({"md5sum", dir.File("payload.bin")});
+  return out ? out->substr(0, 32) : std::string("md5sum failed");
+}
+
+std::vector<std::string> Md5Args(const std::string& master, const std::string& copy) {
+  return {"--md5", "--json", master, copy};
+}
+
+struct FlacCase {
+  const char* name;
+  Bytes file;
+};
+
+void PrintTo(const FlacCase& c, std::ostream* out) { *out << c.name; }
+
+class Md5AgainstFlac : public ::testing::TestWithParam<FlacCase> {};
+
+// FLAC keeps the MD5 of the samples as little-endian signed integers, which is the WAV data for
+// 16 and 24 bits whose container equals the valid bits.
+TEST_P(Md5AgainstFlac, IsWhatMetaflacShowsForAFlacMadeFromTheFile) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  VELMARIS_REQUIRE_TOOL("metaflac");
+  TempDir dir;
+  WriteBytes(dir.File("m.wav"), GetParam().file);
+  ASSERT_TRUE(RunTool({"flac", "-s", "-f", "-o", dir.File("m.flac"), dir.File("m.wav")}));
+  const std::optional<std::string> shown = ToolOutput({"metaflac", "--show-md5sum", dir.File("m.flac")});
+  ASSERT_TRUE(shown);
+  const CliRun run = RunCli(Md5Args(dir.File("m.wav"), dir.File("m.wav")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const json j = json::parse(run.out);
+  EXPECT_EQ(j.at("master").at("audio_md5").get<std::string>() + "\n", *shown);
+  EXPECT_EQ(j.at("copy").at("audio_md5").get<std::string>() + "\n", *shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Md5AgainstFlac,
+    ::testing::Values(
+        FlacCase{"int16_stereo_canonical", Noise(3000, 5).Bytes()},
+        FlacCase{"int24_stereo_extensible_between_chunks",
+                 Riff(ExtensibleFmt(2, 24, 3) + Chunk("LIST", T("INFOISFT") + U32(2) + T("x")) +
+                      Chunk("data", NoiseBytes(6 * 5000, 6)) + Chunk("JUNK", Bytes(5, 1)))},
+        FlacCase{"int24_mono_odd_size_with_pad", Riff(PlainFmt(1, 24) + Chunk("data", NoiseBytes(3 * 4001, 7)) +
+                                                      Chunk("LIST", Bytes(12, 'y')))},
+        FlacCase{"int16_six_channels", Riff(ExtensibleFmt(6, 16, 0x3F) + Chunk("data", NoiseBytes(12 * 2500, 8)))}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The data chunk's payload, without its pad byte and without what stands around it.
+TEST(CliMd5, IsTheDigestOfTheDataChunkPayloadAlone) {
+  TempDir dir;
+  const Bytes data = NoiseBytes(2 * 777, 9);  // 777 mono 16-bit frames
+  const Bytes odd = NoiseBytes(301, 10);      // 8-bit mono: an odd size
+  WriteBytes(dir.File("m16.wav"), Riff(PlainFmt(1, 16) + Chunk("bext", Bytes(30, 2)) + Chunk("data", data) +
+                                       Chunk("LIST", Bytes(4, 3))));
+  WriteBytes(dir.File("m8.wav"), Riff(PlainFmt(1, 8) + Chunk("data", odd) + Chunk("JUNK", Bytes(6, 4))));
+  const std::string want16 = Md5sumOf(dir, data);
+  const std::string want8 = Md5sumOf(dir, odd);
+  const json a = json::parse(RunCli(Md5Args(dir.File("m16.wav"), dir.File("m16.wav"))).out);
+  EXPECT_EQ(a.at("master").at("audio_md5"), want16);
+  const json b = json::parse(RunCli(Md5Args(dir.File("m8.wav"), dir.File("m8.wav"))).out);
+  EXPECT_EQ(b.at("master").at("audio_md5"), want8);
+
+  // Read the window's way, the samples are every byte from 44 on, also behind the data size.
+  WavBuilder canonical = Noise(1000, 11);
+  canonical.Tail({1, 2, 3});
+  canonical.WriteTo(dir.File("w.wav"));
+  Bytes bytes = canonical.Bytes();
+  const json w = json::parse(RunCli({"--md5", "--json", "--layout", "window", dir.File("w.wav"), dir.File("w.wav")}).out);
+  EXPECT_EQ(w.at("master").at("audio_md5"), Md5sumOf(dir, Bytes(bytes.begin() + 44, bytes.end())));
+}
+
+// The report is the same as without --md5, and one line per file follows it; the exit status
+// is that of the pair also where it is not compared, whose files' digests are still given.
+TEST(CliMd5, TextLinesFollowTheUnchangedReportAndTheStatusStays) {
+  TempDir dir;
+  Noise(4000, 1).WriteTo(dir.File("m.wav"));
+  Noise(4000, 1).WriteTo(dir.File("same.wav"));
+  WithChangedSamples(4000, 1, {100}).WriteTo(dir.File("changed.wav"));
+  const Bytes mono = NoiseBytes(2 * 500, 12);
+  WriteBytes(dir.File("mono.wav"), Riff(PlainFmt(1, 16) + Chunk("data", mono)));
+  const Bytes m = Noise(4000, 1).Bytes();
+  const Bytes c = WithChangedSamples(4000, 1, {100}).Bytes();
+  const std::string digestM = Md5sumOf(dir, Bytes(m.begin() + 44, m.end()));
+  const std::string digestC = Md5sumOf(dir, Bytes(c.begin() + 44, c.end()));
+  const std::string digestMono = Md5sumOf(dir, mono);
+  struct Case {
+    const char* copy;
+    int status;
+    std::string digest2;
+  };
+  for (const Case& k : {Case{"same.wav", 0, digestM}, Case{"changed.wav", 1, digestC}, Case{"mono.wav", 2, digestMono}}) {
+    const CliRun plain = RunCli({dir.File("m.wav"), dir.File(k.copy)});
+    const CliRun run = RunCli({"--md5", dir.File("m.wav"), dir.File(k.copy)});
+    EXPECT_EQ(run.status, k.status) << k.copy;
+    EXPECT_EQ(plain.status, k.status) << k.copy;
+    EXPECT_EQ(run.out, plain.out + "MD5 of the sample data of File 1: " + digestM +
+                           "\nMD5 of the sample data of File 2: " + k.digest2 + "\n")
+        << k.copy;
+    EXPECT_EQ(run.err, plain.err) << k.copy;
+  }
+  // A file that cannot be opened has no digest to give: no line, and the status of the pair.
+  const CliRun missing = RunCli({"--md5", dir.File("m.wav"), dir.File("none.wav")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out.find("MD5 of"), std::string::npos) << missing.out;
+}
+
+// A BWF MD5 chunk behind the data, checked against the data where it is a digest's 16 bytes.
+TEST(CliMd5, AnMd5ChunkIsCheckedAgainstTheSampleData) {
+  TempDir dir;
+  const Bytes data = NoiseBytes(4 * 3000, 13);
+  Bytes digest;
+  {
+    const std::string hex = Md5sumOf(dir, data);
+    for (std::size_t i = 0; i < 32; i += 2) digest.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  Bytes wrong = digest;
+  wrong[15] ^= 0x01;
+  const Bytes twelve(digest.begin(), digest.begin() + 12);
+  const auto withChunk = [&](const Bytes& payload) {
+    return Riff(PlainFmt(2, 16, 44100) + Chunk("data", data) + Chunk("MD5 ", payload));
+  };
+  WriteBytes(dir.File("plain.wav"), Riff(PlainFmt(2, 16, 44100) + Chunk("data", data) + Chunk("JUNK", Bytes(2, 0))));
+  struct Case {
+    const char* name;
+    Bytes chunk;
+    json matches;
+    std::string problem;  // a line on standard error, or none
+  };
+  const Case cases[] = {
+      {"a chunk that matches", digest, true, ""},
+      {"a chunk that does not match", wrong, false, ": its MD5 chunk does not match its sample data\n"},
+      {"a chunk of 12 bytes, which is no digest", twelve, nullptr, ""},
+  };
+  const auto hex = [](const Bytes& bytes) {
+    std::string text;
+    for (const std::uint8_t b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+    return text;
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir.File("c.wav"), withChunk(c.chunk));
+    const CliRun run = RunCli(Md5Args(dir.File("plain.wav"), dir.File("c.wav")));
+    // The samples are the same: the pair is identical whatever the chunk says.
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j.at("verdict"), "identical") << c.name;
+    EXPECT_EQ(j.at("master").at("embedded_md5"), nullptr) << c.name;
+    EXPECT_EQ(j.at("copy").at("embedded_md5"), (json{{"value", hex(c.chunk)}, {"matches", c.matches}})) << c.name;
+    EXPECT_EQ(j.at("copy").at("audio_md5"), hex(digest)) << c.name;
+    EXPECT_EQ(run.err, c.problem.empty() ? "" : "velmaris-cli: " + dir.File("c.wav") + c.problem) << c.name;
+
+    // Without --md5 nothing is hashed: the chunk is given as stored, unchecked.
+    const json unchecked = json::parse(RunCli({"--json", dir.File("plain.wav"), dir.File("c.wav")}).out);
+    EXPECT_EQ(unchecked.at("copy").at("embedded_md5"), (json{{"value", hex(c.chunk)}, {"matches", nullptr}}))
+        << c.name;
+    EXPECT_EQ(unchecked.at("copy").at("audio_md5"), nullptr) << c.name;
+  }
+}
+
+// Where OpenSSL's configuration leaves MD5 out, the run says so in one line and goes on.
+TEST(CliMd5, WithoutMd5InTheLibraryTheRunSaysSoAndKeepsItsStatus) {
+  TempDir dir;
+  {
+    std::ofstream config(dir.File("openssl.cnf"));
+    config << "openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n"
+              "[provider_sect]\nbase = base_sect\n[base_sect]\nactivate = 1\n";
+  }
+  Noise(2000, 3).WriteTo(dir.File("m.wav"));
+  WithChangedSamples(2000, 3, {7}).WriteTo(dir.File("c.wav"));
+  CliEnvironment environment;
+  environment.variables["OPENSSL_CONF"] = dir.File("openssl.cnf");
+  const CliRun plain = RunCli({dir.File("m.wav"), dir.File("c.wav")}, environment);
+  const CliRun run = RunCli({"--md5", dir.File("m.wav"), dir.File("c.wav")}, environment);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, plain.out);
+  EXPECT_EQ(run.err, plain.err + "velmaris-cli: MD5 not available\n");
+  const CliRun asJson = RunCli(Md5Args(dir.File("m.wav"), dir.File("c.wav")), environment);
+  EXPECT_EQ(asJson.status, 1);
+  const json j = json::parse(asJson.out);
+  EXPECT_EQ(j.at("master").at("audio_md5"), nullptr);
+  EXPECT_EQ(j.at("problems"), json::array({"MD5 not available"}));
+}
+
+// Folder mode hashes too, one pair after the other on each worker, and gives the digests in
+// its JSON.
+TEST(CliMd5, FolderModeGivesTheDigestsInItsJson) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "m");
+  std::filesystem::create_directories(dir.path() / "c");
+  const WavBuilder file = Noise(1500, 4);
+  file.WriteTo(dir.File("m/a.wav"));
+  file.WriteTo(dir.File("c/a.wav"));
+  const Bytes bytes = file.Bytes();
+  const CliRun run = RunCli({"--md5", "--json", dir.File("m"), dir.File("c")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const json j = json::parse(run.out);
+  ASSERT_EQ(j.size(), 1u) << run.out;
+  const std::string want = Md5sumOf(dir, Bytes(bytes.begin() + 44, bytes.end()));
+  EXPECT_EQ(j.at(0).at("master").at("audio_md5"), want);
+  EXPECT_EQ(j.at(0).at("copy").at("audio_md5"), want);
+}
+
+}  // namespace
+}  // namespace velmaris::testing
