@@ -263,6 +263,46 @@ std::string CheckRun(const std::string& report, const AppState& state, const Ana
   return {};
 }
 
+namespace {
+
+class Recorder : public SampleDataObserver {
+ public:
+  void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) override {
+    observed.seen(fileNumber).insert(observed.seen(fileNumber).end(), bytes, bytes + size);
+  }
+  void End(int fileNumber) override { ++observed.ends(fileNumber); }
+  Observed observed;
+};
+
+bool DataMissing(const DataLayout& layout) {
+  return std::any_of(layout.faults.begin(), layout.faults.end(),
+                     [](const LayoutFault& f) { return f.name == layout_fault::kDataMissing; });
+}
+
+}  // namespace
+
+std::string CheckObserved(const AnalysisResult& result, const Observed& observed,
+                          const PerFile<std::vector<std::uint8_t>>& files) {
+  const bool formatsRead = result.files(1).opened && result.files(2).opened;
+  for (int n : {1, 2}) {
+    const std::vector<std::uint8_t>& bytes = files(n);
+    const DataLayout& layout = result.files(n).layout;
+    const bool located = formatsRead && (layout.reading == LayoutReading::Window || !DataMissing(layout));
+    std::vector<std::uint8_t> want;
+    if (located) {
+      const std::uint64_t from = std::min<std::uint64_t>(layout.dataOffset, bytes.size());
+      const std::uint64_t end = layout.reading == LayoutReading::Window
+                                    ? bytes.size()
+                                    : std::min<std::uint64_t>(from + layout.dataBytes, bytes.size());
+      want.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    const std::string file = "file " + IntToText(n) + ": ";
+    if (observed.ends(n) != (located ? 1 : 0)) return file + "the observer's End came " + IntToText(observed.ends(n)) + " times";
+    if (observed.seen(n) != want) return file + "the observer saw other bytes than the sample data";
+  }
+  return {};
+}
+
 std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder) {
   const SplitInput input = Split(data, size);
   const std::filesystem::path master = folder / "master.wav";
@@ -312,18 +352,25 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
       return "the second run of the same pair wrote a different report";
     }
   }
-  // The command line's readings: auto (its default) and every file by its chunks.
+  // The command line's readings: auto (its default) and every file by its chunks, each with an
+  // observer of the sample data.
+  PerFile<std::vector<std::uint8_t>> bytes;
+  bytes(1) = input.master;
+  bytes(2) = input.copy;
   for (const LayoutMode mode : {LayoutMode::Auto, LayoutMode::Chunks}) {
     testing::FakeHost host;
+    Recorder recorder;
     RunOptions options;
     options.layout = mode;
+    options.observer = &recorder;
     AnalysisResult result;
     try {
       result = AnalyseFiles(state, host, options);
     } catch (const std::exception& error) {
       return std::string("the chunk-reading analysis threw: ") + error.what();
     }
-    const std::string fault = CheckLayoutRun(host.report, result);
+    std::string fault = CheckLayoutRun(host.report, result);
+    if (fault.empty()) fault = CheckObserved(result, recorder.observed, bytes);
     if (!fault.empty()) return (mode == LayoutMode::Auto ? "auto layout: " : "chunks layout: ") + fault;
   }
   if (OpenDescriptors() != descriptorsBefore) return "a file was left open";

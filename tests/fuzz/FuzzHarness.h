@@ -35,10 +35,22 @@ std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength);
 // reading leaves anywhere, and checks both readings. Empty when all held, otherwise the fault.
 std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t fileLength);
 
+// What a run's observer saw of each file (the bytes handed to it and the End calls), held
+// against the file's bytes: the data as the run's reading of the file places them, whole, or
+// nothing at all where the run stopped before the formats or the file has no data chunk.
+struct Observed {
+  PerFile<std::vector<std::uint8_t>> seen;
+  PerFile<int> ends;
+};
+std::string CheckObserved(const AnalysisResult& result, const Observed& observed,
+                          const PerFile<std::vector<std::uint8_t>>& files);
+
 // Writes the input's two files into `folder` and analyses the pair twice in one AppState,
 // answering the frame-count question first with Cancel and then with OK, and reads the chunk
-// layout of each file (CheckChunkReading). Returns an empty
-// text when every run kept the invariants, otherwise the first fault found.
+// layout of each file (CheckChunkReading). Two more runs read the pair as the command line does
+// (auto, and every file by its chunks), each with an observer of the sample data
+// (CheckObserved). Returns an empty text when every run kept the invariants, otherwise the
+// first fault found.
 std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder);
 
 }  // namespace velmaris::fuzz

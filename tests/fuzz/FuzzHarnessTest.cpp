@@ -166,6 +166,48 @@ TEST(FuzzInvariants, CatchImpossibleLayouts) {
   }
 }
 
+TEST(FuzzInvariants, CatchAnObserverThatSawTheWrongBytes) {
+  PerFile<Bytes> files;
+  files(1) = Bytes(50, 1);
+  files(1)[45] = 2;
+  files(2) = Bytes(60, 3);
+  AnalysisResult result;
+  result.files(1).opened = result.files(2).opened = true;
+  result.files(1).layout.reading = LayoutReading::Window;  // bytes 44 to 50
+  result.files(2).layout.reading = LayoutReading::Chunks;
+  result.files(2).layout.dataOffset = 20;
+  result.files(2).layout.dataBytes = 30;
+  Observed good;
+  good.seen(1) = Bytes(files(1).begin() + 44, files(1).end());
+  good.seen(2) = Bytes(30, 3);
+  good.ends(1) = good.ends(2) = 1;
+  ASSERT_EQ(CheckObserved(result, good, files), "");
+
+  struct Case {
+    void (*spoil)(AnalysisResult&, Observed&);
+    std::string fault;
+  };
+  const Case cases[] = {
+      {[](AnalysisResult&, Observed& o) { o.seen(1).pop_back(); },
+       "file 1: the observer saw other bytes than the sample data"},
+      {[](AnalysisResult&, Observed& o) { std::swap(o.seen(1)[0], o.seen(1)[1]); },
+       "file 1: the observer saw other bytes than the sample data"},
+      {[](AnalysisResult&, Observed& o) { o.seen(2).push_back(0); },
+       "file 2: the observer saw other bytes than the sample data"},
+      {[](AnalysisResult&, Observed& o) { o.ends(2) = 2; }, "file 2: the observer's End came 2 times"},
+      {[](AnalysisResult&, Observed& o) { o.ends(1) = 0; }, "file 1: the observer's End came 0 times"},
+      {[](AnalysisResult& r, Observed&) { r.files(2).layout.faults.push_back({"data_missing", "data missing", "-", true}); },
+       "file 2: the observer's End came 1 times"},
+      {[](AnalysisResult& r, Observed&) { r.files(1).opened = false; }, "file 1: the observer's End came 1 times"},
+  };
+  for (const Case& c : cases) {
+    AnalysisResult spoiltResult = result;
+    Observed spoilt = good;
+    c.spoil(spoiltResult, spoilt);
+    EXPECT_EQ(CheckObserved(spoiltResult, spoilt, files), c.fault);
+  }
+}
+
 TEST(FuzzSeeds, EverySeedKeepsTheInvariants) {
   const auto seeds = SeedInputs();
   ASSERT_GE(seeds.size(), 5u);
