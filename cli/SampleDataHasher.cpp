@@ -1,5 +1,6 @@
 #include "SampleDataHasher.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,7 +12,10 @@ namespace velmaris::cli {
 
 namespace {
 
-// Pieces of one file waiting for its thread; with the file layer's 512 KiB reads, a few MiB.
+// The file layer's reads are gathered into pieces of this size before they go to the thread,
+// so that the thread wakes a few hundred times for a long file rather than thousands.
+constexpr std::size_t kPieceBytes = 512 * 1024;
+// Pieces of one file waiting for its thread: with the one filled and the one hashed, 3 MiB.
 constexpr std::size_t kMostWaiting = 4;
 
 }  // namespace
@@ -30,24 +34,18 @@ class SampleDataHasher::Lane {
 
   void Data(const std::uint8_t* bytes, std::size_t size) {
     if (!thread_.joinable()) return md5_.Update(bytes, size);
-    std::vector<std::uint8_t> piece;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
-      if (!spare_.empty()) {
-        piece = std::move(spare_.back());
-        spare_.pop_back();
-      }
+    while (size > 0) {
+      if (filling_.capacity() == 0) filling_ = TakeSpare();
+      const std::size_t take = std::min(size, kPieceBytes - filling_.size());
+      filling_.insert(filling_.end(), bytes, bytes + take);
+      bytes += take;
+      size -= take;
+      if (filling_.size() == kPieceBytes) Hand();
     }
-    piece.assign(bytes, bytes + size);
-    {
-      const std::lock_guard lock(mutex_);
-      waiting_.push_back(std::move(piece));
-    }
-    changed_.notify_all();
   }
 
   void End() {
+    if (!filling_.empty()) Hand();
     const std::lock_guard lock(mutex_);
     ended_ = true;
   }
@@ -73,6 +71,31 @@ class SampleDataHasher::Lane {
     }
   }
 
+  // An empty piece with room for kPieceBytes, once fewer than kMostWaiting wait.
+  std::vector<std::uint8_t> TakeSpare() {
+    std::vector<std::uint8_t> piece;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+      if (!spare_.empty()) {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    piece.clear();
+    piece.reserve(kPieceBytes);
+    return piece;
+  }
+
+  void Hand() {
+    {
+      const std::lock_guard lock(mutex_);
+      waiting_.push_back(std::move(filling_));
+    }
+    filling_ = {};
+    changed_.notify_all();
+  }
+
   // Hashes what is still waiting and ends the thread.
   void Close() {
     if (!thread_.joinable()) return;
@@ -89,6 +112,7 @@ class SampleDataHasher::Lane {
   std::condition_variable changed_;
   std::deque<std::vector<std::uint8_t>> waiting_;
   std::vector<std::vector<std::uint8_t>> spare_;  // pieces hashed, kept for their memory
+  std::vector<std::uint8_t> filling_;              // the caller's side only
   bool closed_ = false;
   bool ended_ = false;
   std::thread thread_;  // last: it starts once everything above exists

@@ -168,7 +168,7 @@ struct TapCase {
 
 TEST(FileLayer, ATapSeesEveryByteFromItsStartOnceAndInOrder) {
   TempDir dir;
-  // 1.3 MiB, so that reads cross the layer's 512 KiB chunks; zeros from 300000 to 400000.
+  // 1.3 MiB, so that reads cross the layer's pieces; zeros from 300000 to 400000.
   std::vector<std::uint8_t> bytes(1300 * 1024);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + 1);
   std::fill(bytes.begin() + 300000, bytes.begin() + 400000, 0);
@@ -219,18 +219,22 @@ TEST(FileLayer, ADrainThatMeetsAReadErrorSaysSo) {
   TempDir dir;
   WriteBytes(dir.File("data.bin"), std::vector<std::uint8_t>(2 * 1024 * 1024, 5));
   int reads = 0;
-  WavFile file([&reads](int fd, void* buffer, std::size_t size) -> long {
+  std::size_t delivered = 0;
+  WavFile file([&reads, &delivered](int fd, void* buffer, std::size_t size) -> long {
     if (++reads == 3) {
       errno = EIO;
       return -1;
     }
-    return static_cast<long>(::read(fd, buffer, size));
+    const long got = static_cast<long>(::read(fd, buffer, size));
+    delivered += static_cast<std::size_t>(got);
+    return got;
   });
   ASSERT_TRUE(file.Open(dir.File("data.bin"), nullptr));
   std::size_t seen = 0;
   file.Tap(0, [&seen](const std::uint8_t*, std::size_t size) { seen += size; });
   EXPECT_FALSE(file.DrainTap());
-  EXPECT_EQ(seen, 2u * 512 * 1024) << "the two chunks read before the error";
+  EXPECT_GT(delivered, 0u);
+  EXPECT_EQ(seen, delivered) << "what was read before the error";
   EXPECT_FALSE(file.ReadError().empty());
 }
 
