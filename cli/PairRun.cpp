@@ -125,7 +125,6 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const RunSettings& sett
   RunOptions options = settings.options;
   std::unique_ptr<SampleDataHasher> hasher;
   if (settings.md5) {
-    outcome.md5Asked = true;
     hasher = SampleDataHasher::Create(settings.md5OnThreads);
     outcome.md5Unavailable = !hasher;
     options.observer = hasher.get();
@@ -133,7 +132,9 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const RunSettings& sett
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
   if (!hasher) return;
   outcome.audioMd5 = hasher->Finish();
-  for (int n : {1, 2}) outcome.embeddedMd5Matches(n) = EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n));
+  for (int n : {1, 2}) {
+    outcome.embeddedMd5Matches(n) = EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n));
+  }
 }
 
 std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
@@ -141,7 +142,8 @@ std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
   if (outcome.md5Unavailable) problems.emplace_back("MD5 not available");
   for (int n : {1, 2}) {
     if (outcome.embeddedMd5Matches(n) == false) {
-      problems.push_back(EscapedName(outcome.result.files(n).path) + ": its MD5 chunk does not match its sample data");
+      problems.push_back(EscapedName(outcome.result.files(n).path) +
+                         ": its MD5 chunk does not match its sample data");
     }
   }
   return problems;
@@ -154,7 +156,8 @@ std::vector<std::string> Md5Lines(const PairOutcome& outcome) {
   for (int n : {1, 2}) {
     const std::optional<Md5Digest>& digest = outcome.audioMd5(n);
     if (digest) {
-      lines.push_back("MD5 of the sample data of File " + IntToText(n) + ": " + HexText(digest->data(), digest->size()));
+      lines.push_back("MD5 of the sample data of File " + IntToText(n) + ": " +
+                      HexText(digest->data(), digest->size()));
     }
   }
   return lines;

@@ -20,8 +20,8 @@ struct RunSettings {
   std::optional<float> fixedClock;
   RunOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
   ReadFunction read;  // the file layer's system read, where folder mode checks what it opened
-  bool md5 = false;           // hash each file's sample data
-  bool md5OnThreads = true;   // one thread per file for it
+  bool md5 = false;          // hash each file's sample data
+  bool md5OnThreads = true;  // one thread per file for it
 };
 
 // One pair's run: what the analysis found, its report (LF line ends) and message lines, the
@@ -36,7 +36,6 @@ struct PairOutcome {
   Verdict verdict = Verdict::NotCompared;
   // With md5: the digest of each file's sample data where they were read to their end, and
   // whether a BWF MD5 chunk of 16 bytes holds it (nothing where either is missing).
-  bool md5Asked = false;
   bool md5Unavailable = false;  // the library gives no MD5
   PerFile<std::optional<Md5Digest>> audioMd5;
   PerFile<std::optional<bool>> embeddedMd5Matches;

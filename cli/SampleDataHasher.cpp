@@ -112,7 +112,7 @@ class SampleDataHasher::Lane {
   std::condition_variable changed_;
   std::deque<std::vector<std::uint8_t>> waiting_;
   std::vector<std::vector<std::uint8_t>> spare_;  // pieces hashed, kept for their memory
-  std::vector<std::uint8_t> filling_;              // the caller's side only
+  std::vector<std::uint8_t> filling_;             // the caller's side only
   bool closed_ = false;
   bool ended_ = false;
   std::thread thread_;  // last: it starts once everything above exists

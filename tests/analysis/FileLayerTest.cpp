@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,7 +182,10 @@ TEST(FileLayer, ATapSeesEveryByteFromItsStartOnceAndInOrder) {
        UINT64_MAX,
        {{S::Read, 299956}, {S::SkipZeros, 4}, {S::View, 4096}, {S::View, 600000}, {S::Read, 3}}},
       {"read to the end before the drain", 44, UINT64_MAX, {{S::Read, 2 * 1024 * 1024}}},
-      {"a seek forward over bytes not read", 44, UINT64_MAX, {{S::Read, 1000}, {S::Seek, 900000}, {S::Read, 5000}}},
+      {"a seek forward over bytes not read",
+       44,
+       UINT64_MAX,
+       {{S::Read, 1000}, {S::Seek, 900000}, {S::Read, 5000}}},
       {"a seek back over bytes handed on", 44, UINT64_MAX, {{S::Read, 700000}, {S::Seek, 100}, {S::Read, 800000}}},
       {"a limit ends the data", 78, 78 + 600001, {{S::Seek, 78}, {S::Read, 4096}}},
       {"a start behind the end", 2 * 1024 * 1024, UINT64_MAX, {{S::Read, 100}}},
@@ -196,7 +200,9 @@ TEST(FileLayer, ATapSeesEveryByteFromItsStartOnceAndInOrder) {
       file.LimitTo(c.limit);
     }
     std::vector<std::uint8_t> seen;
-    file.Tap(c.from, [&seen](const std::uint8_t* piece, std::size_t size) { seen.insert(seen.end(), piece, piece + size); });
+    file.Tap(c.from, [&seen](const std::uint8_t* piece, std::size_t size) {
+      seen.insert(seen.end(), piece, piece + size);
+    });
     std::vector<std::uint8_t> scratch(2 * 1024 * 1024);
     for (const TapStep& step : c.steps) {
       switch (step.kind) {

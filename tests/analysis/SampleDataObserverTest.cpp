@@ -63,7 +63,9 @@ Bytes Fmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 44100
   const std::uint32_t align = channels * bits / 8u;
   return Chunk("fmt ", U16(1) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits));
 }
-Bytes Riff(const Bytes& chunks) { return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks; }
+Bytes Riff(const Bytes& chunks) {
+  return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks;
+}
 // A canonical 44-byte file around 16-bit stereo data.
 Bytes Canonical(const Bytes& data) { return Riff(Fmt(2, 16) + Chunk("data", data)); }
 
@@ -93,25 +95,85 @@ std::vector<ObserverCase> Cases() {
   const Bytes truncated = Riff(Fmt(2, 16) + Chunk("data", data, 50000));
   const Bytes noData = Riff(Fmt(2, 16) + Chunk("LIST", data));
   return {
-      {"a canonical pair compared", LayoutMode::Auto, Canonical(data), Canonical(changed), {},
-       data, changed, Verdict::Different},
-      {"a long silence skipped before the sound", LayoutMode::Auto, Canonical(silenceFirst), Canonical(silenceFirst),
-       {}, silenceFirst, silenceFirst, Verdict::Identical},
-      {"the copy's overhang", LayoutMode::Auto, Canonical(data), Canonical(longer), {}, data, longer,
+      {"a canonical pair compared",
+       LayoutMode::Auto,
+       Canonical(data),
+       Canonical(changed),
+       {},
+       data,
+       changed,
        Verdict::Different},
-      {"read the window's way, a header declaring no data: every byte from 44 on", LayoutMode::Window,
-       declaresNothing, declaresNothing + Bytes(3, 9), {}, data, data + Bytes(3, 9), Verdict::NotCompared},
-      {"a canonical master and a copy with chunks around its data", LayoutMode::Auto, Canonical(data), withList, {},
-       data, data, Verdict::Identical},
-      {"odd-sized data: without the pad byte and the chunk behind", LayoutMode::Chunks, mono24, mono24, {}, odd24,
-       odd24, Verdict::Identical},
-      {"not comparable: each file still whole", LayoutMode::Auto, Canonical(data), mono24, {}, data, odd24,
-       Verdict::NotCompared},
-      {"frame counts differ and the question is cancelled", LayoutMode::Auto, Canonical(data), Canonical(longer),
-       {MessageAnswer::Cancel}, data, longer, Verdict::NotCompared},
-      {"truncated data: the bytes present", LayoutMode::Chunks, Canonical(data), truncated, {}, data, data,
+      {"a long silence skipped before the sound",
+       LayoutMode::Auto,
+       Canonical(silenceFirst),
+       Canonical(silenceFirst),
+       {},
+       silenceFirst,
+       silenceFirst,
        Verdict::Identical},
-      {"no data chunk: nothing, and no end", LayoutMode::Chunks, Canonical(data), noData, {}, data, std::nullopt,
+      {"the copy's overhang",
+       LayoutMode::Auto,
+       Canonical(data),
+       Canonical(longer),
+       {},
+       data,
+       longer,
+       Verdict::Different},
+      {"read the window's way, a header declaring no data: every byte from 44 on",
+       LayoutMode::Window,
+       declaresNothing,
+       declaresNothing + Bytes(3, 9),
+       {},
+       data,
+       data + Bytes(3, 9),
+       Verdict::NotCompared},
+      {"a canonical master and a copy with chunks around its data",
+       LayoutMode::Auto,
+       Canonical(data),
+       withList,
+       {},
+       data,
+       data,
+       Verdict::Identical},
+      {"odd-sized data: without the pad byte and the chunk behind",
+       LayoutMode::Chunks,
+       mono24,
+       mono24,
+       {},
+       odd24,
+       odd24,
+       Verdict::Identical},
+      {"not comparable: each file still whole",
+       LayoutMode::Auto,
+       Canonical(data),
+       mono24,
+       {},
+       data,
+       odd24,
+       Verdict::NotCompared},
+      {"frame counts differ and the question is cancelled",
+       LayoutMode::Auto,
+       Canonical(data),
+       Canonical(longer),
+       {MessageAnswer::Cancel},
+       data,
+       longer,
+       Verdict::NotCompared},
+      {"truncated data: the bytes present",
+       LayoutMode::Chunks,
+       Canonical(data),
+       truncated,
+       {},
+       data,
+       data,
+       Verdict::Identical},
+      {"no data chunk: nothing, and no end",
+       LayoutMode::Chunks,
+       Canonical(data),
+       noData,
+       {},
+       data,
+       std::nullopt,
        Verdict::NotCompared},
   };
 }
@@ -147,7 +209,8 @@ TEST(SampleDataObserver, SeesEveryByteOfTheSampleDataOnceInOrder) {
     const AnalysisResult plain = AnalyseFiles(state, plainHost, RunOptions{c.layout});
     EXPECT_EQ(plain.verdict, result.verdict) << c.name;
     if (result.comparison) {
-      for (int n : {1, 2}) EXPECT_EQ(plain.comparison->unreadBytes(n), result.comparison->unreadBytes(n)) << c.name;
+      for (int n : {1, 2})
+        EXPECT_EQ(plain.comparison->unreadBytes(n), result.comparison->unreadBytes(n)) << c.name;
     }
   }
 }

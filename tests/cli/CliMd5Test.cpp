@@ -34,16 +34,19 @@ Bytes Chunk(const std::string& tag, const Bytes& payload) {
   if (payload.size() % 2 == 1) chunk.push_back(0);
   return chunk;
 }
-Bytes Riff(const Bytes& chunks) { return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks; }
+Bytes Riff(const Bytes& chunks) {
+  return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks;
+}
 Bytes PlainFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 48000) {
   const std::uint32_t align = channels * bits / 8u;
   return Chunk("fmt ", U16(1) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits));
 }
 Bytes ExtensibleFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t mask, std::uint32_t rate = 48000) {
   const std::uint32_t align = channels * bits / 8u;
-  const Bytes pcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-  return Chunk("fmt ", U16(0xFFFE) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits) + U16(22) +
-                           U16(bits) + U32(mask) + pcm);
+  const Bytes pcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                     0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  return Chunk("fmt ", U16(0xFFFE) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits) +
+                           U16(22) + U16(bits) + U32(mask) + pcm);
 }
 
 Bytes NoiseBytes(std::size_t count, unsigned seed) {
@@ -95,14 +98,15 @@ TEST_P(Md5AgainstFlac, IsWhatMetaflacShowsForAFlacMadeFromTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Md5AgainstFlac,
-    ::testing::Values(
-        FlacCase{"int16_stereo_canonical", Noise(3000, 5).Bytes()},
-        FlacCase{"int24_stereo_extensible_between_chunks",
-                 Riff(ExtensibleFmt(2, 24, 3) + Chunk("LIST", T("INFOISFT") + U32(2) + T("x")) +
-                      Chunk("data", NoiseBytes(6 * 5000, 6)) + Chunk("JUNK", Bytes(5, 1)))},
-        FlacCase{"int24_mono_odd_size_with_pad", Riff(PlainFmt(1, 24) + Chunk("data", NoiseBytes(3 * 4001, 7)) +
-                                                      Chunk("LIST", Bytes(12, 'y')))},
-        FlacCase{"int16_six_channels", Riff(ExtensibleFmt(6, 16, 0x3F) + Chunk("data", NoiseBytes(12 * 2500, 8)))}),
+    ::testing::Values(FlacCase{"int16_stereo_canonical", Noise(3000, 5).Bytes()},
+                      FlacCase{"int24_stereo_extensible_between_chunks",
+                               Riff(ExtensibleFmt(2, 24, 3) + Chunk("LIST", T("INFOISFT") + U32(2) + T("x")) +
+                                    Chunk("data", NoiseBytes(6 * 5000, 6)) + Chunk("JUNK", Bytes(5, 1)))},
+                      FlacCase{"int24_mono_odd_size_with_pad",
+                               Riff(PlainFmt(1, 24) + Chunk("data", NoiseBytes(3 * 4001, 7)) +
+                                    Chunk("LIST", Bytes(12, 'y')))},
+                      FlacCase{"int16_six_channels",
+                               Riff(ExtensibleFmt(6, 16, 0x3F) + Chunk("data", NoiseBytes(12 * 2500, 8)))}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The data chunk's payload, without its pad byte and without what stands around it.
@@ -125,7 +129,8 @@ TEST(CliMd5, IsTheDigestOfTheDataChunkPayloadAlone) {
   canonical.Tail({1, 2, 3});
   canonical.WriteTo(dir.File("w.wav"));
   Bytes bytes = canonical.Bytes();
-  const json w = json::parse(RunCli({"--md5", "--json", "--layout", "window", dir.File("w.wav"), dir.File("w.wav")}).out);
+  const json w =
+      json::parse(RunCli({"--md5", "--json", "--layout", "window", dir.File("w.wav"), dir.File("w.wav")}).out);
   EXPECT_EQ(w.at("master").at("audio_md5"), Md5sumOf(dir, Bytes(bytes.begin() + 44, bytes.end())));
 }
 
@@ -148,7 +153,8 @@ TEST(CliMd5, TextLinesFollowTheUnchangedReportAndTheStatusStays) {
     int status;
     std::string digest2;
   };
-  for (const Case& k : {Case{"same.wav", 0, digestM}, Case{"changed.wav", 1, digestC}, Case{"mono.wav", 2, digestMono}}) {
+  for (const Case& k :
+       {Case{"same.wav", 0, digestM}, Case{"changed.wav", 1, digestC}, Case{"mono.wav", 2, digestMono}}) {
     const CliRun plain = RunCli({dir.File("m.wav"), dir.File(k.copy)});
     const CliRun run = RunCli({"--md5", dir.File("m.wav"), dir.File(k.copy)});
     EXPECT_EQ(run.status, k.status) << k.copy;
@@ -171,7 +177,8 @@ TEST(CliMd5, AnMd5ChunkIsCheckedAgainstTheSampleData) {
   Bytes digest;
   {
     const std::string hex = Md5sumOf(dir, data);
-    for (std::size_t i = 0; i < 32; i += 2) digest.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i < 32; i += 2)
+      digest.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   Bytes wrong = digest;
   wrong[15] ^= 0x01;
@@ -179,7 +186,8 @@ TEST(CliMd5, AnMd5ChunkIsCheckedAgainstTheSampleData) {
   const auto withChunk = [&](const Bytes& payload) {
     return Riff(PlainFmt(2, 16, 44100) + Chunk("data", data) + Chunk("MD5 ", payload));
   };
-  WriteBytes(dir.File("plain.wav"), Riff(PlainFmt(2, 16, 44100) + Chunk("data", data) + Chunk("JUNK", Bytes(2, 0))));
+  WriteBytes(dir.File("plain.wav"),
+             Riff(PlainFmt(2, 16, 44100) + Chunk("data", data) + Chunk("JUNK", Bytes(2, 0))));
   struct Case {
     const char* name;
     Bytes chunk;

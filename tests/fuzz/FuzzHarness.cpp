@@ -294,10 +294,12 @@ std::string CheckObserved(const AnalysisResult& result, const Observed& observed
       const std::uint64_t end = layout.reading == LayoutReading::Window
                                     ? bytes.size()
                                     : std::min<std::uint64_t>(from + layout.dataBytes, bytes.size());
-      want.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+      want.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(end));
     }
     const std::string file = "file " + IntToText(n) + ": ";
-    if (observed.ends(n) != (located ? 1 : 0)) return file + "the observer's End came " + IntToText(observed.ends(n)) + " times";
+    if (observed.ends(n) != (located ? 1 : 0))
+      return file + "the observer's End came " + IntToText(observed.ends(n)) + " times";
     if (observed.seen(n) != want) return file + "the observer saw other bytes than the sample data";
   }
   return {};

@@ -196,7 +196,9 @@ TEST(FuzzInvariants, CatchAnObserverThatSawTheWrongBytes) {
        "file 2: the observer saw other bytes than the sample data"},
       {[](AnalysisResult&, Observed& o) { o.ends(2) = 2; }, "file 2: the observer's End came 2 times"},
       {[](AnalysisResult&, Observed& o) { o.ends(1) = 0; }, "file 1: the observer's End came 0 times"},
-      {[](AnalysisResult& r, Observed&) { r.files(2).layout.faults.push_back({"data_missing", "data missing", "-", true}); },
+      {[](AnalysisResult& r, Observed&) {
+         r.files(2).layout.faults.push_back({"data_missing", "data missing", "-", true});
+       },
        "file 2: the observer's End came 1 times"},
       {[](AnalysisResult& r, Observed&) { r.files(1).opened = false; }, "file 1: the observer's End came 1 times"},
   };
