@@ -215,6 +215,46 @@ TEST(SampleDataObserver, SeesEveryByteOfTheSampleDataOnceInOrder) {
   }
 }
 
+// The offset search reads both files ahead and goes back to their start, and the suggestion
+// pass reads again after the comparison; the observer still sees each byte once, in order.
+TEST(SampleDataObserver, TheOffsetSearchesLeaveTheDataSeenOnceInOrder) {
+  TempDir dir;
+  const Bytes data = Noise(4 * 30000, 5);
+  const Bytes late = Noise(4 * 700, 6) + data;  // the copy 700 frames late
+  WriteBytes(dir.File("m.wav"), Canonical(data));
+  WriteBytes(dir.File("c.wav"), Canonical(late));
+  struct Case {
+    const char* name;
+    AlignMode align;
+    bool suggest;
+  };
+  for (const Case& c : {Case{"search", AlignMode::Search, false},
+                        Case{"suggestion", AlignMode::FirstNonZero, true}, Case{"none", AlignMode::None, false}}) {
+    AppState state;
+    state.NewLine = "\r\n";
+    state.FileNames(1) = dir.File("m.wav");
+    state.FileNames(2) = dir.File("c.wav");
+    FakeHost host;
+    Recorder recorder;
+    RunOptions options{LayoutMode::Auto};
+    options.align = c.align;
+    options.suggestOffset = c.suggest;
+    options.observer = &recorder;
+    const AnalysisResult result = AnalyseFiles(state, host, options);
+    ASSERT_TRUE(result.comparison) << c.name;
+    if (c.align == AlignMode::Search) {
+      EXPECT_EQ(result.alignment.found, true) << c.name;
+    }
+    if (c.suggest) {
+      EXPECT_EQ(result.alignment.suggestedOffset, 700) << c.name;
+    }
+    EXPECT_TRUE(recorder.seen(1) == data) << c.name;
+    EXPECT_TRUE(recorder.seen(2) == late) << c.name;
+    EXPECT_EQ(recorder.ends(1), 1) << c.name;
+    EXPECT_EQ(recorder.ends(2), 1) << c.name;
+  }
+}
+
 // A file whose data could not be read to its end gets no End: a digest of part of it would
 // pass for the digest of the file.
 TEST(SampleDataObserver, AReadErrorLeavesThatFileWithoutAnEnd) {
