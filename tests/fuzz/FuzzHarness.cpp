@@ -206,6 +206,14 @@ std::string CheckLayoutRun(const std::string& report, const AnalysisResult& resu
   if (result.verdict == Verdict::Identical && (c.mismatches > 0 || c.unreadData(1) || c.unreadData(2))) {
     return "identical with differences or unread data";
   }
+  for (int n : {1, 2}) {
+    if (c.unmatchedLeading(n) < 0 || c.unmatchedLeading(n) > channels * c.startFrame(n)) {
+      return "unmatched lead-in out of range";
+    }
+    if (c.unmatchedLeading(n) > 0 && (c.firstNonZero || result.verdict == Verdict::Identical)) {
+      return "unmatched lead-in counted by default or called identical";
+    }
+  }
   if (report.find(kCrLf + IntToText(c.samplesCompared) + " samples compared." + kCrLf) == std::string::npos) {
     return "no samples-compared line with the counted value";
   }
@@ -354,8 +362,8 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
       return "the second run of the same pair wrote a different report";
     }
   }
-  // The command line's readings: auto (its default) and every file by its chunks, each with an
-  // observer of the sample data.
+  // The command line's readings: auto (its default, with the suggestion's search) and every file
+  // by its chunks, aligned by the search; each with an observer of the sample data.
   PerFile<std::vector<std::uint8_t>> bytes;
   bytes(1) = input.master;
   bytes(2) = input.copy;
@@ -365,6 +373,8 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     RunOptions options;
     options.layout = mode;
     options.observer = &recorder;
+    options.suggestOffset = true;
+    if (mode == LayoutMode::Chunks) options.align = AlignMode::Search;
     AnalysisResult result;
     try {
       result = AnalyseFiles(state, host, options);
