@@ -21,23 +21,14 @@ frames=$((30 * 60 * rate))
 data=$((frames * 4))
 late=$((rate * 4))
 need_kb=$(((3 * data + late) / 1024 + 1024))
-free_kb=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
-((free_kb > need_kb)) || { echo "$dir: $need_kb KiB needed, $free_kb free" >&2; exit 2; }
 
-le32() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
-  printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
-}
-header() {
-  printf 'RIFF'; le32 $(($1 + 36)); printf 'WAVEfmt '; le32 16
-  printf '\x01\x00\x02\x00'; le32 $rate; le32 $((rate * 4)); printf '\x04\x00\x10\x00'
-  printf 'data'; le32 "$1"
-}
+source "$(dirname "$0")/wav-header.sh"
+require_free_kib "$dir" "$need_kb"
 
 echo "writing three files of about $((data / 1000000)) MB into $dir" >&2
-{ header "$data"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
+{ canonical_header "$data" "$rate"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
 cp "$dir/master.wav" "$dir/copy.wav"
-{ header $((data + late)); head -c "$late" /dev/urandom; tail -c +45 "$dir/master.wav"; } > "$dir/late.wav"
+{ canonical_header $((data + late)) "$rate"; head -c "$late" /dev/urandom; tail -c +45 "$dir/master.wav"; } > "$dir/late.wav"
 cat "$dir"/*.wav > /dev/null
 
 # The figures the commands are timed for: a search that finds 1 s, a suggestion of 1 s.

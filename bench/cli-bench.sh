@@ -14,18 +14,11 @@ trap 'rm -rf "$dir"' EXIT
 frames=$((30 * 60 * 44100))
 data=$((frames * 4))
 
-le32() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
-  printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
-}
-header() {
-  printf 'RIFF'; le32 $((data + 36)); printf 'WAVEfmt '; le32 16
-  printf '\x01\x00\x02\x00'; le32 44100; le32 $((44100 * 4)); printf '\x04\x00\x10\x00'
-  printf 'data'; le32 "$data"
-}
+source "$(dirname "$0")/wav-header.sh"
+require_free_kib "$dir" $((3 * (data + 44) / 1024 + 1024))
 
 echo "writing a pair of $((2 * (data + 44) / 1000000)) MB into $dir" >&2
-{ header; head -c "$data" /dev/urandom; } > "$dir/master.wav"
+{ canonical_header "$data"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
 cp "$dir/master.wav" "$dir/copy.wav"
 # A copy that differs in one byte in the middle: cmp -s stops there, velmaris-cli reads on.
 cp "$dir/master.wav" "$dir/changed.wav"

@@ -14,6 +14,7 @@ command -v python3 > /dev/null || { echo "python3 is needed to write the headers
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-format-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
+source "$(dirname "$0")/wav-header.sh"
 
 # name, bits, channels, float (0/1)
 formats=("16-bit stereo:16:2:0" "24-bit stereo:24:2:0" "16-bit 6 channels:16:6:0" "float 32 stereo:32:2:1")
@@ -56,8 +57,7 @@ printf '%-22s %9s %9s %9s %9s %9s %12s\n' "pair" "cli (s)" "cat (s)" "cmp (s)" "
 for spec in "${formats[@]}"; do
   IFS=: read -r name bits channels float <<<"$spec"
   need=$((2 * frames * bits / 8 * channels / 1024 + 1024))
-  free=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
-  ((free > need)) || { echo "not enough free space in $dir for $name ($need KiB)" >&2; exit 2; }
+  require_free_kib "$dir" "$need"
   # The memory a comparison adds: a one-second pair of the same format is the baseline.
   small=$(write_header "$dir/small.wav" "$bits" "$channels" "$float" 44100)
   head -c "$small" /dev/urandom >> "$dir/small.wav"

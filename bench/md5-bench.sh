@@ -15,21 +15,12 @@ trap 'rm -rf "$dir"' EXIT
 frames=$((30 * 60 * 44100))
 data=$((frames * 4))
 need_kb=$((2 * (data + 44) / 1024 + 1024))
-free_kb=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
-((free_kb > need_kb)) || { echo "$dir has $free_kb KiB free, the pair needs $need_kb" >&2; exit 2; }
 
-le32() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
-  printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
-}
-header() {
-  printf 'RIFF'; le32 $((data + 36)); printf 'WAVEfmt '; le32 16
-  printf '\x01\x00\x02\x00'; le32 44100; le32 $((44100 * 4)); printf '\x04\x00\x10\x00'
-  printf 'data'; le32 "$data"
-}
+source "$(dirname "$0")/wav-header.sh"
+require_free_kib "$dir" "$need_kb"
 
 echo "writing a pair of $((2 * (data + 44) / 1000000)) MB into $dir" >&2
-{ header; head -c "$data" /dev/urandom; } > "$dir/master.wav"
+{ canonical_header "$data"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
 cp "$dir/master.wav" "$dir/copy.wav"
 cat "$dir"/*.wav > /dev/null
 

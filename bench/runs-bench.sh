@@ -18,8 +18,8 @@ command -v python3 > /dev/null || { echo "python3 is needed to read hyperfine's 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-runs-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 need=$((4 * minutes * 60 * 44100 * 4 / 1024 + 1024))
-free=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
-((free > need)) || { echo "not enough free space in $dir ($need KiB)" >&2; exit 2; }
+source "$(dirname "$0")/wav-header.sh"
+require_free_kib "$dir" "$need"
 
 "$pairs" "$dir" "$minutes" > /dev/null
 m=$dir/master.wav
