@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "ByteLiteral.h"
 #include "ChunkLayout.h"
 #include "FileLayer.h"
 #include "WavWriter.h"
@@ -17,29 +18,9 @@ namespace {
 
 using testing::TempDir;
 using testing::WriteBytes;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::bytes;
 using namespace std::string_literals;
 
-// Pieces of a file spelled as a byte literal: text as its characters, numbers little-endian.
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
-Bytes Le(std::uint64_t value, int bytes) {
-  Bytes out;
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  return out;
-}
-Bytes U16(std::uint64_t v) { return Le(v, 2); }
-Bytes U32(std::uint64_t v) { return Le(v, 4); }
-Bytes U64(std::uint64_t v) { return Le(v, 8); }
-Bytes Fill(std::size_t count, std::uint8_t byte = 0) { return Bytes(count, byte); }
-Bytes Cat(std::initializer_list<Bytes> lines) {
-  Bytes out;
-  for (const Bytes& line : lines) out = out + line;
-  return out;
-}
 
 constexpr std::uint64_t kNone = 0xFFFFFFFF;
 

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "ByteLiteral.h"
 #include "FakeHost.h"
 #include "WavWriter.h"
 #include "modAnalysis.h"
@@ -21,7 +22,7 @@ namespace {
 using testing::FakeHost;
 using testing::TempDir;
 using testing::WriteBytes;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::bytes;
 
 class Recorder : public SampleDataObserver {
  public:
@@ -36,13 +37,6 @@ class Recorder : public SampleDataObserver {
   PerFile<bool> dataAfterEnd;
 };
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
-Bytes U16(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
-Bytes U32(std::uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 
 Bytes Noise(std::size_t count, unsigned seed) {
   Bytes bytes(count);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteLiteral.h"
 #include "CliFixtures.h"
 #include "CliProcess.h"
 #include "ExternalTools.h"
@@ -19,15 +20,8 @@ namespace velmaris::testing {
 namespace {
 
 using nlohmann::json;
-using Bytes = std::vector<std::uint8_t>;
+using namespace bytes;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
-Bytes U16(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
-Bytes U32(std::uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 
 Bytes Chunk(const std::string& tag, const Bytes& payload) {
   Bytes chunk = T(tag) + U32(static_cast<std::uint32_t>(payload.size())) + payload;

@@ -1,5 +1,6 @@
 #include "Seeds.h"
 
+#include "ByteLiteral.h"
 #include "FuzzHarness.h"
 #include "WavWriter.h"
 
@@ -22,23 +23,7 @@ std::vector<std::uint8_t> WithHeader(void (*edit)(WaveHeader&), std::size_t fram
   return builder.Bytes();
 }
 
-// Chunk files spelled piece by piece: text as its characters, numbers little-endian.
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Cat(std::initializer_list<Bytes> pieces) {
-  Bytes out;
-  for (const Bytes& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
-  return out;
-}
-Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
-Bytes Le(std::uint64_t value, int bytes) {
-  Bytes out;
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  return out;
-}
-Bytes U16(std::uint64_t v) { return Le(v, 2); }
-Bytes U32(std::uint64_t v) { return Le(v, 4); }
-Bytes U64(std::uint64_t v) { return Le(v, 8); }
+using namespace testing::bytes;
 Bytes Fmt(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
   const std::uint32_t align = channels * bits / 8u;
   return Cat({U16(tag), U16(channels), U32(rate), U32(rate * align), U16(align), U16(bits)});
