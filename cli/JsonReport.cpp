@@ -152,6 +152,34 @@ Json AlignmentJson(const AlignmentFacts& alignment, const ComparisonResult& c) {
   return json;
 }
 
+// The findings in their fixed order, each with its kind, its share and its own fields.
+Json DiagnosisJson(const std::vector<Finding>& findings) {
+  Json list = Json::array();
+  for (const Finding& f : findings) {
+    Json finding;
+    finding["kind"] = FindingName(f.kind);
+    // Six decimals: a share is a proportion of counts, and further digits only show rounding.
+    finding["share"] = std::round(f.share * 1e6) / 1e6;
+    switch (f.kind) {
+      case ChangeKind::Offset: finding["offset_frames"] = f.offsetFrames; break;
+      case ChangeKind::ChannelsSwapped:
+      case ChangeKind::PolarityInverted: finding["channels"] = f.channels; break;
+      case ChangeKind::Gain: finding["gain_db"] = f.gainDb; break;
+      case ChangeKind::DcOffset:
+        finding["value"] = f.dcValue == std::trunc(f.dcValue) && std::fabs(f.dcValue) < 9e15
+                               ? Json(static_cast<std::int64_t>(f.dcValue))
+                               : Finite(f.dcValue);
+        break;
+      case ChangeKind::BitsReduced: finding["bits"] = f.bits; break;
+      case ChangeKind::Truncated: finding["missing_frames"] = f.missingFrames; break;
+      case ChangeKind::ByteSwapped:
+      case ChangeKind::LsbOnly: break;
+    }
+    list.push_back(std::move(finding));
+  }
+  return list;
+}
+
 }  // namespace
 
 Json PairJson(const PairOutcome& outcome) {
@@ -195,6 +223,8 @@ Json PairJson(const PairOutcome& outcome) {
   json["alignment"] = compared ? AlignmentJson(r.alignment, c) : Json(nullptr);
   json["suggested_offset_frames"] =
       r.alignment.suggestedOffset ? Json(*r.alignment.suggestedOffset) : Json(nullptr);
+  // The findings of a pair that differs; null for any other pair.
+  json["diagnosis"] = r.diagnosis ? DiagnosisJson(*r.diagnosis) : Json(nullptr);
   return json;
 }
 

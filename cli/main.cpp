@@ -26,6 +26,7 @@
 #include "PairRun.h"
 #include "RunText.h"
 #include "DayClock.h"
+#include "Explain.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 
@@ -84,6 +85,7 @@ int Run(int argc, char** argv) {
   bool strict = false;
   bool quiet = false;
   bool runs = false;
+  bool explain = false;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   app.add_option("MASTER", master, "The master file, or the folder of masters");
   app.add_option("COPY", copy, "The copy, or the folder of copies");
@@ -97,6 +99,10 @@ int Run(int argc, char** argv) {
   app.add_flag("-q,--quiet", quiet, "No progress and no note on differing frame counts");
   app.add_flag("--runs", runs,
                "After the report, one line per run of differing frames (two files; --json always has the runs)");
+  app.add_flag("--explain", explain,
+               "After the report of a pair that differs, the systematic changes that explain it (offset, "
+               "swapped channels, polarity, gain, DC, reduced bits, byte order, one-step noise, a missing end), "
+               "each with its share (two files; --json always has the diagnosis)");
   app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
       ->check(CLI::Range(1u, 1024u));
   velmaris::LayoutMode layout = velmaris::LayoutMode::Auto;
@@ -160,6 +166,7 @@ int Run(int argc, char** argv) {
   settings.fixedClock = FixedClock();
   settings.options.layout = layout;
   settings.options.runs = runs || json || jsonLines;
+  settings.options.diagnosis = explain || json || jsonLines;
   settings.options.align = align;
   settings.options.searchSeconds = searchSeconds;
   settings.md5 = md5;
@@ -180,6 +187,7 @@ int Run(int argc, char** argv) {
   folder.jobs = jobs;
   folder.shard = shard;
   if (runs && (masterIsDir || !manifest.empty())) return UsageError("--runs takes two files");
+  if (explain && (masterIsDir || !manifest.empty())) return UsageError("--explain takes two files");
   if (!manifest.empty()) return RunManifest(manifest, folder);
   if (masterIsDir) return RunFolders(master, copy, folder);
   if (recursive || shard) {
@@ -194,6 +202,9 @@ int Run(int argc, char** argv) {
     for (const std::string& line : velmaris::RunLines(*comparison, outcome.result.files(1).sampleRate)) {
       std::printf("%s\n", line.c_str());
     }
+  }
+  if (explain && !json && !jsonLines) {
+    for (const auto& line : ExplainLines(outcome.result)) std::printf("%s\n", line.c_str());
   }
   if (!json && !jsonLines) {
     for (const auto& line : Md5Lines(outcome)) std::printf("%s\n", line.c_str());

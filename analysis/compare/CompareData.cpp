@@ -31,19 +31,21 @@ bool IsStereo16(const SampleFormat& format) {
 // data from its first byte of samples.
 class Tally {
  public:
-  // `runs`, where given, is handed every stretch of frames that differs.
-  Tally(const SampleFormat& format, RunTracker* runs)
+  // `runs` and `observer`, where given, are handed every stretch of frames that differs.
+  Tally(const SampleFormat& format, RunTracker* runs, DifferenceObserver* observer)
       : format_(format),
         width_(format.SampleBytes()),
         channels_(static_cast<std::size_t>(format.channels)),
         stereo16_(IsStereo16(format)),
         perChannel_(channels_, 0),
-        runs_(runs) {}
+        runs_(runs),
+        observer_(observer) {}
 
   // `count` frames of each file, side by side.
   void AddFrames(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex) {
     const std::size_t bytes = count * channels_ * width_;
     if (std::memcmp(a, b, bytes) == 0) return;
+    if (observer_) observer_->Differing(a, b, count, frameIndex);
     if (stereo16_ && count == kFramesPerBlock) return AddStereo16Block(a, b, frameIndex);
     if (runs_) runs_->Differences(a, b, count, frameIndex);
     for (std::size_t frame = 0; frame < count; ++frame) {
@@ -116,6 +118,7 @@ class Tally {
   std::int64_t nonFinite_ = 0;
   std::int64_t first_ = -1;
   RunTracker* runs_;
+  DifferenceObserver* observer_;
 };
 
 // Samples of `count` frames that are not silent.
@@ -132,7 +135,8 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
 class Comparison {
  public:
   Comparison(Host& host, const std::string& newLine, const SampleFormat& format,
-             const PerFile<CompareInput>& input, const RunOptions& options, const CompareStart& start)
+             const PerFile<CompareInput>& input, const RunOptions& options, const CompareStart& start,
+             DifferenceObserver* observer)
       : host_(host),
         newLine_(newLine),
         separator_(host.DecimalSeparator()),
@@ -142,7 +146,8 @@ class Comparison {
         input_(input),
         start_(start),
         runs_(options.runs ? std::optional<RunTracker>(std::in_place, format) : std::nullopt),
-        tally_(format, runs_ ? &*runs_ : nullptr),
+        observer_(observer),
+        tally_(format, runs_ ? &*runs_ : nullptr, observer),
         scratch1_(blockBytes_),
         scratch2_(blockBytes_) {}
 
@@ -156,7 +161,7 @@ class Comparison {
       if (!start_.firstNonZero) {
         const std::int64_t startFrame = std::clamp<std::int64_t>(start_.frame(n), 0, kFrameLimit);
         result_.startFrame(n) = startFrame;
-        result_.unmatchedLeading(n) = ScanSound(File(n), startFrame, std::nullopt);
+        result_.unmatchedLeading(n) = ScanSound(n, startFrame, std::nullopt, 0);
         remaining(n) = frames - startFrame;
         Append("File " + IntToText(n) + " starts at frame " + IntToText(startFrame));
         continue;
@@ -219,7 +224,10 @@ class Comparison {
     // Negative where the skip's read past the end, or a header promising fewer frames than were
     // read, took the count below zero; a part of negative length is an empty one.
     const std::int64_t trailingFrames = std::max<std::int64_t>(remaining(result_.longerFile) - framesCompared, 0);
-    result_.trailingNonZero = ScanSound(File(result_.longerFile), trailingFrames, nextIndex + framesCompared);
+    // The longer file's own frame behind its compared part.
+    const std::int64_t overhangFrame = result_.startFrame(result_.longerFile) + (start_.firstNonZero ? 1 : 0) + framesCompared;
+    result_.trailingNonZero =
+        ScanSound(result_.longerFile, trailingFrames, nextIndex + framesCompared, overhangFrame);
     result_.trailingSamples = format_.channels * trailingFrames;
 
     progress.Hide();
@@ -285,27 +293,37 @@ class Comparison {
   // loop would stop at the first one past the end, and the filler such a read leaves counts for
   // nothing.
   // The overhang's frames, from `overhangIndex` on, are numbered on from the compared part, past
-  // the master's end where the copy is the longer file; a lead-in makes no run.
-  std::int64_t ScanSound(WavFile& file, std::int64_t remainingFrames, std::optional<std::int64_t> overhangIndex) {
+  // the master's end where the copy is the longer file; a lead-in makes no run. The observer sees
+  // either with the frames numbered in their own file, from `fileFrame` on.
+  std::int64_t ScanSound(int fileNumber, std::int64_t remainingFrames, std::optional<std::int64_t> overhangIndex,
+                         std::int64_t fileFrame) {
+    WavFile& file = File(fileNumber);
     std::int64_t sound = 0;
     RunTracker* runs = runs_ && overhangIndex ? &*runs_ : nullptr;
     std::int64_t frameIndex = overhangIndex.value_or(0);
+    const auto scan = [&](const std::uint8_t* frames, std::size_t count) {
+      const std::int64_t found = NonSilentSamples(frames, count, format_);
+      if (found > 0 && runs) runs->Overhang(frames, count, frameIndex);
+      if (found > 0 && observer_) {
+        if (overhangIndex) {
+          observer_->Overhang(fileNumber, frames, count, fileFrame);
+        } else {
+          observer_->LeadIn(fileNumber, frames, count, fileFrame);
+        }
+      }
+      sound += found;
+      frameIndex += static_cast<std::int64_t>(count);
+      fileFrame += static_cast<std::int64_t>(count);
+    };
     while (!file.Eof() && remainingFrames >= kBlockFrames) {
-      const std::uint8_t* block = View(file, scratch1_);
-      const std::int64_t blockSound = NonSilentSamples(block, kFramesPerBlock, format_);
-      if (blockSound > 0 && runs) runs->Overhang(block, kFramesPerBlock, frameIndex);
-      sound += blockSound;
+      scan(View(file, scratch1_), kFramesPerBlock);
       remainingFrames -= kBlockFrames;
-      frameIndex += kBlockFrames;
     }
     std::vector<std::uint8_t> frame(frameBytes_);
     while (!file.Eof() && remainingFrames > 0) {
       Read(file, frame.data(), frameBytes_);
-      const std::int64_t frameSound = NonSilentSamples(frame.data(), 1, format_);
-      if (frameSound > 0 && runs) runs->Overhang(frame.data(), 1, frameIndex);
-      sound += frameSound;
+      scan(frame.data(), 1);
       --remainingFrames;
-      ++frameIndex;
     }
     return sound;
   }
@@ -347,6 +365,7 @@ class Comparison {
   const PerFile<CompareInput>& input_;
   const CompareStart start_;
   std::optional<RunTracker> runs_;
+  DifferenceObserver* observer_;
   Tally tally_;
   std::vector<std::uint8_t> scratch1_;
   std::vector<std::uint8_t> scratch2_;
@@ -359,8 +378,8 @@ std::string FrameWord(const SampleFormat& format) { return format.channels == 2 
 
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const RunOptions& options,
-                             const CompareStart& start) {
-  return Comparison(host, newLine, format, input, options, start).Run();
+                             const CompareStart& start, DifferenceObserver* observer) {
+  return Comparison(host, newLine, format, input, options, start, observer).Run();
 }
 
 }  // namespace velmaris

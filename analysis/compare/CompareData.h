@@ -9,6 +9,7 @@
 #include "AnalysisResult.h"
 #include "AppState.h"
 #include "DataLayout.h"
+#include "DifferenceObserver.h"
 #include "FileLayer.h"
 #include "Host.h"
 #include "RunOptions.h"
@@ -33,9 +34,10 @@ struct CompareStart {
 };
 
 // Both files hold samples of `format`. Appends the skip lines and the result lines through `host`.
+// An `observer` is shown every piece that makes the pair different.
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const RunOptions& options,
-                             const CompareStart& start = {});
+                             const CompareStart& start = {}, DifferenceObserver* observer = nullptr);
 
 // The report's words for a frame of this format: "pairs" for stereo, "frames" otherwise.
 std::string FrameWord(const SampleFormat& format);

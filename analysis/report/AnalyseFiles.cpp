@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ChunkLayout.h"
 #include "WindowLayout.h"
 #include "CompareData.h"
 #include "CompareKernel.h"
+#include "Diagnosis.h"
 #include "OffsetSearch.h"
 #include "FormatLines.h"
 #include "HeaderChecks.h"
@@ -42,6 +44,7 @@ class Run {
         options_(options),
         separator_(host.DecimalSeparator()),
         beforeOpen_(access.beforeOpen),
+        read_(access.read),
         file1_(access.read),
         file2_(access.read) {}
 
@@ -271,18 +274,55 @@ class Run {
         start.firstNonZero = true;  // nothing matched: the default alignment
       }
     }
-    result_.comparison = CompareData(host_, state_.NewLine, format, input, options_, start);
+    std::optional<Diagnosis> diagnosis;
+    if (options_.diagnosis) diagnosis.emplace(format, input(1).frames, input(2).frames);
+    result_.comparison =
+        CompareData(host_, state_.NewLine, format, input, options_, start, diagnosis ? &*diagnosis : nullptr);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
 
     const ComparisonResult& c = *result_.comparison;
     const bool mostlyDifferent = c.samplesCompared > 0 && c.mismatches > c.samplesCompared / 2;
+    // The search after the comparison runs once, for the suggestion and the diagnosis alike.
+    std::optional<std::optional<OffsetMatch>> searched;
+    const auto searchAfter = [&]() -> std::optional<OffsetMatch> {
+      if (!searched) searched = Search(format, input, false);
+      return *searched;
+    };
     if (options_.suggestOffset && options_.align == AlignMode::FirstNonZero && mostlyDifferent) {
-      const std::optional<OffsetMatch> match = Search(format, input, false);
+      const std::optional<OffsetMatch> match = searchAfter();
       if (match && OverlapEqual(format, Sources(format, input), match->masterStartFrame, match->copyStartFrame)) {
         result_.alignment.suggestedOffset = match->offsetFrames;
       }
     }
+    if (diagnosis && result_.verdict == Verdict::Different) {
+      DiagnosisFiles files = DiagnosisFilesOf(format, input);
+      files.exactSearch = [&]() -> std::optional<ExactOffset> {
+        const std::optional<OffsetMatch> match = searchAfter();
+        if (!match) return std::nullopt;
+        return ExactOffset{match->offsetFrames, match->masterStartFrame};
+      };
+      result_.diagnosis = diagnosis->Finish(*result_.comparison, files);
+    }
+  }
+
+  // Where the diagnosis reads the files again: as the search reads them, with the frames that a
+  // partial last frame makes (the comparison reads it, filled with silence).
+  DiagnosisFiles DiagnosisFilesOf(const SampleFormat& format, const PerFile<CompareInput>& input) {
+    DiagnosisFiles files;
+    const std::uint64_t frameBytes = std::max<std::uint64_t>(format.FrameBytes(), 1);
+    for (int n : {1, 2}) {
+      const DataLayout& layout = result_.files(n).layout;
+      files.file(n) = &File(n);
+      files.dataOffset(n) = layout.dataOffset;
+      const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
+      files.frames(n) = std::clamp<std::int64_t>(input(n).frames, 0, held);
+    }
+    files.copyPath = state_.FileNames(2);
+    files.read = read_;
+    if (chunkReading_(2)) files.copyEnd = result_.files(2).layout.dataOffset + result_.files(2).layout.dataBytes;
+    files.searchSeconds = options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
+    return files;
   }
 
   // The sample data of each file as the search reads it: no more frames than the comparison's
@@ -383,6 +423,7 @@ class Run {
   const RunOptions options_;
   const std::string separator_;
   const std::function<void(int)> beforeOpen_;
+  const ReadFunction read_;
   WavFile file1_;
   WavFile file2_;
   PerFile<std::int64_t> checkedLength_;  // the lengths the header checks saw

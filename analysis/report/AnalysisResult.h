@@ -7,6 +7,7 @@
 
 #include "AppState.h"
 #include "DataLayout.h"
+#include "Finding.h"
 #include "RunOptions.h"
 #include "SampleRun.h"
 #include "WaveHeader.h"
@@ -110,6 +111,9 @@ struct AnalysisResult {
   std::optional<ComparisonResult> comparison;
   AlignmentFacts alignment;
   Verdict verdict = Verdict::NotCompared;
+  // What explains the differences of a pair that differs, where the run was asked; nothing
+  // otherwise. An empty list: no finding explains them.
+  std::optional<std::vector<Finding>> diagnosis;
 };
 
 }  // namespace velmaris

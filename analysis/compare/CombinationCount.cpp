@@ -1,0 +1,168 @@
+#include "CombinationCount.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+// On x86-64 the counting loop is also built for AVX2, as the comparison's kernels are.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define VELMARIS_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define VELMARIS_KERNEL
+#endif
+
+namespace velmaris {
+
+namespace {
+
+constexpr std::size_t kChunk = 256;
+
+// Samples among one chunk that polarity (a sign per sample), DC and a tolerance explain, or that
+// the copy's missing end explains. Every step runs for every sample, with neutral values where
+// the combination lacks it, so that the loop has no branch and a fixed length.
+VELMARIS_KERNEL double CountChunk(const double* master, const double* copy, const double* missing, const double* base,
+                                  const double* sign, double dc, double tolerance, double truncated, double lowest,
+                                  double highest) {
+  double count = 0;
+  for (std::size_t i = 0; i < kChunk; ++i) {
+    double x = std::clamp(master[i] * sign[i], lowest, highest);
+    x = std::clamp(x + dc, lowest, highest);
+    const double fits = std::fabs(copy[i] - x) <= tolerance ? 1.0 : 0.0;
+    count += base[i] * std::max(fits, missing[i] * truncated);
+  }
+  return count;
+}
+
+}  // namespace
+
+SampleBatch::SampleBatch() : base(kCapacity, 0) {
+  for (std::size_t p = 0; p < 4; ++p) {
+    master[p].assign(kCapacity, 0);
+    copy[p].assign(kCapacity, 0);
+    copyMissing[p].assign(kCapacity, 0);
+    channel[p].assign(kCapacity, 0);
+  }
+}
+
+CombinationCount::CombinationCount(const ChangeModel& model, ChangeSet kinds)
+    : model_(model), kinds_(kinds), sign_(SampleBatch::kCapacity, 1) {
+  for (int k = 0; k < kChangeKinds; ++k) {
+    if (Has(kinds, static_cast<ChangeKind>(k))) order_.push_back(static_cast<ChangeKind>(k));
+  }
+  explained_.assign(std::size_t{1} << order_.size(), 0);
+}
+
+std::size_t CombinationCount::Index(ChangeSet combination) const {
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (Has(combination, order_[i])) index |= std::size_t{1} << i;
+  }
+  return index;
+}
+
+std::vector<ChangeSet> CombinationCount::Combinations() const {
+  std::vector<ChangeSet> all;
+  for (std::size_t index = 1; index < explained_.size(); ++index) {
+    ChangeSet set = 0;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      if (index >> i & 1) set |= Bit(order_[i]);
+    }
+    all.push_back(set);
+  }
+  return all;
+}
+
+std::int64_t CombinationCount::Explained(ChangeSet combination) const {
+  if ((combination & ~kinds_) != 0) return 0;
+  return explained_[Index(combination)];
+}
+
+std::int64_t CombinationCount::LeastUnexplained() const {
+  std::int64_t most = 0;
+  for (std::size_t index = 1; index < explained_.size(); ++index) most = std::max(most, explained_[index]);
+  return base_ - most;
+}
+
+void CombinationCount::Include(ChangeKind kind) {
+  if (Has(kinds_, kind)) return;
+  kinds_ |= Bit(kind);
+  order_.push_back(kind);
+  const std::vector<std::int64_t> before = explained_;
+  explained_.insert(explained_.end(), before.begin(), before.end());
+}
+
+std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch& batch, std::size_t pairing) const {
+  const bool simple = !model_.IsFloat() &&
+                      (combination & (Bit(ChangeKind::Gain) | Bit(ChangeKind::BitsReduced) |
+                                      Bit(ChangeKind::ByteSwapped))) == 0;
+  if (!simple) {
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < batch.size; ++i) {
+      if (batch.base[i] == 0) continue;
+      const PairValues pair{batch.master[pairing][i], batch.copy[pairing][i], batch.copyMissing[pairing][i] != 0};
+      count += model_.Explains(combination, pair, batch.channel[pairing][i]);
+    }
+    return count;
+  }
+  const bool polarity = Has(combination, ChangeKind::PolarityInverted);
+  if (polarity) {
+    const std::vector<bool>& inverted = model_.Params().inverted;
+    for (std::size_t i = 0; i < batch.size; ++i) {
+      const std::size_t channel = batch.channel[pairing][i];
+      sign_[i] = channel < inverted.size() && inverted[channel] ? -1.0 : 1.0;
+    }
+  } else {
+    std::fill(sign_.begin(), sign_.begin() + static_cast<std::ptrdiff_t>(batch.size), 1.0);
+  }
+  const double dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
+  const double tolerance = Has(combination, ChangeKind::LsbOnly) ? 1.0 : 0.0;
+  const double truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
+  double count = 0;
+  for (std::size_t at = 0; at < batch.size; at += kChunk) {
+    count += CountChunk(&batch.master[pairing][at], &batch.copy[pairing][at], &batch.copyMissing[pairing][at],
+                        &batch.base[at], &sign_[at], dc, tolerance, truncated, model_.Lowest(), model_.Highest());
+  }
+  return static_cast<std::int64_t>(count);
+}
+
+void CombinationCount::Count(SampleBatch& batch) {
+  // The last chunk runs past `size`: what it holds there must count for nothing.
+  const std::size_t end = std::min(SampleBatch::kCapacity, (batch.size + kChunk - 1) / kChunk * kChunk);
+  std::fill(batch.base.begin() + static_cast<std::ptrdiff_t>(batch.size),
+            batch.base.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
+  for (std::size_t i = 0; i < batch.size; ++i) base_ += batch.base[i] != 0;
+  for (std::size_t index = 1; index < explained_.size(); ++index) {
+    ChangeSet set = 0;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      if (index >> i & 1) set |= Bit(order_[i]);
+    }
+    explained_[index] += CountOne(set, batch, SampleBatch::Pairing(set));
+  }
+}
+
+ChangeSet ChooseFindings(const CombinationCount& count, double least, std::int64_t base) {
+  ChangeSet best = 0;
+  std::int64_t bestExplained = 0;
+  for (const ChangeSet set : count.Combinations()) {
+    const std::int64_t explained = count.Explained(set);
+    if (explained == 0) continue;
+    bool everyKindAdds = true;
+    for (int k = 0; k < kChangeKinds && everyKindAdds; ++k) {
+      const ChangeSet kind = Bit(static_cast<ChangeKind>(k));
+      if ((set & kind) != 0 && set != kind) everyKindAdds = count.Explained(set & ~kind) < explained;
+    }
+    if (!everyKindAdds) continue;
+    const bool better = explained > bestExplained ||
+                        (explained == bestExplained &&
+                         (std::popcount(set) < std::popcount(best) ||
+                          (std::popcount(set) == std::popcount(best) && set < best)));
+    if (best == 0 || better) {
+      best = set;
+      bestExplained = explained;
+    }
+  }
+  if (best == 0 || static_cast<double>(bestExplained) < least * static_cast<double>(base)) return 0;
+  return best;
+}
+
+}  // namespace velmaris

@@ -1,0 +1,550 @@
+#include "Diagnosis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ChangeEstimate.h"
+#include "ChangedOffsetSearch.h"
+#include "FrameReader.h"
+#include "SampleCodec.h"
+#include "SampleValues.h"
+
+namespace velmaris {
+
+namespace {
+
+// The candidates are guessed from this many samples of the base, or from this much data.
+constexpr std::int64_t kGuessSamples = 4096;
+constexpr std::size_t kGuessBytes = 1 << 20;
+// Findings are listed only where together they explain this much of the base, so that more than
+// the rest unexplained settles it.
+constexpr double kLeastExplained = 0.99;
+constexpr double kMostUnexplained = 1 - kLeastExplained;
+constexpr std::size_t kMostStretches = 1 << 16;
+// Frames on which an offset's candidates are guessed.
+constexpr std::int64_t kOffsetGuessFrames = 2048;
+// An offset is followed up only where its guesses explain this much of the frames they came from.
+constexpr double kOffsetWorthChecking = 0.5;
+constexpr std::size_t kPairings = 4;
+
+ChangeSet WithoutAlignment(ChangeSet set) { return set & ~(Bit(ChangeKind::Offset) | Bit(ChangeKind::Truncated)); }
+
+// The other channel of a swapped pair; every other channel stays.
+std::size_t Swapped(const ChangeParams& params, std::size_t channel) {
+  if (channel == static_cast<std::size_t>(params.swapped[0])) return static_cast<std::size_t>(params.swapped[1]);
+  if (channel == static_cast<std::size_t>(params.swapped[1])) return static_cast<std::size_t>(params.swapped[0]);
+  return channel;
+}
+
+// One entry of a batch in one pairing.
+void Put(SampleBatch& batch, std::size_t pairing, std::size_t at, double master, double copy, bool copyMissing,
+         std::size_t channel) {
+  batch.master[pairing][at] = master;
+  batch.copy[pairing][at] = copy;
+  batch.copyMissing[pairing][at] = copyMissing ? 1.0 : 0.0;
+  batch.channel[pairing][at] = static_cast<std::uint16_t>(channel);
+}
+
+}  // namespace
+
+const char* FindingName(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::Offset: return "offset";
+    case ChangeKind::ChannelsSwapped: return "channels_swapped";
+    case ChangeKind::PolarityInverted: return "polarity_inverted";
+    case ChangeKind::Gain: return "gain";
+    case ChangeKind::DcOffset: return "dc_offset";
+    case ChangeKind::BitsReduced: return "bits_reduced";
+    case ChangeKind::ByteSwapped: return "byte_swapped";
+    case ChangeKind::LsbOnly: return "lsb_only";
+    case ChangeKind::Truncated: return "truncated";
+  }
+  return "offset";
+}
+
+Diagnosis::Diagnosis(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames)
+    : format_(format),
+      channels_(static_cast<std::size_t>(std::max(format.channels, 1))),
+      sampleBytes_(std::max<std::size_t>(format.SampleBytes(), 1)),
+      upperBase_(static_cast<std::int64_t>(channels_) *
+                 (std::max<std::int64_t>(masterFrames, 0) + std::max<std::int64_t>(copyFrames, 0))),
+      applicable_(ChangeModel(format, {}).Applicable()) {}
+
+Diagnosis::~Diagnosis() = default;
+
+void Diagnosis::Record(std::int64_t masterFrame, std::size_t frames) {
+  const std::int64_t end = masterFrame + static_cast<std::int64_t>(frames);
+  if (!stretches_.empty() && stretches_.back().second == masterFrame) {
+    stretches_.back().second = end;
+    return;
+  }
+  stretches_.emplace_back(masterFrame, end);
+  if (stretches_.size() <= kMostStretches) return;
+  // Too many: each two neighbours become one, with the equal frames between them. A later pass
+  // reads those too, which costs time but finds nothing there.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < stretches_.size(); i += 2) {
+    const std::int64_t stretchEnd = i + 1 < stretches_.size() ? stretches_[i + 1].second : stretches_[i].second;
+    stretches_[kept++] = {stretches_[i].first, stretchEnd};
+  }
+  stretches_.resize(kept);
+}
+
+void Diagnosis::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                          std::int64_t masterFrame) {
+  Record(masterFrame, frames);
+  if (stopped_) return;
+  if (count_) {
+    CountCompared(master, copy, frames);
+    return;
+  }
+  const std::size_t bytes = frames * channels_ * sampleBytes_;
+  std::int64_t base = 0;
+  for (std::size_t at = 0; at < bytes; at += sampleBytes_) base += std::memcmp(master + at, copy + at, sampleBytes_) != 0;
+  Keep({Part::Compared, 1, masterFrame, frames, {master, master + bytes}, {copy, copy + bytes}}, base);
+}
+
+void Diagnosis::Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
+  Unmatched(Part::Overhang, fileNumber, bytes, frames, fileFrame);
+}
+
+void Diagnosis::LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
+  Unmatched(Part::LeadIn, fileNumber, bytes, frames, fileFrame);
+}
+
+void Diagnosis::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames,
+                          std::int64_t fileFrame) {
+  if (stopped_) return;
+  if (count_) {
+    Fill(*count_, part, fileNumber, bytes, frames);
+    CheckProgress();
+    return;
+  }
+  const std::size_t size = frames * channels_ * sampleBytes_;
+  const std::uint8_t silence = SilenceByte(format_);
+  std::int64_t base = 0;
+  for (std::size_t at = 0; at < size; at += sampleBytes_) base += !IsSilent(bytes + at, sampleBytes_, silence);
+  Keep({part, fileNumber, fileFrame, frames, {bytes, bytes + size}, {}}, base);
+}
+
+void Diagnosis::Keep(Piece piece, std::int64_t baseSamples) {
+  pendingBytes_ += piece.first.size() + piece.second.size();
+  pendingMasterOverhang_ = pendingMasterOverhang_ || (piece.part == Part::Overhang && piece.file == 1);
+  pending_.push_back(std::move(piece));
+  pendingBase_ += baseSamples;
+  if (pendingBase_ >= kGuessSamples || pendingBytes_ >= kGuessBytes) StartCounting();
+}
+
+void Diagnosis::StartCounting() {
+  EstimateFrames frames;
+  frames.channels = channels_;
+  for (const Piece& piece : pending_) {
+    if (piece.part != Part::Compared) continue;
+    const std::size_t samples = piece.frames * channels_;
+    first_.resize(samples);
+    second_.resize(samples);
+    DecodeSamples(piece.first.data(), samples, format_, first_.data());
+    DecodeSamples(piece.second.data(), samples, format_, second_.data());
+    for (std::size_t f = 0; f < piece.frames; ++f) {
+      bool any = false;
+      const std::size_t from = f * channels_;
+      for (std::size_t ch = 0; ch < channels_; ++ch) {
+        const std::size_t at = (from + ch) * sampleBytes_;
+        const bool differs = std::memcmp(piece.first.data() + at, piece.second.data() + at, sampleBytes_) != 0;
+        frames.differs.push_back(differs ? 1 : 0);
+        any = any || differs;
+      }
+      if (!any) {
+        frames.differs.resize(frames.differs.size() - channels_);
+        continue;
+      }
+      frames.master.insert(frames.master.end(), first_.begin() + static_cast<std::ptrdiff_t>(from),
+                           first_.begin() + static_cast<std::ptrdiff_t>(from + channels_));
+      frames.copy.insert(frames.copy.end(), second_.begin() + static_cast<std::ptrdiff_t>(from),
+                         second_.begin() + static_cast<std::ptrdiff_t>(from + channels_));
+    }
+  }
+  const Candidates candidates = EstimateChanges(frames, format_, WithoutAlignment(applicable_));
+  model_ = std::make_unique<ChangeModel>(format_, candidates.params);
+  batch_ = std::make_unique<SampleBatch>();
+  const ChangeSet truncated = pendingMasterOverhang_ ? Bit(ChangeKind::Truncated) : 0;
+
+  // Of the candidates, those that the first pieces bear out.
+  CombinationCount trial(*model_, candidates.kinds | truncated);
+  for (const Piece& piece : pending_) Fill(trial, piece);
+  Flush(trial);
+  const ChangeSet chosen = ChooseFindings(trial, 0, trial.Base());
+
+  count_ = std::make_unique<CombinationCount>(*model_, chosen | truncated);
+  for (const Piece& piece : pending_) Fill(*count_, piece);
+  Flush(*count_);
+  pending_.clear();
+  pending_.shrink_to_fit();
+  CheckProgress();
+}
+
+void Diagnosis::CountCompared(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames) {
+  Fill(*count_, master, copy, frames);
+  CheckProgress();
+}
+
+void Diagnosis::Fill(CombinationCount& target, const Piece& piece) {
+  if (piece.part == Part::Compared) return Fill(target, piece.first.data(), piece.second.data(), piece.frames);
+  Fill(target, piece.part, piece.file, piece.first.data(), piece.frames);
+}
+
+void Diagnosis::CheckProgress() {
+  if (static_cast<double>(count_->LeastUnexplained()) > kMostUnexplained * static_cast<double>(upperBase_)) {
+    stopped_ = true;
+  }
+}
+
+// Compared frames as the comparison paired them: each differing sample, with its swapped partner.
+void Diagnosis::Fill(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
+                     std::size_t frames) {
+  SampleBatch& batch = *batch_;
+  const std::size_t samples = frames * channels_;
+  first_.resize(samples);
+  second_.resize(samples);
+  DecodeSamples(master, samples, format_, first_.data());
+  DecodeSamples(copy, samples, format_, second_.data());
+  const bool swap = Has(target.Kinds(), ChangeKind::ChannelsSwapped);
+  const bool bitsCount = model_->IsFloat();
+  for (std::size_t i = 0; i < samples; ++i) {
+    // Integers differ exactly where their values do; floats by their bits (-0.0, NaN payloads).
+    const bool differs = bitsCount ? std::memcmp(master + i * sampleBytes_, copy + i * sampleBytes_, sampleBytes_) != 0
+                                   : first_[i] != second_[i];
+    const std::size_t channel = i % channels_;
+    const std::size_t at = batch.size;
+    batch.base[at] = 1;
+    Put(batch, 0, at, first_[i], second_[i], false, channel);
+    if (swap) Put(batch, 1, at, first_[i - channel + Swapped(model_->Params(), channel)], second_[i], false, channel);
+    batch.size += differs;
+    if (batch.Full()) Flush(target);
+  }
+}
+
+// Frames of `fileNumber` that the comparison paired with nothing. Past the copy's end, a master
+// sample has lost its partner; a copy sample behind the master's end, and a lead-in sample in
+// front of its file's start, never had one.
+void Diagnosis::Fill(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
+                     std::size_t frames) {
+  const bool lost = part == Part::Overhang && fileNumber == 1;
+  if (lost) target.Include(ChangeKind::Truncated);
+  SampleBatch& batch = *batch_;
+  const std::size_t samples = frames * channels_;
+  first_.resize(samples);
+  DecodeSamples(bytes, samples, format_, first_.data());
+  const std::uint8_t silence = SilenceByte(format_);
+  const bool master = fileNumber == 1;
+  for (std::size_t i = 0; i < samples; ++i) {
+    if (IsSilent(bytes + i * sampleBytes_, sampleBytes_, silence)) continue;
+    const std::size_t channel = i % channels_;
+    const std::size_t at = batch.size++;
+    batch.base[at] = 1;
+    Put(batch, 0, at, master ? first_[i] : 0, master ? 0 : first_[i], lost, channel);
+    Put(batch, 1, at, master ? first_[i] : 0, master ? 0 : first_[i], lost,
+        master ? Swapped(model_->Params(), channel) : channel);
+    if (batch.Full()) Flush(target);
+  }
+}
+
+void Diagnosis::Flush(CombinationCount& target) {
+  if (batch_->size == 0) return;
+  target.Count(*batch_);
+  batch_->size = 0;
+}
+
+std::vector<Finding> Diagnosis::Report(ChangeSet chosen, const CombinationCount& count, const ChangeModel& model,
+                                       std::int64_t base, std::int64_t offset, const ComparisonResult& comparison,
+                                       const DiagnosisFiles& files) const {
+  (void)comparison;
+  std::vector<Finding> findings;
+  const ChangeParams& params = model.Params();
+  const std::int64_t explained = count.Explained(chosen);
+  for (int k = 0; k < kChangeKinds; ++k) {
+    const auto kind = static_cast<ChangeKind>(k);
+    if (!Has(chosen, kind)) continue;
+    Finding finding;
+    finding.kind = kind;
+    finding.share = static_cast<double>(explained - count.Explained(chosen & ~Bit(kind))) / static_cast<double>(base);
+    switch (kind) {
+      case ChangeKind::Offset: finding.offsetFrames = offset; break;
+      case ChangeKind::ChannelsSwapped: finding.channels = {params.swapped[0] + 1, params.swapped[1] + 1}; break;
+      case ChangeKind::PolarityInverted:
+        for (std::size_t ch = 0; ch < params.inverted.size(); ++ch) {
+          if (params.inverted[ch]) finding.channels.push_back(static_cast<int>(ch) + 1);
+        }
+        break;
+      case ChangeKind::Gain: finding.gainDb = std::round(2000 * std::log10(params.gain)) / 100; break;
+      case ChangeKind::DcOffset: finding.dcValue = model.IsFloat() ? params.dc : std::round(params.dc); break;
+      case ChangeKind::BitsReduced: finding.bits = model.ContainerBits() - params.clearedBits; break;
+      case ChangeKind::Truncated: finding.missingFrames = files.frames(1) - (files.frames(2) - offset); break;
+      case ChangeKind::ByteSwapped:
+      case ChangeKind::LsbOnly: break;
+    }
+    findings.push_back(std::move(finding));
+  }
+  return findings;
+}
+
+// The search for an offset at which the copy, changed or not, follows the master, and the
+// counting pass at that offset over the differing stretches and the overhang.
+class Diagnosis::PostPass {
+ public:
+  PostPass(Diagnosis& owner, const ComparisonResult& comparison, const DiagnosisFiles& files, std::int64_t base)
+      : owner_(owner),
+        comparison_(comparison),
+        files_(files),
+        base_(base),
+        channels_(owner.channels_),
+        shiftedFile_(files.read),
+        alignment_(comparison.startFrame(2) - comparison.startFrame(1)) {}
+
+  std::vector<Finding> Run() {
+    if (!files_.file(1) || !files_.file(2) || !comparison_.firstDifferenceFrame) return {};
+    if (!shiftedFile_.Open(files_.copyPath, nullptr)) return {};
+    shiftedFile_.LimitTo(files_.copyEnd);
+    const SampleFormat& format = owner_.format_;
+    FrameReader master(*files_.file(1), files_.dataOffset(1), files_.frames(1), format);
+    FrameReader copy(*files_.file(2), files_.dataOffset(2), files_.frames(2), format);
+    FrameReader shifted(shiftedFile_, files_.dataOffset(2), files_.frames(2), format);
+    masterReader_ = &master;
+    copyReader_ = &copy;
+    shiftedReader_ = &shifted;
+
+    double bestCover = kOffsetWorthChecking;
+    std::optional<Trial> best;
+    const auto consider = [&](const OffsetCandidate& candidate) {
+      if (candidate.offsetFrames == alignment_) return;
+      Trial trial = Guess(candidate);
+      if (trial.cover > bestCover) {
+        bestCover = trial.cover;
+        best = std::move(trial);
+      }
+    };
+    // An exact match first; where it does not explain the frames it came from, a copy that is
+    // changed as well as shifted is looked for.
+    if (files_.exactSearch) {
+      if (const std::optional<ExactOffset> exact = files_.exactSearch()) consider({exact->offsetFrames, exact->masterFrame, 1});
+    }
+    if (bestCover < kLeastExplained) {
+      const auto range = static_cast<std::int64_t>(std::llround(files_.searchSeconds * format.sampleRate));
+      const std::int64_t first = *comparison_.firstDifferenceFrame;
+      // A window past the first difference by the range can find the copy earlier or later alike;
+      // in a file shorter than that, the middle leaves most room either way.
+      const std::int64_t middle = std::max(first, (files_.frames(1) - kOffsetGuessFrames) / 2);
+      std::vector<OffsetCandidate> candidates =
+          SearchChangedOffset(master, copy, format, std::min(first + range, middle), range);
+      if (candidates.empty()) candidates = SearchChangedOffset(master, copy, format, first, range);
+      if (candidates.size() > 3) candidates.resize(3);
+      for (const OffsetCandidate& candidate : candidates) consider(candidate);
+    }
+    if (!best) return {};
+    return Verify(*best);
+  }
+
+ private:
+  struct Trial {
+    std::int64_t offset = 0;
+    std::unique_ptr<ChangeModel> model;
+    ChangeSet kinds = 0;
+    double cover = 0;
+  };
+
+  struct Frames {
+    std::vector<std::uint8_t> bytes;
+    std::vector<double> values;
+  };
+
+  void ReadInto(FrameReader& reader, std::int64_t first, std::size_t frames, Frames& out) const {
+    const SampleFormat& format = owner_.format_;
+    out.bytes.resize(frames * format.FrameBytes());
+    out.values.resize(frames * channels_);
+    reader.Read(first, frames, out.bytes.data());
+    DecodeSamples(out.bytes.data(), out.values.size(), format, out.values.data());
+  }
+
+  bool Differs(std::size_t sample) const {
+    const std::size_t width = owner_.sampleBytes_;
+    return std::memcmp(masterFrames_.bytes.data() + sample * width, copyFrames_.bytes.data() + sample * width, width) != 0;
+  }
+
+  // The candidates at this offset, guessed on the frames where the offset was found, and how
+  // much of the base there they explain.
+  Trial Guess(const OffsetCandidate& candidate) {
+    Trial trial;
+    trial.offset = candidate.offsetFrames;
+    const std::int64_t from = candidate.masterFrame;
+    const auto frames = static_cast<std::size_t>(kOffsetGuessFrames);
+    ReadInto(*masterReader_, from, frames, masterFrames_);
+    ReadInto(*copyReader_, from + alignment_, frames, copyFrames_);
+    ReadInto(*shiftedReader_, from + trial.offset, frames, shiftedFrames_);
+    EstimateFrames guess;
+    guess.channels = channels_;
+    for (std::size_t f = 0; f < frames; ++f) {
+      bool any = false;
+      for (std::size_t ch = 0; ch < channels_; ++ch) any = any || Differs(f * channels_ + ch);
+      if (!any) continue;
+      for (std::size_t ch = 0; ch < channels_; ++ch) {
+        const std::size_t i = f * channels_ + ch;
+        guess.master.push_back(masterFrames_.values[i]);
+        guess.copy.push_back(shiftedFrames_.values[i]);
+        guess.differs.push_back(Differs(i) ? 1 : 0);
+      }
+    }
+    const Candidates candidates = EstimateChanges(guess, owner_.format_, WithoutAlignment(owner_.applicable_));
+    trial.model = std::make_unique<ChangeModel>(owner_.format_, candidates.params);
+    CombinationCount count(*trial.model, candidates.kinds | Bit(ChangeKind::Offset));
+    offset_ = trial.offset;
+    FillCompared(count, *trial.model, from, frames);
+    Flush(count);
+    const ChangeSet chosen = ChooseFindings(count, 0, count.Base());
+    if (count.Base() == 0 || !Has(chosen, ChangeKind::Offset)) return trial;
+    trial.kinds = chosen;
+    trial.cover = static_cast<double>(count.Explained(chosen)) / static_cast<double>(count.Base());
+    return trial;
+  }
+
+  std::vector<Finding> Verify(const Trial& trial) {
+    const ChangeModel& model = *trial.model;
+    const bool copyEndsEarly = files_.frames(1) > files_.frames(2) - trial.offset;
+    const bool masterOverhang = comparison_.longerFile == 1 && comparison_.trailingNonZero > 0;
+    const ChangeSet truncated = copyEndsEarly || masterOverhang ? Bit(ChangeKind::Truncated) : 0;
+    CombinationCount count(model, trial.kinds | truncated);
+    offset_ = trial.offset;
+    const auto step = static_cast<std::int64_t>(std::max<std::size_t>(SampleBatch::kCapacity / channels_, 1));
+    for (const auto& [begin, end] : owner_.stretches_) {
+      for (std::int64_t at = begin; at < end; at += step) {
+        FillCompared(count, model, at, static_cast<std::size_t>(std::min(step, end - at)));
+        if (Hopeless(count)) return {};
+      }
+    }
+    const int longer = comparison_.longerFile;
+    const std::int64_t start =
+        comparison_.startFrame(longer) + (comparison_.firstNonZero ? 1 : 0) + comparison_.framesCompared;
+    const std::int64_t end = start + comparison_.trailingSamples / static_cast<std::int64_t>(channels_);
+    if (comparison_.trailingNonZero > 0) {
+      for (std::int64_t at = start; at < end; at += step) {
+        FillUnmatched(count, model, Part::Overhang, longer, at, static_cast<std::size_t>(std::min(step, end - at)));
+        if (Hopeless(count)) return {};
+      }
+    }
+    for (int n : {1, 2}) {
+      if (comparison_.unmatchedLeading(n) == 0) continue;
+      for (std::int64_t at = 0; at < comparison_.startFrame(n); at += step) {
+        const auto frames = static_cast<std::size_t>(std::min(step, comparison_.startFrame(n) - at));
+        FillUnmatched(count, model, Part::LeadIn, n, at, frames);
+        if (Hopeless(count)) return {};
+      }
+    }
+    Flush(count);
+    const std::int64_t base = std::max(base_, count.Base());
+    const ChangeSet chosen = ChooseFindings(count, kLeastExplained, base);
+    if (chosen == 0) return {};
+    const std::int64_t offset = Has(chosen, ChangeKind::Offset) ? trial.offset : alignment_;
+    return owner_.Report(chosen, count, model, base, offset, comparison_, files_);
+  }
+
+  bool Hopeless(CombinationCount& count) {
+    Flush(count);
+    return static_cast<double>(count.LeastUnexplained()) > kMostUnexplained * static_cast<double>(base_);
+  }
+
+  // Master frames [from, from + frames) held against the copy as compared and at the offset.
+  void FillCompared(CombinationCount& target, const ChangeModel& model, std::int64_t from, std::size_t frames) {
+    ReadInto(*masterReader_, from, frames, masterFrames_);
+    ReadInto(*copyReader_, from + alignment_, frames, copyFrames_);
+    ReadInto(*shiftedReader_, from + offset_, frames, shiftedFrames_);
+    const std::int64_t copyFrames = files_.frames(2);
+    for (std::size_t i = 0; i < frames * channels_; ++i) {
+      if (!Differs(i)) continue;
+      const std::size_t channel = i % channels_;
+      const std::size_t frameStart = i - channel;
+      const std::size_t other = frameStart + Swapped(model.Params(), channel);
+      const bool missing = from + offset_ + static_cast<std::int64_t>(i / channels_) >= copyFrames;
+      const std::size_t at = batch_.size++;
+      batch_.base[at] = 1;
+      Put(batch_, 0, at, masterFrames_.values[i], copyFrames_.values[i], false, channel);
+      Put(batch_, 1, at, masterFrames_.values[other], copyFrames_.values[i], false, channel);
+      Put(batch_, 2, at, masterFrames_.values[i], shiftedFrames_.values[i], missing, channel);
+      Put(batch_, 3, at, masterFrames_.values[other], shiftedFrames_.values[i], missing, channel);
+      if (batch_.Full()) Flush(target);
+    }
+  }
+
+  // Frames of `fileNumber` that the comparison paired with nothing, with their partners at the
+  // offset.
+  void FillUnmatched(CombinationCount& target, const ChangeModel& model, Part part, int fileNumber, std::int64_t from,
+                     std::size_t frames) {
+    const bool master = fileNumber == 1;
+    const bool lost = part == Part::Overhang && master;
+    Frames& own = master ? masterFrames_ : copyFrames_;
+    ReadInto(master ? *masterReader_ : *copyReader_, from, frames, own);
+    // The partner of a master frame is the copy's frame at the offset, and the other way round.
+    Frames& partner = shiftedFrames_;
+    ReadInto(master ? *shiftedReader_ : *masterReader_, master ? from + offset_ : from - offset_, frames, partner);
+    const std::uint8_t silence = SilenceByte(owner_.format_);
+    const std::size_t width = owner_.sampleBytes_;
+    for (std::size_t i = 0; i < frames * channels_; ++i) {
+      if (IsSilent(own.bytes.data() + i * width, width, silence)) continue;
+      const std::size_t channel = i % channels_;
+      const std::size_t swapped = Swapped(model.Params(), channel);
+      const std::size_t frameStart = i - channel;
+      const double value = own.values[i];
+      const std::size_t at = batch_.size++;
+      batch_.base[at] = 1;
+      if (master) {
+        const bool missing = from + offset_ + static_cast<std::int64_t>(i / channels_) >= files_.frames(2);
+        Put(batch_, 0, at, value, 0, lost, channel);
+        Put(batch_, 1, at, value, 0, lost, swapped);
+        Put(batch_, 2, at, value, partner.values[i], missing, channel);
+        Put(batch_, 3, at, value, partner.values[frameStart + swapped], missing, swapped);
+      } else {
+        Put(batch_, 0, at, 0, value, false, channel);
+        Put(batch_, 1, at, 0, value, false, channel);
+        Put(batch_, 2, at, partner.values[i], value, false, channel);
+        Put(batch_, 3, at, partner.values[frameStart + swapped], value, false, channel);
+      }
+      if (batch_.Full()) Flush(target);
+    }
+  }
+
+  void Flush(CombinationCount& target) {
+    if (batch_.size == 0) return;
+    target.Count(batch_);
+    batch_.size = 0;
+  }
+
+  Diagnosis& owner_;
+  const ComparisonResult& comparison_;
+  const DiagnosisFiles& files_;
+  const std::int64_t base_;
+  const std::size_t channels_;
+  WavFile shiftedFile_;
+  const std::int64_t alignment_;  // copy frame - master frame as compared
+  std::int64_t offset_ = 0;
+  FrameReader* masterReader_ = nullptr;
+  FrameReader* copyReader_ = nullptr;
+  FrameReader* shiftedReader_ = nullptr;
+  Frames masterFrames_, copyFrames_, shiftedFrames_;
+  SampleBatch batch_;
+};
+
+std::vector<Finding> Diagnosis::Finish(const ComparisonResult& comparison, const DiagnosisFiles& files) {
+  if (!count_ && !stopped_) StartCounting();
+  if (count_) Flush(*count_);
+  const std::int64_t known = comparison.mismatches + comparison.trailingNonZero + comparison.unmatchedLeading(1) +
+                             comparison.unmatchedLeading(2);
+  if (count_ && !stopped_) {
+    const std::int64_t base = std::max(known, count_->Base());
+    const ChangeSet chosen = ChooseFindings(*count_, kLeastExplained, base);
+    const std::int64_t alignment = comparison.startFrame(2) - comparison.startFrame(1);
+    if (chosen != 0) return Report(chosen, *count_, *model_, base, alignment, comparison, files);
+  }
+  if (known == 0) return {};
+  return PostPass(*this, comparison, files, known).Run();
+}
+
+}  // namespace velmaris

@@ -1,0 +1,79 @@
+#include "Explain.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmaris::cli {
+
+namespace {
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+std::string Signed(std::int64_t value) {
+  std::string text = value > 0 ? "+" : "";
+  return text.append(Number(value));
+}
+
+// The shortest text that reads back as the value, with its sign.
+std::string Signed(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  std::string result = value > 0 ? "+" : "";
+  return result.append(text, end);
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "1", "1 and 2", "1, 2 and 3".
+std::string ChannelList(const std::vector<int>& channels) {
+  std::string text;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    if (i > 0) text += i + 1 == channels.size() ? " and " : ", ";
+    text += Number(channels[i]);
+  }
+  return text;
+}
+
+std::string Sentence(const Finding& f, int containerBits) {
+  switch (f.kind) {
+    case ChangeKind::Offset:
+      return "the copy matches the master " + Number(std::llabs(f.offsetFrames)) + " frames " +
+             (f.offsetFrames > 0 ? "later" : "earlier") + " (offset " + Signed(f.offsetFrames) + " frames)";
+    case ChangeKind::ChannelsSwapped: return "channels " + ChannelList(f.channels) + " are swapped";
+    case ChangeKind::PolarityInverted:
+      return std::string("the polarity of channel") + (f.channels.size() > 1 ? "s " : " ") + ChannelList(f.channels) +
+             " is inverted";
+    case ChangeKind::Gain: return "the level differs by " + (f.gainDb > 0 ? "+" : std::string()) + Fixed(f.gainDb, 2) + " dB";
+    case ChangeKind::DcOffset: return "a constant of " + Signed(f.dcValue) + " is added to every sample";
+    case ChangeKind::BitsReduced:
+      return "only " + Number(f.bits) + " of the " + Number(containerBits) +
+             " bits remain, the low bits cleared or rounded";
+    case ChangeKind::ByteSwapped: return "the bytes of each sample are reversed";
+    case ChangeKind::LsbOnly: return "every remaining difference is at most one step";
+    case ChangeKind::Truncated:
+      return "the copy ends " + Number(f.missingFrames) + " frames early and is equal up to its end";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ExplainLines(const AnalysisResult& result) {
+  if (!result.diagnosis) return {};
+  if (result.diagnosis->empty()) return {"Diagnosis: no systematic change explains the differences"};
+  const int containerBits = result.files(1).layout.format.containerBits;
+  std::vector<std::string> lines;
+  for (const Finding& finding : *result.diagnosis) {
+    lines.push_back("Diagnosis: " + Sentence(finding, containerBits) + " (share " + Fixed(100 * finding.share, 2) +
+                    "%)");
+  }
+  return lines;
+}
+
+}  // namespace velmaris::cli
