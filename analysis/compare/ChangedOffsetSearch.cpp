@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 #include "SampleValues.h"
@@ -19,40 +18,67 @@ constexpr double kFineLeast = 0.9;
 constexpr std::size_t kCoarsePeaks = 8;  // a tone repeats: its true place need not lead
 constexpr std::int64_t kReadFrames = 4096;
 
-using Complex = std::complex<double>;
-
-// In place, size a power of two.
-void Fft(std::vector<Complex>& a, bool inverse) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t length = 2; length <= n; length <<= 1) {
-    const double angle = 2 * std::numbers::pi / static_cast<double>(length) * (inverse ? 1 : -1);
-    const Complex step(std::cos(angle), std::sin(angle));
-    for (std::size_t start = 0; start < n; start += length) {
-      Complex w(1);
-      for (std::size_t k = 0; k < length / 2; ++k) {
-        const Complex u = a[start + k];
-        const Complex v = a[start + k + length / 2] * w;
-        a[start + k] = u + v;
-        a[start + k + length / 2] = u - v;
-        w *= step;
-      }
+// A radix-2 FFT of one fixed size, its twiddles worked out once; real and imaginary parts in
+// arrays of their own, and the products written out, so that no library call for complex
+// multiplication sits in the inner loop.
+class Fourier {
+ public:
+  explicit Fourier(std::size_t points) : points_(points), cos_(points / 2), sin_(points / 2), reversed_(points) {
+    for (std::size_t k = 0; k < points / 2; ++k) {
+      const double angle = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(points);
+      cos_[k] = std::cos(angle);
+      sin_[k] = std::sin(angle);
+    }
+    for (std::size_t i = 1, j = 0; i < points; ++i) {
+      std::size_t bit = points >> 1;
+      for (; j & bit; bit >>= 1) j ^= bit;
+      j ^= bit;
+      reversed_[i] = j;
     }
   }
-  if (inverse) {
-    for (Complex& value : a) value /= static_cast<double>(n);
+
+  void Transform(std::vector<double>& re, std::vector<double>& im, bool inverse) const {
+    for (std::size_t i = 1; i < points_; ++i) {
+      if (i < reversed_[i]) {
+        std::swap(re[i], re[reversed_[i]]);
+        std::swap(im[i], im[reversed_[i]]);
+      }
+    }
+    const double sign = inverse ? 1 : -1;
+    for (std::size_t length = 2; length <= points_; length <<= 1) {
+      const std::size_t half = length / 2;
+      const std::size_t stride = points_ / length;
+      for (std::size_t start = 0; start < points_; start += length) {
+        for (std::size_t k = 0; k < half; ++k) {
+          const double wr = cos_[k * stride];
+          const double wi = sign * sin_[k * stride];
+          const std::size_t a = start + k;
+          const std::size_t b = a + half;
+          const double vr = re[b] * wr - im[b] * wi;
+          const double vi = re[b] * wi + im[b] * wr;
+          re[b] = re[a] - vr;
+          im[b] = im[a] - vi;
+          re[a] += vr;
+          im[a] += vi;
+        }
+      }
+    }
+    if (inverse) {
+      const double scale = 1.0 / static_cast<double>(points_);
+      for (std::size_t i = 0; i < points_; ++i) re[i] *= scale, im[i] *= scale;
+    }
   }
-}
+
+ private:
+  std::size_t points_;
+  std::vector<double> cos_, sin_;
+  std::vector<std::size_t> reversed_;
+};
 
 // One number per frame: the sum of its channels, or one channel where the sum cancels out.
 class Mixer {
  public:
-  Mixer(const SampleFormat& format) : format_(format), channels_(static_cast<std::size_t>(format.channels)) {}
+  explicit Mixer(const SampleFormat& format) : format_(format), channels_(static_cast<std::size_t>(format.channels)) {}
 
   void UseChannel(std::size_t channel) { channel_ = channel; }
 
@@ -130,17 +156,10 @@ class Search {
   Search(FrameReader& master, FrameReader& copy, const SampleFormat& format, std::int64_t range)
       : master_(master), copy_(copy), mixer_(format), range_(range) {}
 
-  std::vector<OffsetCandidate> Run(std::int64_t anchor) {
+  std::vector<OffsetCandidate> Run(std::int64_t anchor, std::int64_t fallback) {
     const std::int64_t width = std::min(kWindow, master_.Frames());
     if (width < 64 || range_ < 0) return {};
-    anchor_ = std::clamp<std::int64_t>(anchor, 0, master_.Frames() - width);
-    window_ = mixer_.Mix(master_, anchor_, width);
-    if (!Prepared()) {
-      // The channels cancel out in the sum, as a mono signal with one channel inverted does.
-      mixer_.UseChannel(0);
-      window_ = mixer_.Mix(master_, anchor_, width);
-      if (!Prepared()) return {};
-    }
+    if (!Window(anchor, width) && !Window(fallback, width)) return {};
     const std::int64_t group = range_ > 2 * kWindow && width >= 64 * kGroup ? kGroup : 1;
     std::vector<OffsetCandidate> found;
     for (const Peak& peak : CoarsePeaks(group)) {
@@ -164,6 +183,18 @@ class Search {
   }
 
  private:
+  // The master's window from near `anchor`, where it holds sound that varies.
+  bool Window(std::int64_t anchor, std::int64_t width) {
+    anchor_ = std::clamp<std::int64_t>(anchor, 0, master_.Frames() - width);
+    mixer_.UseChannel(SIZE_MAX);
+    window_ = mixer_.Mix(master_, anchor_, width);
+    if (Prepared()) return true;
+    // The channels cancel out in the sum, as a mono signal with one channel inverted does.
+    mixer_.UseChannel(0);
+    window_ = mixer_.Mix(master_, anchor_, width);
+    return Prepared();
+  }
+
   bool Prepared() {
     std::vector<double> centred = window_;
     norm_ = RemoveMean(centred);
@@ -183,10 +214,10 @@ class Search {
     while (points < 2 * m) points <<= 1;
     const std::size_t hop = points - m + 1;
 
-    std::vector<Complex> kernel(points);
-    for (std::size_t i = 0; i < m; ++i) kernel[i] = pattern[i];
-    Fft(kernel, false);
-    for (Complex& value : kernel) value = std::conj(value);
+    const Fourier fourier(points);
+    std::vector<double> kernelRe(points, 0), kernelIm(points, 0);
+    for (std::size_t i = 0; i < m; ++i) kernelRe[i] = pattern[i];
+    fourier.Transform(kernelRe, kernelIm, false);
 
     regionStart_ = std::max<std::int64_t>(0, anchor_ - range_);
     const std::int64_t regionEnd = std::min(copy_.Frames(), anchor_ + range_ + static_cast<std::int64_t>(window_.size()));
@@ -196,7 +227,7 @@ class Search {
     std::vector<double> segment;  // grouped copy points from lag `first` on
     std::int64_t first = 0;
     std::int64_t readPoints = 0;
-    std::vector<Complex> spectrum(points);
+    std::vector<double> re(points), im(points);
     std::vector<double> sum(points + 1), square(points + 1);
     while (first + static_cast<std::int64_t>(m) <= total) {
       while (static_cast<std::int64_t>(segment.size()) < static_cast<std::int64_t>(points) && readPoints < total) {
@@ -207,20 +238,26 @@ class Search {
         readPoints += take;
       }
       const std::size_t held = std::min(segment.size(), points);
-      for (std::size_t i = 0; i < points; ++i) spectrum[i] = i < held ? segment[i] : 0.0;
       for (std::size_t i = 0; i < points; ++i) {
         const double v = i < held ? segment[i] : 0.0;
+        re[i] = v;
+        im[i] = 0;
         sum[i + 1] = sum[i] + v;
         square[i + 1] = square[i] + v * v;
       }
-      Fft(spectrum, false);
-      for (std::size_t i = 0; i < points; ++i) spectrum[i] *= kernel[i];
-      Fft(spectrum, true);
+      fourier.Transform(re, im, false);
+      // Times the kernel's conjugate: correlation, not convolution.
+      for (std::size_t i = 0; i < points; ++i) {
+        const double r = re[i] * kernelRe[i] + im[i] * kernelIm[i];
+        im[i] = im[i] * kernelRe[i] - re[i] * kernelIm[i];
+        re[i] = r;
+      }
+      fourier.Transform(re, im, true);
       for (std::size_t p = 0; p < hop && first + static_cast<std::int64_t>(p + m) <= total; ++p) {
         const double s = sum[p + m] - sum[p];
         const double power = square[p + m] - square[p] - s * s / static_cast<double>(m);
         if (!(power > 0)) continue;
-        const double correlation = std::fabs(spectrum[p].real()) / (patternNorm * std::sqrt(power));
+        const double correlation = std::fabs(re[p]) / (patternNorm * std::sqrt(power));
         if (correlation >= kCoarseLeast) Keep(peaks, {first + static_cast<std::int64_t>(p), correlation}, 2);
       }
       const std::size_t drop = std::min(hop, segment.size());
@@ -270,8 +307,8 @@ class Search {
 }  // namespace
 
 std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy, const SampleFormat& format,
-                                                 std::int64_t anchor, std::int64_t range) {
-  return Search(master, copy, format, range).Run(anchor);
+                                                 std::int64_t anchor, std::int64_t fallback, std::int64_t range) {
+  return Search(master, copy, format, range).Run(anchor, fallback);
 }
 
 }  // namespace velmaris

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 
+#include "CompareKernel.h"
+#include "LittleEndian.h"
+
 // On x86-64 the counting loop is also built for AVX2, as the comparison's kernels are.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 #define VELMARIS_KERNEL __attribute__((target_clones("avx2", "default")))
@@ -33,6 +36,22 @@ VELMARIS_KERNEL double CountChunk(const double* master, const double* copy, cons
   return count;
 }
 
+// Samples of a differing 16-bit stereo block that polarity, DC and a tolerance explain, in 32-bit
+// lanes straight from the bytes: the case of every CD copy, and the one that must stay cheap.
+VELMARIS_KERNEL std::int32_t CountBlock16(const std::uint8_t* master, const std::uint8_t* copy,
+                                          const std::int32_t* sign, std::int32_t dc, std::int32_t tolerance) {
+  std::int32_t count = 0;
+  for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
+    const std::int32_t m = le::S16(master + 2 * i);
+    const std::int32_t c = le::S16(copy + 2 * i);
+    std::int32_t x = std::clamp(m * sign[i], -32768, 32767);
+    x = std::clamp(x + dc, -32768, 32767);
+    const std::int32_t d = c - x;
+    count += (m != c) & (d <= tolerance) & (d >= -tolerance);
+  }
+  return count;
+}
+
 }  // namespace
 
 SampleBatch::SampleBatch() : base(kCapacity, 0) {
@@ -45,7 +64,14 @@ SampleBatch::SampleBatch() : base(kCapacity, 0) {
 }
 
 CombinationCount::CombinationCount(const ChangeModel& model, ChangeSet kinds)
-    : model_(model), kinds_(kinds), sign_(SampleBatch::kCapacity, 1) {
+    : model_(model),
+      stereo16_(!model.IsFloat() && model.ContainerBits() == 16 && model.Params().inverted.size() == 2),
+      kinds_(kinds),
+      sign_(SampleBatch::kCapacity, 1) {
+  if (stereo16_) {
+    blockSign_.resize(kSamplesPerBlock);
+    for (std::size_t i = 0; i < kSamplesPerBlock; ++i) blockSign_[i] = model.Params().inverted[i % 2] ? -1 : 1;
+  }
   for (int k = 0; k < kChangeKinds; ++k) {
     if (Has(kinds, static_cast<ChangeKind>(k))) order_.push_back(static_cast<ChangeKind>(k));
   }
@@ -123,6 +149,36 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
                         &batch.base[at], &sign_[at], dc, tolerance, truncated, model_.Lowest(), model_.Highest());
   }
   return static_cast<std::int64_t>(count);
+}
+
+bool CombinationCount::Stereo16Direct() const {
+  const ChangeSet direct = Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::DcOffset) | Bit(ChangeKind::LsbOnly) |
+                           Bit(ChangeKind::Truncated);
+  return stereo16_ && (kinds_ & ~direct) == 0;
+}
+
+void CombinationCount::CountStereo16(const std::uint8_t* master, const std::uint8_t* copy) {
+  base_ += CountDifferences(master, copy);
+  static const std::vector<std::int32_t> kOnes(kSamplesPerBlock, 1);
+  const ChangeSet truncated = Bit(ChangeKind::Truncated);
+  // A compared sample has its partner: a combination explains it as its part without truncation.
+  std::vector<std::int64_t>& byValue = blockScratch_;
+  byValue.assign(explained_.size(), -1);
+  for (std::size_t index = 1; index < explained_.size(); ++index) {
+    ChangeSet set = 0;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      if (index >> i & 1) set |= Bit(order_[i]);
+    }
+    const ChangeSet values = set & ~truncated;
+    if (values == 0) continue;
+    const std::size_t key = Index(values);
+    if (byValue[key] < 0) {
+      const std::int32_t* sign = Has(values, ChangeKind::PolarityInverted) ? blockSign_.data() : kOnes.data();
+      const auto dc = static_cast<std::int32_t>(Has(values, ChangeKind::DcOffset) ? model_.Params().dc : 0);
+      byValue[key] = CountBlock16(master, copy, sign, dc, Has(values, ChangeKind::LsbOnly) ? 1 : 0);
+    }
+    explained_[index] += byValue[key];
+  }
 }
 
 void CombinationCount::Count(SampleBatch& batch) {

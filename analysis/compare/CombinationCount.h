@@ -39,6 +39,13 @@ class CombinationCount {
 
   // Counts the batch; its entries past `size` are cleared on the way.
   void Count(SampleBatch& batch);
+  // Whether CountStereo16 serves: 16-bit stereo, with no change that needs more than integer
+  // steps (no gain, reduced bits, byte order, swap or offset).
+  bool Stereo16Direct() const;
+  // One compared block of 1024 16-bit stereo frames that differs, counted straight from its bytes.
+  void CountStereo16(const std::uint8_t* master, const std::uint8_t* copy);
+  // Samples of the base that no combination can explain, counted without their values.
+  void CountUnexplained(std::int64_t samples) { base_ += samples; }
   // Takes in a kind that no sample counted so far depends on: each combination with it explains
   // what the combination without it explained.
   void Include(ChangeKind kind);
@@ -56,11 +63,14 @@ class CombinationCount {
   std::int64_t CountOne(ChangeSet combination, const SampleBatch& batch, std::size_t pairing) const;
 
   const ChangeModel& model_;
+  const bool stereo16_;
   ChangeSet kinds_;
   std::vector<ChangeKind> order_;        // kind of each index bit
   std::vector<std::int64_t> explained_;  // by index: bit i stands for order_[i]
   std::int64_t base_ = 0;
   mutable std::vector<double> sign_;
+  std::vector<std::int32_t> blockSign_;  // per sample of a stereo block: -1 where inverted
+  std::vector<std::int64_t> blockScratch_;
 };
 
 // The combination to report: it explains at least `least` of `base`, and each of its kinds adds

@@ -6,6 +6,7 @@
 
 #include "ChangeEstimate.h"
 #include "ChangedOffsetSearch.h"
+#include "CompareKernel.h"
 #include "FrameReader.h"
 #include "SampleCodec.h"
 #include "SampleValues.h"
@@ -27,6 +28,8 @@ constexpr std::int64_t kOffsetGuessFrames = 2048;
 // An offset is followed up only where its guesses explain this much of the frames they came from.
 constexpr double kOffsetWorthChecking = 0.5;
 constexpr std::size_t kPairings = 4;
+// Candidates that explain less of the samples they were guessed from are not counted on.
+constexpr double kWorthCounting = 0.2;
 
 ChangeSet WithoutAlignment(ChangeSet set) { return set & ~(Bit(ChangeKind::Offset) | Bit(ChangeKind::Truncated)); }
 
@@ -67,8 +70,7 @@ Diagnosis::Diagnosis(const SampleFormat& format, std::int64_t masterFrames, std:
     : format_(format),
       channels_(static_cast<std::size_t>(std::max(format.channels, 1))),
       sampleBytes_(std::max<std::size_t>(format.SampleBytes(), 1)),
-      upperBase_(static_cast<std::int64_t>(channels_) *
-                 (std::max<std::int64_t>(masterFrames, 0) + std::max<std::int64_t>(copyFrames, 0))),
+      upperBase_(static_cast<std::int64_t>(channels_) * std::max<std::int64_t>({masterFrames, copyFrames, 0})),
       applicable_(ChangeModel(format, {}).Applicable()) {}
 
 Diagnosis::~Diagnosis() = default;
@@ -117,6 +119,12 @@ void Diagnosis::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, 
                           std::int64_t fileFrame) {
   if (stopped_) return;
   if (count_) {
+    if (part == Part::LeadIn) {
+      const std::size_t size = frames * channels_ * sampleBytes_;
+      for (std::size_t at = 0; at < size; at += sampleBytes_) {
+        leadInBase_ += !IsSilent(bytes + at, sampleBytes_, SilenceByte(format_));
+      }
+    }
     Fill(*count_, part, fileNumber, bytes, frames);
     CheckProgress();
     return;
@@ -125,6 +133,7 @@ void Diagnosis::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, 
   const std::uint8_t silence = SilenceByte(format_);
   std::int64_t base = 0;
   for (std::size_t at = 0; at < size; at += sampleBytes_) base += !IsSilent(bytes + at, sampleBytes_, silence);
+  if (part == Part::LeadIn) leadInBase_ += base;
   Keep({part, fileNumber, fileFrame, frames, {bytes, bytes + size}, {}}, base);
 }
 
@@ -174,7 +183,10 @@ void Diagnosis::StartCounting() {
   CombinationCount trial(*model_, candidates.kinds | truncated);
   for (const Piece& piece : pending_) Fill(trial, piece);
   Flush(trial);
-  const ChangeSet chosen = ChooseFindings(trial, 0, trial.Base());
+  // Where the best combination explains little of the first samples, the list will be empty all
+  // but certainly: counting the rest against it would only cost time.
+  ChangeSet chosen = ChooseFindings(trial, 0, trial.Base());
+  if (static_cast<double>(trial.Explained(chosen)) < kWorthCounting * static_cast<double>(trial.Base())) chosen = 0;
 
   count_ = std::make_unique<CombinationCount>(*model_, chosen | truncated);
   for (const Piece& piece : pending_) Fill(*count_, piece);
@@ -195,7 +207,8 @@ void Diagnosis::Fill(CombinationCount& target, const Piece& piece) {
 }
 
 void Diagnosis::CheckProgress() {
-  if (static_cast<double>(count_->LeastUnexplained()) > kMostUnexplained * static_cast<double>(upperBase_)) {
+  const auto most = static_cast<double>(upperBase_ + leadInBase_);
+  if (static_cast<double>(count_->LeastUnexplained()) > kMostUnexplained * most) {
     stopped_ = true;
   }
 }
@@ -203,6 +216,16 @@ void Diagnosis::CheckProgress() {
 // Compared frames as the comparison paired them: each differing sample, with its swapped partner.
 void Diagnosis::Fill(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
                      std::size_t frames) {
+  if (target.Kinds() == 0) {
+    // Nothing can explain these: only how many they are counts.
+    const std::size_t bytes = frames * channels_ * sampleBytes_;
+    std::int64_t differing = 0;
+    for (std::size_t at = 0; at < bytes; at += sampleBytes_) {
+      differing += std::memcmp(master + at, copy + at, sampleBytes_) != 0;
+    }
+    return target.CountUnexplained(differing);
+  }
+  if (frames == kFramesPerBlock && target.Stereo16Direct()) return target.CountStereo16(master, copy);
   SampleBatch& batch = *batch_;
   const std::size_t samples = frames * channels_;
   first_.resize(samples);
@@ -336,8 +359,7 @@ class Diagnosis::PostPass {
       // in a file shorter than that, the middle leaves most room either way.
       const std::int64_t middle = std::max(first, (files_.frames(1) - kOffsetGuessFrames) / 2);
       std::vector<OffsetCandidate> candidates =
-          SearchChangedOffset(master, copy, format, std::min(first + range, middle), range);
-      if (candidates.empty()) candidates = SearchChangedOffset(master, copy, format, first, range);
+          SearchChangedOffset(master, copy, format, std::min(first + range, middle), first, range);
       if (candidates.size() > 3) candidates.resize(3);
       for (const OffsetCandidate& candidate : candidates) consider(candidate);
     }

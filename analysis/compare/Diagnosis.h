@@ -89,7 +89,10 @@ class Diagnosis final : public DifferenceObserver {
   const SampleFormat format_;
   const std::size_t channels_;
   const std::size_t sampleBytes_;
+  // No base holds more than the longer file's samples, and the lead-in samples, which the
+  // comparison meets first.
   const std::int64_t upperBase_;
+  std::int64_t leadInBase_ = 0;
   ChangeSet applicable_;
 
   std::vector<Piece> pending_;  // the first pieces, until the candidates are guessed
