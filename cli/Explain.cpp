@@ -47,9 +47,10 @@ std::string Sentence(const Finding& f, int containerBits) {
              (f.offsetFrames > 0 ? "later" : "earlier") + " (offset " + Signed(f.offsetFrames) + " frames)";
     case ChangeKind::ChannelsSwapped: return "channels " + ChannelList(f.channels) + " are swapped";
     case ChangeKind::PolarityInverted:
-      return std::string("the polarity of channel") + (f.channels.size() > 1 ? "s " : " ") + ChannelList(f.channels) +
-             " is inverted";
-    case ChangeKind::Gain: return "the level differs by " + (f.gainDb > 0 ? "+" : std::string()) + Fixed(f.gainDb, 2) + " dB";
+      return std::string("the polarity of channel") + (f.channels.size() > 1 ? "s " : " ") +
+             ChannelList(f.channels) + " is inverted";
+    case ChangeKind::Gain:
+      return "the level differs by " + (f.gainDb > 0 ? "+" : std::string()) + Fixed(f.gainDb, 2) + " dB";
     case ChangeKind::DcOffset: return "a constant of " + Signed(f.dcValue) + " is added to every sample";
     case ChangeKind::BitsReduced:
       return "only " + Number(f.bits) + " of the " + Number(containerBits) +

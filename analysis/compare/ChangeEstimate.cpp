@@ -65,16 +65,18 @@ class Estimator {
 
   Candidates Run() {
     Candidates result;
-    if (frameCount_ == 0 || channels_ == 0) return result;
-    if (Can(ChangeKind::ByteSwapped) && ByteOrderReversed()) {
-      for (double& value : copy_) value = model_.ByteSwapped(value);
-      kinds_ |= Bit(ChangeKind::ByteSwapped);
+    if (frameCount_ > 0 && channels_ > 0) {
+      if (Can(ChangeKind::ByteSwapped) && ByteOrderReversed()) {
+        for (double& value : copy_) value = model_.ByteSwapped(value);
+        kinds_ |= Bit(ChangeKind::ByteSwapped);
+      }
+      const std::vector<double> relation = CorrelationMatrix();
+      if (Can(ChangeKind::ChannelsSwapped)) FindSwap(relation);
+      if (Can(ChangeKind::PolarityInverted)) FindPolarity(relation);
+      GainAndDc();
+      if (Can(ChangeKind::BitsReduced)) FindClearedBits();
     }
-    const std::vector<double> relation = CorrelationMatrix();
-    if (Can(ChangeKind::ChannelsSwapped)) FindSwap(relation);
-    if (Can(ChangeKind::PolarityInverted)) FindPolarity(relation);
-    GainAndDc();
-    if (Can(ChangeKind::BitsReduced)) FindClearedBits();
+    // Needs no parameter: a single stray step against silence is one too.
     if (Can(ChangeKind::LsbOnly)) kinds_ |= Bit(ChangeKind::LsbOnly);
     result.params = model_.Params();
     result.kinds = kinds_;
@@ -85,7 +87,9 @@ class Estimator {
   bool Can(ChangeKind kind) const { return Has(applicable_, kind); }
   double Master(std::size_t frame, std::size_t channel) const { return e_.master[frame * channels_ + channel]; }
   double Copy(std::size_t frame, std::size_t channel) const { return copy_[frame * channels_ + channel]; }
-  bool Differs(std::size_t frame, std::size_t channel) const { return e_.differs[frame * channels_ + channel] != 0; }
+  bool Differs(std::size_t frame, std::size_t channel) const {
+    return e_.differs[frame * channels_ + channel] != 0;
+  }
   std::size_t Source(std::size_t copyChannel) const {
     const auto& pair = model_.Params().swapped;
     if (!Has(kinds_, ChangeKind::ChannelsSwapped)) return copyChannel;
@@ -114,7 +118,8 @@ class Estimator {
         powerC[a] += c * c;
         for (std::size_t b = 0; b < channels_; ++b) product[a * channels_ + b] += c * (Master(f, b) - meanM[b]);
       }
-      for (std::size_t b = 0; b < channels_; ++b) powerM[b] += (Master(f, b) - meanM[b]) * (Master(f, b) - meanM[b]);
+      for (std::size_t b = 0; b < channels_; ++b)
+        powerM[b] += (Master(f, b) - meanM[b]) * (Master(f, b) - meanM[b]);
     }
     for (std::size_t a = 0; a < channels_; ++a) {
       for (std::size_t b = 0; b < channels_; ++b) {
@@ -157,8 +162,10 @@ class Estimator {
     double bestScore = 0;
     for (std::size_t a = 0; a < channels_; ++a) {
       for (std::size_t b = a + 1; b < channels_; ++b) {
-        const double across = std::min(std::fabs(relation[a * channels_ + b]), std::fabs(relation[b * channels_ + a]));
-        const double along = std::max(std::fabs(relation[a * channels_ + a]), std::fabs(relation[b * channels_ + b]));
+        const double across =
+            std::min(std::fabs(relation[a * channels_ + b]), std::fabs(relation[b * channels_ + a]));
+        const double along =
+            std::max(std::fabs(relation[a * channels_ + a]), std::fabs(relation[b * channels_ + b]));
         double score = across >= kStrongCorrelation && across - along >= 0.2 ? across - along : 0;
         std::size_t crossed = 0, straight = 0;
         for (std::size_t f = 0; f < frameCount_; ++f) {
@@ -341,7 +348,8 @@ class Estimator {
   // The most low bits that nearly every copy sample of the base has clear, where the master's
   // samples have not.
   void FindClearedBits() {
-    const ChangeSet before = kinds_ & (Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::Gain) | Bit(ChangeKind::DcOffset));
+    const ChangeSet before =
+        kinds_ & (Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::Gain) | Bit(ChangeKind::DcOffset));
     std::vector<int> copyZeros, masterZeros;
     for (std::size_t f = 0; f < frameCount_; ++f) {
       for (std::size_t a = 0; a < channels_; ++a) {

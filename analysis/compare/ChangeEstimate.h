@@ -15,8 +15,8 @@ namespace velmaris {
 // Frames of both files side by side, decoded, each holding at least one sample of the base.
 struct EstimateFrames {
   std::size_t channels = 0;
-  std::vector<double> master;  // frame by frame, channel by channel
-  std::vector<double> copy;    // the copy's frame paired with it (0 where the copy holds none)
+  std::vector<double> master;         // frame by frame, channel by channel
+  std::vector<double> copy;           // the copy's frame paired with it (0 where the copy holds none)
   std::vector<std::uint8_t> differs;  // per sample: in the base
 
   std::size_t Frames() const { return channels == 0 ? 0 : master.size() / channels; }

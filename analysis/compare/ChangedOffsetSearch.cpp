@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t kWindow = 4096;  // frames of the master held against the copy
 constexpr std::int64_t kGroup = 8;      // frames summed into one point of the coarse pass
 constexpr std::size_t kFftPoints = 4096;
-constexpr double kCoarseLeast = 0.3;    // averaged frames lose some of the likeness
+constexpr double kCoarseLeast = 0.3;  // averaged frames lose some of the likeness
 constexpr double kFineLeast = 0.9;
 constexpr std::size_t kCoarsePeaks = 8;  // a tone repeats: its true place need not lead
 constexpr std::int64_t kReadFrames = 4096;
@@ -78,7 +78,8 @@ class Fourier {
 // One number per frame: the sum of its channels, or one channel where the sum cancels out.
 class Mixer {
  public:
-  explicit Mixer(const SampleFormat& format) : format_(format), channels_(static_cast<std::size_t>(format.channels)) {}
+  explicit Mixer(const SampleFormat& format)
+      : format_(format), channels_(static_cast<std::size_t>(format.channels)) {}
 
   void UseChannel(std::size_t channel) { channel_ = channel; }
 
@@ -147,7 +148,8 @@ void Keep(std::vector<Peak>& peaks, Peak peak, std::int64_t apart) {
     }
   }
   peaks.push_back(peak);
-  std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.correlation > b.correlation; });
+  std::sort(peaks.begin(), peaks.end(),
+            [](const Peak& a, const Peak& b) { return a.correlation > b.correlation; });
   if (peaks.size() > kCoarsePeaks) peaks.pop_back();
 }
 
@@ -220,7 +222,8 @@ class Search {
     fourier.Transform(kernelRe, kernelIm, false);
 
     regionStart_ = std::max<std::int64_t>(0, anchor_ - range_);
-    const std::int64_t regionEnd = std::min(copy_.Frames(), anchor_ + range_ + static_cast<std::int64_t>(window_.size()));
+    const std::int64_t regionEnd =
+        std::min(copy_.Frames(), anchor_ + range_ + static_cast<std::int64_t>(window_.size()));
     const std::int64_t total = std::max<std::int64_t>(0, (regionEnd - regionStart_) / group);
     if (total < static_cast<std::int64_t>(m)) return peaks;
 
@@ -286,8 +289,8 @@ class Search {
       const double power = square - s * s / static_cast<double>(width);
       if (!(power > 0)) continue;
       const double correlation = std::fabs(product) / (norm_ * std::sqrt(power));
-      if (correlation > best.correlation + 1e-12 ||
-          (std::fabs(correlation - best.correlation) <= 1e-12 && std::llabs(lag) < std::llabs(best.offsetFrames))) {
+      if (correlation > best.correlation + 1e-12 || (std::fabs(correlation - best.correlation) <= 1e-12 &&
+                                                     std::llabs(lag) < std::llabs(best.offsetFrames))) {
         best = {lag, anchor_, correlation};
       }
     }
@@ -306,8 +309,9 @@ class Search {
 
 }  // namespace
 
-std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy, const SampleFormat& format,
-                                                 std::int64_t anchor, std::int64_t fallback, std::int64_t range) {
+std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy,
+                                                 const SampleFormat& format, std::int64_t anchor,
+                                                 std::int64_t fallback, std::int64_t range) {
   return Search(master, copy, format, range).Run(anchor, fallback);
 }
 

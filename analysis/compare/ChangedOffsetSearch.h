@@ -22,7 +22,8 @@ struct OffsetCandidate {
 // Offsets within [-range, range] at which the copy follows the master closely, the best first
 // (of equal ones the smaller offset, the negative first). The window starts near `anchor`, or
 // near `fallback` where the master is silent or constant there.
-std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy, const SampleFormat& format,
-                                                 std::int64_t anchor, std::int64_t fallback, std::int64_t range);
+std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy,
+                                                 const SampleFormat& format, std::int64_t anchor,
+                                                 std::int64_t fallback, std::int64_t range);
 
 }  // namespace velmaris

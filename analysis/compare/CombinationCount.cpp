@@ -23,9 +23,9 @@ constexpr std::size_t kChunk = 256;
 // Samples among one chunk that polarity (a sign per sample), DC and a tolerance explain, or that
 // the copy's missing end explains. Every step runs for every sample, with neutral values where
 // the combination lacks it, so that the loop has no branch and a fixed length.
-VELMARIS_KERNEL double CountChunk(const double* master, const double* copy, const double* missing, const double* base,
-                                  const double* sign, double dc, double tolerance, double truncated, double lowest,
-                                  double highest) {
+VELMARIS_KERNEL double CountChunk(const double* master, const double* copy, const double* missing,
+                                  const double* base, const double* sign, double dc, double tolerance,
+                                  double truncated, double lowest, double highest) {
   double count = 0;
   for (std::size_t i = 0; i < kChunk; ++i) {
     double x = std::clamp(master[i] * sign[i], lowest, highest);
@@ -117,10 +117,11 @@ void CombinationCount::Include(ChangeKind kind) {
   explained_.insert(explained_.end(), before.begin(), before.end());
 }
 
-std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch& batch, std::size_t pairing) const {
-  const bool simple = !model_.IsFloat() &&
-                      (combination & (Bit(ChangeKind::Gain) | Bit(ChangeKind::BitsReduced) |
-                                      Bit(ChangeKind::ByteSwapped))) == 0;
+std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch& batch,
+                                        std::size_t pairing) const {
+  const bool simple =
+      !model_.IsFloat() &&
+      (combination & (Bit(ChangeKind::Gain) | Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped))) == 0;
   if (!simple) {
     std::int64_t count = 0;
     for (std::size_t i = 0; i < batch.size; ++i) {
@@ -152,8 +153,8 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
 }
 
 bool CombinationCount::Stereo16Direct() const {
-  const ChangeSet direct = Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::DcOffset) | Bit(ChangeKind::LsbOnly) |
-                           Bit(ChangeKind::Truncated);
+  const ChangeSet direct = Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::DcOffset) |
+                           Bit(ChangeKind::LsbOnly) | Bit(ChangeKind::Truncated);
   return stereo16_ && (kinds_ & ~direct) == 0;
 }
 
@@ -208,10 +209,10 @@ ChangeSet ChooseFindings(const CombinationCount& count, double least, std::int64
       if ((set & kind) != 0 && set != kind) everyKindAdds = count.Explained(set & ~kind) < explained;
     }
     if (!everyKindAdds) continue;
-    const bool better = explained > bestExplained ||
-                        (explained == bestExplained &&
-                         (std::popcount(set) < std::popcount(best) ||
-                          (std::popcount(set) == std::popcount(best) && set < best)));
+    const bool better =
+        explained > bestExplained ||
+        (explained == bestExplained &&
+         (std::popcount(set) < std::popcount(best) || (std::popcount(set) == std::popcount(best) && set < best)));
     if (best == 0 || better) {
       best = set;
       bestExplained = explained;

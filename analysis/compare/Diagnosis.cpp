@@ -103,7 +103,8 @@ void Diagnosis::Differing(const std::uint8_t* master, const std::uint8_t* copy, 
   }
   const std::size_t bytes = frames * channels_ * sampleBytes_;
   std::int64_t base = 0;
-  for (std::size_t at = 0; at < bytes; at += sampleBytes_) base += std::memcmp(master + at, copy + at, sampleBytes_) != 0;
+  for (std::size_t at = 0; at < bytes; at += sampleBytes_)
+    base += std::memcmp(master + at, copy + at, sampleBytes_) != 0;
   Keep({Part::Compared, 1, masterFrame, frames, {master, master + bytes}, {copy, copy + bytes}}, base);
 }
 
@@ -186,7 +187,8 @@ void Diagnosis::StartCounting() {
   // Where the best combination explains little of the first samples, the list will be empty all
   // but certainly: counting the rest against it would only cost time.
   ChangeSet chosen = ChooseFindings(trial, 0, trial.Base());
-  if (static_cast<double>(trial.Explained(chosen)) < kWorthCounting * static_cast<double>(trial.Base())) chosen = 0;
+  if (static_cast<double>(trial.Explained(chosen)) < kWorthCounting * static_cast<double>(trial.Base()))
+    chosen = 0;
 
   count_ = std::make_unique<CombinationCount>(*model_, chosen | truncated);
   for (const Piece& piece : pending_) Fill(*count_, piece);
@@ -236,13 +238,15 @@ void Diagnosis::Fill(CombinationCount& target, const std::uint8_t* master, const
   const bool bitsCount = model_->IsFloat();
   for (std::size_t i = 0; i < samples; ++i) {
     // Integers differ exactly where their values do; floats by their bits (-0.0, NaN payloads).
-    const bool differs = bitsCount ? std::memcmp(master + i * sampleBytes_, copy + i * sampleBytes_, sampleBytes_) != 0
-                                   : first_[i] != second_[i];
+    const bool differs = bitsCount
+                             ? std::memcmp(master + i * sampleBytes_, copy + i * sampleBytes_, sampleBytes_) != 0
+                             : first_[i] != second_[i];
     const std::size_t channel = i % channels_;
     const std::size_t at = batch.size;
     batch.base[at] = 1;
     Put(batch, 0, at, first_[i], second_[i], false, channel);
-    if (swap) Put(batch, 1, at, first_[i - channel + Swapped(model_->Params(), channel)], second_[i], false, channel);
+    if (swap)
+      Put(batch, 1, at, first_[i - channel + Swapped(model_->Params(), channel)], second_[i], false, channel);
     batch.size += differs;
     if (batch.Full()) Flush(target);
   }
@@ -291,7 +295,8 @@ std::vector<Finding> Diagnosis::Report(ChangeSet chosen, const CombinationCount&
     if (!Has(chosen, kind)) continue;
     Finding finding;
     finding.kind = kind;
-    finding.share = static_cast<double>(explained - count.Explained(chosen & ~Bit(kind))) / static_cast<double>(base);
+    finding.share =
+        static_cast<double>(explained - count.Explained(chosen & ~Bit(kind))) / static_cast<double>(base);
     switch (kind) {
       case ChangeKind::Offset: finding.offsetFrames = offset; break;
       case ChangeKind::ChannelsSwapped: finding.channels = {params.swapped[0] + 1, params.swapped[1] + 1}; break;
@@ -350,7 +355,8 @@ class Diagnosis::PostPass {
     // An exact match first; where it does not explain the frames it came from, a copy that is
     // changed as well as shifted is looked for.
     if (files_.exactSearch) {
-      if (const std::optional<ExactOffset> exact = files_.exactSearch()) consider({exact->offsetFrames, exact->masterFrame, 1});
+      if (const std::optional<ExactOffset> exact = files_.exactSearch())
+        consider({exact->offsetFrames, exact->masterFrame, 1});
     }
     if (bestCover < kLeastExplained) {
       const auto range = static_cast<std::int64_t>(std::llround(files_.searchSeconds * format.sampleRate));
@@ -390,7 +396,8 @@ class Diagnosis::PostPass {
 
   bool Differs(std::size_t sample) const {
     const std::size_t width = owner_.sampleBytes_;
-    return std::memcmp(masterFrames_.bytes.data() + sample * width, copyFrames_.bytes.data() + sample * width, width) != 0;
+    return std::memcmp(masterFrames_.bytes.data() + sample * width, copyFrames_.bytes.data() + sample * width,
+                       width) != 0;
   }
 
   // The candidates at this offset, guessed on the frames where the offset was found, and how
@@ -449,7 +456,8 @@ class Diagnosis::PostPass {
     const std::int64_t end = start + comparison_.trailingSamples / static_cast<std::int64_t>(channels_);
     if (comparison_.trailingNonZero > 0) {
       for (std::int64_t at = start; at < end; at += step) {
-        FillUnmatched(count, model, Part::Overhang, longer, at, static_cast<std::size_t>(std::min(step, end - at)));
+        FillUnmatched(count, model, Part::Overhang, longer, at,
+                      static_cast<std::size_t>(std::min(step, end - at)));
         if (Hopeless(count)) return {};
       }
     }
@@ -498,8 +506,8 @@ class Diagnosis::PostPass {
 
   // Frames of `fileNumber` that the comparison paired with nothing, with their partners at the
   // offset.
-  void FillUnmatched(CombinationCount& target, const ChangeModel& model, Part part, int fileNumber, std::int64_t from,
-                     std::size_t frames) {
+  void FillUnmatched(CombinationCount& target, const ChangeModel& model, Part part, int fileNumber,
+                     std::int64_t from, std::size_t frames) {
     const bool master = fileNumber == 1;
     const bool lost = part == Part::Overhang && master;
     Frames& own = master ? masterFrames_ : copyFrames_;

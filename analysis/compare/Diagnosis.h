@@ -12,9 +12,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "AnalysisResult.h"
@@ -33,14 +33,14 @@ struct ExactOffset {
 
 // Where the diagnosis finds the files once the comparison is done.
 struct DiagnosisFiles {
-  PerFile<WavFile*> file;               // open; the diagnosis moves their read positions
-  PerFile<std::uint64_t> dataOffset;    // the first byte of sample data
-  PerFile<std::int64_t> frames;         // frames the file holds
+  PerFile<WavFile*> file;             // open; the diagnosis moves their read positions
+  PerFile<std::uint64_t> dataOffset;  // the first byte of sample data
+  PerFile<std::int64_t> frames;       // frames the file holds
   // For a second reader of the copy: its path, the system read, and where its data end.
   std::string copyPath;
   ReadFunction read;
   std::uint64_t copyEnd = UINT64_MAX;
-  double searchSeconds = 10;            // the offset search looks this far either way
+  double searchSeconds = 10;  // the offset search looks this far either way
   // Where the copy's samples equal the master's, found exactly; asked only where needed.
   std::function<std::optional<ExactOffset>()> exactSearch;
 };
@@ -64,8 +64,8 @@ class Diagnosis final : public DifferenceObserver {
   enum class Part { Compared, Overhang, LeadIn };
   struct Piece {
     Part part = Part::Compared;
-    int file = 1;             // the file of an overhang or lead-in piece
-    std::int64_t frame = 0;   // master frame, or the overhang's frame in its file
+    int file = 1;            // the file of an overhang or lead-in piece
+    std::int64_t frame = 0;  // master frame, or the overhang's frame in its file
     std::size_t frames = 0;
     std::vector<std::uint8_t> first;   // the master's bytes, or the overhang's
     std::vector<std::uint8_t> second;  // the copy's bytes of a compared piece

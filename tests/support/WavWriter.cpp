@@ -1,5 +1,6 @@
 #include "WavWriter.h"
 
+#include <bit>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -147,6 +148,38 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vector<double>& samples) {
+  const int width = format.containerBits / 8;
+  std::vector<std::uint8_t> data;
+  for (const double v : samples) {
+    std::uint64_t bits = 0;
+    if (format.type == SampleType::Float) {
+      bits = format.containerBits == 32 ? std::bit_cast<std::uint32_t>(static_cast<float>(v)) : std::bit_cast<std::uint64_t>(v);
+    } else if (format.type == SampleType::UInt8) {
+      bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + 0x80);
+    } else {
+      bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+    }
+    for (int i = 0; i < width; ++i) data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+  }
+  const auto blockAlign = static_cast<std::int32_t>(width * format.channels);
+  std::vector<std::uint8_t> out;
+  PutText(out, Text<4>("RIFF"));
+  Put32(out, static_cast<std::int32_t>(36 + data.size()));
+  PutText(out, Text<8>("WAVEfmt "));
+  Put32(out, 16);
+  Put16(out, static_cast<std::int16_t>(format.type == SampleType::Float ? 3 : 1));
+  Put16(out, static_cast<std::int16_t>(format.channels));
+  Put32(out, static_cast<std::int32_t>(format.sampleRate));
+  Put32(out, static_cast<std::int32_t>(format.sampleRate) * blockAlign);
+  Put16(out, static_cast<std::int16_t>(blockAlign));
+  Put16(out, static_cast<std::int16_t>(format.containerBits));
+  PutText(out, Text<4>("data"));
+  Put32(out, static_cast<std::int32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
 }
 
 }  // namespace velmaris::testing

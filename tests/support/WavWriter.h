@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLayout.h"
 #include "WaveHeader.h"
 
 namespace velmaris::testing {
@@ -42,6 +43,11 @@ class WavBuilder {
 };
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// A whole WAV file of any format with a plain 16-byte fmt chunk (tag 3 for float, 1 otherwise)
+// around interleaved sample values: integers in steps of the sample (8-bit around its centre,
+// wrapped to the container), floats as numbers.
+std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vector<double>& samples);
 
 // A fresh folder under the system's temporary folder, removed with everything in it on
 // destruction.

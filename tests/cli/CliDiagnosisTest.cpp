@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+using nlohmann::json;
+
+// Interleaved sample values: integers in steps of the sample, float as numbers.
+using Values = std::vector<double>;
+
+SampleFormat Format(SampleType type, int bits, int channels) {
+  SampleFormat f;
+  f.type = type;
+  f.containerBits = bits;
+  f.validBits = bits;
+  f.channels = channels;
+  f.sampleRate = 44100;
+  return f;
+}
+
+const SampleFormat kStereo16 = Format(SampleType::Int, 16, 2);
+const SampleFormat kStereo24 = Format(SampleType::Int, 24, 2);
+const SampleFormat kSix16 = Format(SampleType::Int, 16, 6);
+const SampleFormat kMono8 = Format(SampleType::UInt8, 8, 1);
+const SampleFormat kFloat32 = Format(SampleType::Float, 32, 2);
+
+std::size_t Channels(const SampleFormat& f) { return static_cast<std::size_t>(f.channels); }
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : x_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  std::uint64_t Next() {
+    x_ ^= x_ << 13, x_ ^= x_ >> 7, x_ ^= x_ << 17;
+    return x_;
+  }
+  // Uniform in [-limit, limit].
+  std::int64_t Within(std::int64_t limit) {
+    return static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(2 * limit + 1)) - limit;
+  }
+
+ private:
+  std::uint64_t x_;
+};
+
+// Noise that is never silent and never at the extremes of the container: at least 2 steps from
+// silence, so that halving or negating a sample never gives the sample back.
+Values Noise(const SampleFormat& f, std::size_t frames, std::uint64_t seed) {
+  Random random(seed);
+  const std::int64_t limit = f.type == SampleType::Float ? 1 << 20 : (std::int64_t{9} << (f.containerBits - 1)) / 10;
+  Values values(frames * Channels(f));
+  for (double& v : values) {
+    std::int64_t step = random.Within(limit);
+    if (std::llabs(step) < 2) step = step < 0 ? -2 : 2;
+    v = f.type == SampleType::Float ? static_cast<double>(step) / (1 << 21) : static_cast<double>(step);
+  }
+  return values;
+}
+
+// A quiet lead-in that is not silent: the first non-zero frames do not line such a copy up.
+Values Hiss(const SampleFormat& f, std::size_t frames, std::uint64_t seed) {
+  Random random(seed);
+  Values values(frames * Channels(f));
+  for (double& v : values) v = static_cast<double>(random.Within(40) | 1);
+  return values;
+}
+
+Values Join(Values a, const Values& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Values Map(const Values& values, const std::function<double(double, std::size_t)>& change, std::size_t channels) {
+  Values out(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) out[i] = change(values[i], i % channels);
+  return out;
+}
+
+Values Frames(const Values& values, const SampleFormat& f, std::size_t from, std::size_t to) {
+  return {values.begin() + static_cast<std::ptrdiff_t>(from * Channels(f)),
+          values.begin() + static_cast<std::ptrdiff_t>(to * Channels(f))};
+}
+
+// Half the value, rounded to the nearest step, halves away from zero.
+double Half(double v) { return std::round(v / 2); }
+
+double SwapBytes16(double v) {
+  const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits << 8 | bits >> 8));
+}
+
+struct MadeCopy {
+  std::string name;
+  SampleFormat format;
+  std::size_t frames;  // of the master
+  std::function<Values(const Values& master)> copy;
+  std::vector<std::string> options;
+  // The expected diagnosis, with the figures the pair gives.
+  std::function<json(const Values& master, const Values& copy)> expected;
+};
+
+// gtest would print the record as its bytes.
+void PrintTo(const MadeCopy& made, std::ostream* out) { *out << made.name; }
+
+json Findings(json list) { return list; }
+
+// Differing samples of the compared part at the first non-zero frames, for a master whose first
+// frame holds sound and a copy from `copyStart` on.
+std::int64_t Differing(const Values& master, const Values& copy, std::size_t copyStart, std::size_t samples) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < samples; ++i) count += master[i] != copy[copyStart + i];
+  return count;
+}
+
+const std::vector<MadeCopy>& Copies() {
+  static const std::vector<MadeCopy> copies = {
+      // Shifted later, by less and by more than the window of 4096 frames: the first non-zero
+      // frames (frame 0 of each) line them up wrongly.
+      {"shifted300Later", kStereo16, 20000,
+       [](const Values& m) { return Join(Hiss(kStereo16, 300, 5), m); }, {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 300}}}); }},
+      {"shifted6000Later", kStereo16, 20000,
+       [](const Values& m) { return Join(Hiss(kStereo16, 6000, 6), m); }, {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 6000}}}); }},
+      // Shifted earlier: the copy lacks the first 150 frames, which nothing explains.
+      {"shifted150Earlier", kStereo16, 20000,
+       [](const Values& m) { return Frames(m, kStereo16, 150, 20000); }, {},
+       [](const Values& m, const Values& c) {
+         const std::int64_t compared = Differing(m, c, 0, c.size());
+         const std::int64_t base = compared + 2 * 150;  // the master's overhang holds sound
+         const std::int64_t lost = Differing(m, c, 0, 2 * 150);
+         const double share = static_cast<double>(base - lost) / static_cast<double>(base);
+         return Findings({{{"kind", "offset"}, {"share", share}, {"offset_frames", -150}}});
+       }},
+      // One stray LSB in a silent lead-in: the first non-zero frames lock onto it.
+      {"strayLsbInLeadIn", kStereo16, 20000,
+       [](const Values& m) {
+         Values lead(2 * 2000, 0);
+         lead[2 * 700 + 1] = 1;
+         return Join(lead, m);
+       },
+       {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 2000}}}); }},
+      // Aligned by the search, the stray LSB is the only sample that makes the pair different:
+      // one step against silence.
+      {"strayLsbInLeadInSearched", kStereo16, 20000,
+       [](const Values& m) {
+         Values lead(2 * 2000, 0);
+         lead[2 * 700 + 1] = 1;
+         return Join(lead, m);
+       },
+       {"--align", "search"},
+       [](const Values&, const Values&) { return Findings({{{"kind", "lsb_only"}, {"share", 1.0}}}); }},
+      {"inverted", kStereo16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return -v; }, 2); },
+       {},
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "polarity_inverted"}, {"share", 1.0}, {"channels", {1, 2}}}});
+       }},
+      {"rightInverted", kStereo16, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t ch) { return ch == 1 ? -v : v; }, 2); }, {},
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "polarity_inverted"}, {"share", 1.0}, {"channels", {2}}}});
+       }},
+      {"swapped", kStereo16, 20000,
+       [](const Values& m) {
+         Values c = m;
+         for (std::size_t i = 0; i + 1 < c.size(); i += 2) std::swap(c[i], c[i + 1]);
+         return c;
+       },
+       {},
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "channels_swapped"}, {"share", 1.0}, {"channels", {1, 2}}}});
+       }},
+      {"minus6dB", kStereo16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return Half(v); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}}); }},
+      {"dither", kStereo16, 20000,
+       [](const Values& m) {
+         Random random(9);
+         return Map(m, [&](double v, std::size_t) { return v + static_cast<double>(random.Within(1)); }, 2);
+       },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "lsb_only"}, {"share", 1.0}}}); }},
+      {"byteSwapped", kStereo16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return SwapBytes16(v); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "byte_swapped"}, {"share", 1.0}}}); }},
+      {"low8BitsCleared", kStereo24, 20000,
+       [](const Values& m) {
+         return Map(m, [](double v, std::size_t) { return std::floor(v / 256) * 256; }, 2);
+       },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "bits_reduced"}, {"share", 1.0}, {"bits", 16}}}); }},
+      {"low8BitsRounded", kStereo24, 20000,
+       [](const Values& m) {
+         return Map(m, [](double v, std::size_t) { return std::round(v / 256) * 256; }, 2);
+       },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "bits_reduced"}, {"share", 1.0}, {"bits", 16}}}); }},
+      {"dcPlus3", kStereo16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 3; }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 3}}}); }},
+      // Six channels take the general counting path, without the stereo kernel.
+      {"dcPlus3SixChannels", kSix16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 3; }, 6); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 3}}}); }},
+      {"truncated", kStereo16, 20000, [](const Values& m) { return Frames(m, kStereo16, 0, 18500); }, {},
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "truncated"}, {"share", 1.0}, {"missing_frames", 1500}}});
+       }},
+      // 1,000 frames late and 6.02 dB down: the exact search cannot see it, the correlation can.
+      {"offset1000AndMinus6dB", kStereo16, 20000,
+       [](const Values& m) {
+         return Join(Hiss(kStereo16, 1000, 7), Map(m, [](double v, std::size_t) { return Half(v); }, 2));
+       },
+       {},
+       [](const Values& m, const Values& c) {
+         // Without the offset, the gain alone explains the samples it meets by chance.
+         std::int64_t base = 0, gainAlone = 0;
+         for (std::size_t i = 0; i < m.size(); ++i) {
+           if (m[i] == c[i]) continue;
+           ++base;
+           gainAlone += c[i] == Half(m[i]);
+         }
+         base += 2 * 1000;  // the copy's overhang
+         const double offsetShare = static_cast<double>(base - gainAlone) / static_cast<double>(base);
+         return Findings({{{"kind", "offset"}, {"share", offsetShare}, {"offset_frames", 1000}},
+                          {{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}});
+       }},
+      // One sample in a hundred replaced by noise of its own: no systematic change.
+      {"randomDamage", kStereo16, 20000,
+       [](const Values& m) {
+         Random random(1234);
+         Values c = m;
+         for (double& v : c) {
+           if (random.Next() % 100 == 0) v = static_cast<double>(random.Within(30000));
+         }
+         return c;
+       },
+       {}, [](const Values&, const Values&) { return json::array(); }},
+      // 1,000 frames late, looked for within 10 ms (441 frames) only.
+      {"noMatchWithinS", kStereo16, 20000, [](const Values& m) { return Join(Hiss(kStereo16, 1000, 8), m); },
+       {"--search-seconds", "0.01"}, [](const Values&, const Values&) { return json::array(); }},
+      {"noMatchWithinSSearched", kStereo16, 20000, [](const Values& m) { return Join(Hiss(kStereo16, 1000, 8), m); },
+       {"--align", "search", "--search-seconds", "0.01"}, [](const Values&, const Values&) { return json::array(); }},
+      {"floatMinus6dB", kFloat32, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return static_cast<double>(static_cast<float>(v * 0.5)); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}}); }},
+      {"floatDc", kFloat32, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return static_cast<double>(static_cast<float>(v + 0.01)); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 0.01}}}); }},
+      // A step of one unit in the last place is no "one step" in float: nothing explains it.
+      {"floatNextValue", kFloat32, 20000,
+       [](const Values& m) {
+         return Map(m, [](double v, std::size_t) { return static_cast<double>(std::nextafter(static_cast<float>(v), 2.0f)); }, 2);
+       },
+       {}, [](const Values&, const Values&) { return json::array(); }},
+      {"unsigned8Inverted", kMono8, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return -v; }, 1); },
+       {}, [](const Values&, const Values&) {
+         return Findings({{{"kind", "polarity_inverted"}, {"share", 1.0}, {"channels", {1}}}});
+       }},
+  };
+  return copies;
+}
+
+// The findings as expected, the shares to the six decimals JSON gives.
+void ExpectFindings(const json& actual, const json& expected) {
+  ASSERT_TRUE(actual.is_array()) << actual.dump();
+  ASSERT_EQ(actual.size(), expected.size()) << actual.dump() << "\nexpected " << expected.dump();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    json a = actual[i], e = expected[i];
+    EXPECT_NEAR(a.at("share").get<double>(), e.at("share").get<double>(), 1.5e-6) << a.dump();
+    a.erase("share");
+    e.erase("share");
+    if (e.contains("value") && e["value"].is_number_float()) {
+      EXPECT_NEAR(a.at("value").get<double>(), e["value"].get<double>(), 1e-12) << a.dump();
+      a.erase("value");
+      e.erase("value");
+    }
+    EXPECT_EQ(a, e);
+  }
+}
+
+class CliDiagnosis : public ::testing::TestWithParam<MadeCopy> {};
+
+TEST_P(CliDiagnosis, FindsWhatTheCopyWasMadeWith) {
+  const MadeCopy& made = GetParam();
+  TempDir dir;
+  const Values master = Noise(made.format, made.frames, 42);
+  const Values copy = made.copy(master);
+  WriteBytes(dir.File("m.wav"), FormatWav(made.format, master));
+  WriteBytes(dir.File("c.wav"), FormatWav(made.format, copy));
+  std::vector<std::string> args = made.options;
+  args.insert(args.end(), {"-q", "--json", dir.File("m.wav"), dir.File("c.wav")});
+  const CliRun run = RunCli(args);
+  // A diagnosis never makes a pair anything but different.
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const json j = json::parse(run.out);
+  EXPECT_EQ(j.at("verdict"), "different");
+  ExpectFindings(j.at("diagnosis"), made.expected(master, copy));
+
+  std::vector<std::string> plain = made.options;
+  plain.insert(plain.end(), {"-q", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(RunCli(plain).status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeCopies, CliDiagnosis, ::testing::ValuesIn(Copies()),
+                         [](const ::testing::TestParamInfo<MadeCopy>& param) { return param.param.name; });
+
+TEST(CliDiagnosisText, ExplainPrintsTheFindingsAfterTheReportLeavingItAsItWas) {
+  TempDir dir;
+  const Values master = Noise(kStereo16, 20000, 3);
+  WriteBytes(dir.File("m.wav"), FormatWav(kStereo16, master));
+  WriteBytes(dir.File("half.wav"), FormatWav(kStereo16, Map(master, [](double v, std::size_t) { return Half(v); }, 2)));
+  WriteBytes(dir.File("short.wav"), FormatWav(kStereo16, Frames(master, kStereo16, 0, 19000)));
+  WriteBytes(dir.File("right.wav"),
+             FormatWav(kStereo16, Map(master, [](double v, std::size_t ch) { return ch == 1 ? -v : v; }, 2)));
+  WriteBytes(dir.File("other.wav"), FormatWav(kStereo16, Noise(kStereo16, 20000, 4)));
+  const struct {
+    const char* copy;
+    std::string lines;
+  } cases[] = {
+      {"half.wav", "Diagnosis: the level differs by -6.02 dB (share 100.00%)\n"},
+      {"short.wav", "Diagnosis: the copy ends 1000 frames early and is equal up to its end (share 100.00%)\n"},
+      {"right.wav", "Diagnosis: the polarity of channel 2 is inverted (share 100.00%)\n"},
+      {"other.wav", "Diagnosis: no systematic change explains the differences\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun plain = RunCli({"-q", dir.File("m.wav"), dir.File(c.copy)});
+    const CliRun explained = RunCli({"-q", "--explain", dir.File("m.wav"), dir.File(c.copy)});
+    EXPECT_EQ(explained.status, plain.status);
+    EXPECT_EQ(explained.status, 1);
+    EXPECT_EQ(explained.out, plain.out + c.lines) << c.copy;
+  }
+}
+
+TEST(CliDiagnosisText, APairThatDoesNotDifferHasNoDiagnosis) {
+  TempDir dir;
+  const Values master = Noise(kStereo16, 5000, 3);
+  WriteBytes(dir.File("m.wav"), FormatWav(kStereo16, master));
+  WriteBytes(dir.File("same.wav"), FormatWav(kStereo16, master));
+  WriteBytes(dir.File("mono.wav"), FormatWav(Format(SampleType::Int, 16, 1), Noise(kStereo16, 5000, 3)));
+  const CliRun plain = RunCli({"-q", dir.File("m.wav"), dir.File("same.wav")});
+  const CliRun explained = RunCli({"-q", "--explain", dir.File("m.wav"), dir.File("same.wav")});
+  EXPECT_EQ(explained.status, 0);
+  EXPECT_EQ(explained.out, plain.out);
+  EXPECT_EQ(json::parse(RunCli({"--json", dir.File("m.wav"), dir.File("same.wav")}).out).at("diagnosis"), nullptr);
+  const CliRun notComparable = RunCli({"--json", dir.File("m.wav"), dir.File("mono.wav")});
+  EXPECT_EQ(notComparable.status, 2);
+  EXPECT_EQ(json::parse(notComparable.out).at("diagnosis"), nullptr);
+}
+
+TEST(CliDiagnosisText, ExplainTakesTwoFiles) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("a"));
+  std::filesystem::create_directory(dir.File("b"));
+  const CliRun run = RunCli({"--explain", dir.File("a"), dir.File("b")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--explain takes two files"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace velmaris::testing
