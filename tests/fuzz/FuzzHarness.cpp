@@ -173,6 +173,29 @@ std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t f
   return fault.empty() ? fault : "chunk reading: " + fault;
 }
 
+// The diagnosis, asked for: there for a pair that differs and only then; findings in their fixed
+// order, each kind once, each share a part of the base, none that the format cannot have.
+std::string CheckDiagnosis(const AnalysisResult& result) {
+  if (result.diagnosis.has_value() != (result.verdict == Verdict::Different)) {
+    return result.diagnosis ? "a diagnosis of a pair that does not differ" : "no diagnosis of a pair that differs";
+  }
+  if (!result.diagnosis) return {};
+  const bool floats = result.files(1).layout.format.type == SampleType::Float;
+  int last = -1;
+  for (const Finding& f : *result.diagnosis) {
+    const int kind = static_cast<int>(f.kind);
+    if (kind <= last) return "findings out of their order";
+    last = kind;
+    if (!(f.share > 0 && f.share <= 1)) return "a share outside (0, 1]";
+    if (floats && (f.kind == ChangeKind::BitsReduced || f.kind == ChangeKind::ByteSwapped ||
+                   f.kind == ChangeKind::LsbOnly)) {
+      return "a bit finding for float samples";
+    }
+    if (f.kind == ChangeKind::Truncated && f.missingFrames <= 0) return "truncated with no frame missing";
+  }
+  return {};
+}
+
 // A run that reads by chunks: any format, so the bounds come from the layouts.
 std::string CheckLayoutRun(const std::string& report, const AnalysisResult& result) {
   if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0) return "report does not end with CR LF";
@@ -374,6 +397,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     options.layout = mode;
     options.observer = &recorder;
     options.suggestOffset = true;
+    options.diagnosis = true;
     if (mode == LayoutMode::Chunks) options.align = AlignMode::Search;
     AnalysisResult result;
     try {
@@ -383,6 +407,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     }
     std::string fault = CheckLayoutRun(host.report, result);
     if (fault.empty()) fault = CheckObserved(result, recorder.observed, bytes);
+    if (fault.empty()) fault = CheckDiagnosis(result);
     if (!fault.empty()) return (mode == LayoutMode::Auto ? "auto layout: " : "chunks layout: ") + fault;
   }
   if (OpenDescriptors() != descriptorsBefore) return "a file was left open";
