@@ -51,6 +51,9 @@ constexpr const char* kFooter =
     "for an offset at which the whole overlap equals the master; a line on standard error gives\n"
     "it (copy frame = master frame + offset), and JSON suggested_offset_frames. With --align none\n"
     "or search, sound in front of a file's start frame is unmatched lead-in: the pair differs.\n"
+    "\n--explain (and JSON diagnosis) lists the changes that together explain at least 99% of the\n"
+    "samples that make a pair different, each with its share: the part left unexplained without it.\n"
+    "A diagnosis never changes the verdict.\n"
     "\nExit status: 0 identical, 1 different, 2 not compared (or trouble).\n"
     "With SOURCE_DATE_EPOCH set, the clock stands still at that time, so that the report\n"
     "comes out the same on every run.";
