@@ -62,6 +62,9 @@ class ChangeModel {
   // Clamped to the container's range; floats pass unchanged.
   double Clamp(double value) const;
 
+  // How far a float copy may lie from the worked-out value, as a part of the values' size; 0 for
+  // integers, whose copies are exact or within rounding.
+  double RelativeTolerance() const { return float_ ? relativeTolerance_ : 0.0; }
   double Lowest() const { return lowest_; }
   double Highest() const { return highest_; }
   int ContainerBits() const { return containerBits_; }

@@ -20,19 +20,58 @@ namespace {
 
 constexpr std::size_t kChunk = 256;
 
-// Samples among one chunk that polarity (a sign per sample), DC and a tolerance explain, or that
-// the copy's missing end explains. Every step runs for every sample, with neutral values where
-// the combination lacks it, so that the loop has no branch and a fixed length.
-VELMARIS_KERNEL double CountChunk(const double* master, const double* copy, const double* missing,
-                                  const double* base, const double* sign, double dc, double tolerance,
-                                  double truncated, double lowest, double highest) {
-  double count = 0;
+// What a combination without bit tricks does to a sample, as numbers for the counting loop.
+struct Steps {
+  double dc = 0;
+  double gain = 1;
+  double tolerance = 0;  // a step either way, or none
+  double rounding = 0;   // half a step where a gain leaves a value between two
+  double relative = 0;   // of the values' size, for float
+  double truncated = 0;  // 1 where a missing end explains
+  double lowest = 0;
+  double highest = 0;
+};
+
+// Samples among one chunk that polarity (a sign per sample), gain, DC and a tolerance explain, or
+// that the copy's missing end explains, as ChangeModel::Explains decides. Every step runs for
+// every sample, with neutral values where the combination lacks it, so that the loop has no
+// branch and a fixed length; bitwise operators, since short-circuit ones would branch.
+//
+// Integers: within the tolerance, and half a step more after a gain.
+VELMARIS_KERNEL std::int64_t CountChunk(const double* master, const double* copy, const double* missing,
+                                        const double* base, const double* sign, const Steps& s) {
+  // A whole-number count: a sum of doubles would have to be added up in order, one by one.
+  std::int64_t count = 0;
+  const bool truncated = s.truncated != 0;
+  const double slack = s.rounding * 2e-9;
   for (std::size_t i = 0; i < kChunk; ++i) {
-    double x = std::clamp(master[i] * sign[i], lowest, highest);
-    x = std::clamp(x + dc, lowest, highest);
-    const double fits = std::fabs(copy[i] - x) <= tolerance ? 1.0 : 0.0;
-    count += base[i] * std::max(fits, missing[i] * truncated);
+    double x = std::clamp(master[i] * sign[i], s.lowest, s.highest);
+    x = std::clamp(x * s.gain, s.lowest, s.highest);
+    x = std::clamp(x + s.dc, s.lowest, s.highest);
+    const bool fits = std::fabs(copy[i] - x) <= s.tolerance + s.rounding + slack * std::fabs(x);
+    count += static_cast<std::int64_t>((base[i] != 0) & (fits | (truncated & (missing[i] != 0))));
   }
+  return count;
+}
+
+// Floats: within a few units in the last place of the values' size, or equal (infinities).
+VELMARIS_KERNEL std::int64_t CountFloatChunk(const double* master, const double* copy, const double* missing,
+                                             const double* base, const double* sign, const Steps& s) {
+  std::int64_t count = 0;
+  const bool truncated = s.truncated != 0;
+  for (std::size_t i = 0; i < kChunk; ++i) {
+    const double x = master[i] * sign[i] * s.gain + s.dc;
+    const double allowed = s.relative * (std::fabs(copy[i]) + std::fabs(master[i] * s.gain) + std::fabs(s.dc));
+    const bool fits = (std::fabs(copy[i] - x) <= allowed) | (copy[i] == x);
+    count += static_cast<std::int64_t>((base[i] != 0) & (fits | (truncated & (missing[i] != 0))));
+  }
+  return count;
+}
+
+// Samples that count among one chunk.
+VELMARIS_KERNEL std::int64_t CountBase(const double* base) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < kChunk; ++i) count += static_cast<std::int64_t>(base[i] != 0);
   return count;
 }
 
@@ -119,9 +158,7 @@ void CombinationCount::Include(ChangeKind kind) {
 
 std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch& batch,
                                         std::size_t pairing) const {
-  const bool simple =
-      !model_.IsFloat() &&
-      (combination & (Bit(ChangeKind::Gain) | Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped))) == 0;
+  const bool simple = (combination & (Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped))) == 0;
   if (!simple) {
     std::int64_t count = 0;
     for (std::size_t i = 0; i < batch.size; ++i) {
@@ -141,15 +178,23 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
   } else {
     std::fill(sign_.begin(), sign_.begin() + static_cast<std::ptrdiff_t>(batch.size), 1.0);
   }
-  const double dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
-  const double tolerance = Has(combination, ChangeKind::LsbOnly) ? 1.0 : 0.0;
-  const double truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
-  double count = 0;
+  Steps steps;
+  const bool gain = Has(combination, ChangeKind::Gain);
+  steps.dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
+  steps.gain = gain ? model_.Params().gain : 1.0;
+  steps.relative = model_.RelativeTolerance();
+  steps.tolerance = Has(combination, ChangeKind::LsbOnly) && !model_.IsFloat() ? 1.0 : 0.0;
+  steps.rounding = gain && !model_.IsFloat() ? 0.5 : 0.0;
+  steps.truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
+  steps.lowest = model_.Lowest();
+  steps.highest = model_.Highest();
+  std::int64_t count = 0;
   for (std::size_t at = 0; at < batch.size; at += kChunk) {
-    count += CountChunk(&batch.master[pairing][at], &batch.copy[pairing][at], &batch.copyMissing[pairing][at],
-                        &batch.base[at], &sign_[at], dc, tolerance, truncated, model_.Lowest(), model_.Highest());
+    const auto kernel = model_.IsFloat() ? CountFloatChunk : CountChunk;
+    count += kernel(&batch.master[pairing][at], &batch.copy[pairing][at], &batch.copyMissing[pairing][at],
+                    &batch.base[at], &sign_[at], steps);
   }
-  return static_cast<std::int64_t>(count);
+  return count;
 }
 
 bool CombinationCount::Stereo16Direct() const {
@@ -187,7 +232,7 @@ void CombinationCount::Count(SampleBatch& batch) {
   const std::size_t end = std::min(SampleBatch::kCapacity, (batch.size + kChunk - 1) / kChunk * kChunk);
   std::fill(batch.base.begin() + static_cast<std::ptrdiff_t>(batch.size),
             batch.base.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
-  for (std::size_t i = 0; i < batch.size; ++i) base_ += batch.base[i] != 0;
+  for (std::size_t at = 0; at < batch.size; at += kChunk) base_ += CountBase(&batch.base[at]);
   for (std::size_t index = 1; index < explained_.size(); ++index) {
     ChangeSet set = 0;
     for (std::size_t i = 0; i < order_.size(); ++i) {

@@ -33,6 +33,12 @@ constexpr double kWorthCounting = 0.2;
 
 ChangeSet WithoutAlignment(ChangeSet set) { return set & ~(Bit(ChangeKind::Offset) | Bit(ChangeKind::Truncated)); }
 
+// A change that the first samples bear out is also counted with the one-step tolerance: a tool
+// that rounds once more than the change needs leaves a few samples a step off, later in the file.
+ChangeSet WithSteps(ChangeSet chosen, ChangeSet applicable) {
+  return chosen == 0 ? 0 : chosen | (applicable & Bit(ChangeKind::LsbOnly));
+}
+
 // The other channel of a swapped pair; every other channel stays.
 std::size_t Swapped(const ChangeParams& params, std::size_t channel) {
   if (channel == static_cast<std::size_t>(params.swapped[0])) return static_cast<std::size_t>(params.swapped[1]);
@@ -187,8 +193,10 @@ void Diagnosis::StartCounting() {
   // Where the best combination explains little of the first samples, the list will be empty all
   // but certainly: counting the rest against it would only cost time.
   ChangeSet chosen = ChooseFindings(trial, 0, trial.Base());
-  if (static_cast<double>(trial.Explained(chosen)) < kWorthCounting * static_cast<double>(trial.Base()))
+  if (static_cast<double>(trial.Explained(chosen)) < kWorthCounting * static_cast<double>(trial.Base())) {
     chosen = 0;
+  }
+  chosen = WithSteps(chosen, applicable_);
 
   count_ = std::make_unique<CombinationCount>(*model_, chosen | truncated);
   for (const Piece& piece : pending_) Fill(*count_, piece);
@@ -230,18 +238,22 @@ void Diagnosis::Fill(CombinationCount& target, const std::uint8_t* master, const
   if (frames == kFramesPerBlock && target.Stereo16Direct()) return target.CountStereo16(master, copy);
   SampleBatch& batch = *batch_;
   const std::size_t samples = frames * channels_;
+  if (!model_->IsFloat() && samples >= 64 && samples <= SampleBatch::kCapacity) {
+    return FillWhole(target, master, copy, samples);
+  }
   first_.resize(samples);
   second_.resize(samples);
   DecodeSamples(master, samples, format_, first_.data());
   DecodeSamples(copy, samples, format_, second_.data());
   const bool swap = Has(target.Kinds(), ChangeKind::ChannelsSwapped);
   const bool bitsCount = model_->IsFloat();
+  const std::uint16_t* channelOf = ChannelsOf(samples);
   for (std::size_t i = 0; i < samples; ++i) {
     // Integers differ exactly where their values do; floats by their bits (-0.0, NaN payloads).
     const bool differs = bitsCount
                              ? std::memcmp(master + i * sampleBytes_, copy + i * sampleBytes_, sampleBytes_) != 0
                              : first_[i] != second_[i];
-    const std::size_t channel = i % channels_;
+    const std::size_t channel = channelOf[i];
     const std::size_t at = batch.size;
     batch.base[at] = 1;
     Put(batch, 0, at, first_[i], second_[i], false, channel);
@@ -250,6 +262,52 @@ void Diagnosis::Fill(CombinationCount& target, const std::uint8_t* master, const
     batch.size += differs;
     if (batch.Full()) Flush(target);
   }
+}
+
+// Integer samples of a piece taken whole, each marked whether it is of the base: no branch per
+// sample, so that a piece where most samples differ costs a few vector passes. Where few differ,
+// they are picked out one by one, so that the counting does not run over samples that do not count.
+void Diagnosis::FillWhole(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
+                          std::size_t samples) {
+  SampleBatch& batch = *batch_;
+  if (batch.size + samples > SampleBatch::kCapacity) Flush(target);
+  const std::size_t at = batch.size;
+  double* m = batch.master[0].data() + at;
+  double* c = batch.copy[0].data() + at;
+  DecodeSamples(master, samples, format_, m);
+  DecodeSamples(copy, samples, format_, c);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < samples; ++i) differing += m[i] != c[i];
+  const bool swap = Has(target.Kinds(), ChangeKind::ChannelsSwapped);
+  if (4 * differing < samples) {
+    first_.assign(m, m + samples);
+    second_.assign(c, c + samples);
+    const std::uint16_t* channelOf = ChannelsOf(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+      if (first_[i] == second_[i]) continue;
+      const std::size_t channel = channelOf[i];
+      const std::size_t slot = batch.size++;
+      batch.base[slot] = 1;
+      Put(batch, 0, slot, first_[i], second_[i], false, channel);
+      if (swap)
+        Put(batch, 1, slot, first_[i - channel + Swapped(model_->Params(), channel)], second_[i], false, channel);
+    }
+    return;
+  }
+  double* base = batch.base.data() + at;
+  for (std::size_t i = 0; i < samples; ++i) base[i] = m[i] != c[i] ? 1.0 : 0.0;
+  std::fill_n(batch.copyMissing[0].data() + at, samples, 0.0);
+  std::uint16_t* channel = batch.channel[0].data() + at;
+  std::copy_n(ChannelsOf(samples), samples, channel);
+  if (swap) {
+    const std::uint16_t* channelOf = ChannelsOf(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+      const std::size_t ch = channelOf[i];
+      Put(batch, 1, at + i, m[i - ch + Swapped(model_->Params(), ch)], c[i], false, ch);
+    }
+  }
+  batch.size += samples;
+  if (batch.Full()) Flush(target);
 }
 
 // Frames of `fileNumber` that the comparison paired with nothing. Past the copy's end, a master
@@ -265,9 +323,10 @@ void Diagnosis::Fill(CombinationCount& target, Part part, int fileNumber, const 
   DecodeSamples(bytes, samples, format_, first_.data());
   const std::uint8_t silence = SilenceByte(format_);
   const bool master = fileNumber == 1;
+  const std::uint16_t* channelOf = ChannelsOf(samples);
   for (std::size_t i = 0; i < samples; ++i) {
     if (IsSilent(bytes + i * sampleBytes_, sampleBytes_, silence)) continue;
-    const std::size_t channel = i % channels_;
+    const std::size_t channel = channelOf[i];
     const std::size_t at = batch.size++;
     batch.base[at] = 1;
     Put(batch, 0, at, master ? first_[i] : 0, master ? 0 : first_[i], lost, channel);
@@ -275,6 +334,14 @@ void Diagnosis::Fill(CombinationCount& target, Part part, int fileNumber, const 
         master ? Swapped(model_->Params(), channel) : channel);
     if (batch.Full()) Flush(target);
   }
+}
+
+const std::uint16_t* Diagnosis::ChannelsOf(std::size_t samples) {
+  // A division per sample would cost more than the rest of a sample's work.
+  for (std::size_t i = channelOf_.size(); i < samples; ++i) {
+    channelOf_.push_back(static_cast<std::uint16_t>(i % channels_));
+  }
+  return channelOf_.data();
 }
 
 void Diagnosis::Flush(CombinationCount& target) {
@@ -431,7 +498,7 @@ class Diagnosis::PostPass {
     Flush(count);
     const ChangeSet chosen = ChooseFindings(count, 0, count.Base());
     if (count.Base() == 0 || !Has(chosen, ChangeKind::Offset)) return trial;
-    trial.kinds = chosen;
+    trial.kinds = WithSteps(chosen, owner_.applicable_);
     trial.cover = static_cast<double>(count.Explained(chosen)) / static_cast<double>(count.Base());
     return trial;
   }
@@ -488,9 +555,10 @@ class Diagnosis::PostPass {
     ReadInto(*copyReader_, from + alignment_, frames, copyFrames_);
     ReadInto(*shiftedReader_, from + offset_, frames, shiftedFrames_);
     const std::int64_t copyFrames = files_.frames(2);
+    const std::uint16_t* channelOf = owner_.ChannelsOf(frames * channels_);
     for (std::size_t i = 0; i < frames * channels_; ++i) {
       if (!Differs(i)) continue;
-      const std::size_t channel = i % channels_;
+      const std::size_t channel = channelOf[i];
       const std::size_t frameStart = i - channel;
       const std::size_t other = frameStart + Swapped(model.Params(), channel);
       const bool missing = from + offset_ + static_cast<std::int64_t>(i / channels_) >= copyFrames;
@@ -517,9 +585,10 @@ class Diagnosis::PostPass {
     ReadInto(master ? *shiftedReader_ : *masterReader_, master ? from + offset_ : from - offset_, frames, partner);
     const std::uint8_t silence = SilenceByte(owner_.format_);
     const std::size_t width = owner_.sampleBytes_;
+    const std::uint16_t* channelOf = owner_.ChannelsOf(frames * channels_);
     for (std::size_t i = 0; i < frames * channels_; ++i) {
       if (IsSilent(own.bytes.data() + i * width, width, silence)) continue;
-      const std::size_t channel = i % channels_;
+      const std::size_t channel = channelOf[i];
       const std::size_t swapped = Swapped(model.Params(), channel);
       const std::size_t frameStart = i - channel;
       const double value = own.values[i];

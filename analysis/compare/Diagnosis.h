@@ -77,9 +77,13 @@ class Diagnosis final : public DifferenceObserver {
   void CountCompared(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames);
   void Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame);
   void Fill(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames);
+  void FillWhole(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
+                 std::size_t samples);
   void Fill(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames);
   void Fill(CombinationCount& target, const Piece& piece);
   void Flush(CombinationCount& target);
+  // The channel of each sample of a piece of `samples` interleaved samples.
+  const std::uint16_t* ChannelsOf(std::size_t samples);
   void CheckProgress();
   void Record(std::int64_t masterFrame, std::size_t frames);
   std::vector<Finding> Report(ChangeSet chosen, const CombinationCount& count, const ChangeModel& model,
@@ -105,6 +109,7 @@ class Diagnosis final : public DifferenceObserver {
   std::unique_ptr<SampleBatch> batch_;
   bool stopped_ = false;  // more than 1% of any possible base is left unexplained
   std::vector<double> first_, second_;
+  std::vector<std::uint16_t> channelOf_;
 
   // The stretches of master frames that differ, for a pass at another offset; neighbours merge
   // when there are too many.

@@ -215,6 +215,67 @@ TEST(CombinationCount, TheStereoKernelCountsAsTheGeneralPath) {
   EXPECT_GT(general.Explained(kPolarity | kDc | kLsb), general.Explained(kPolarity | kDc));
 }
 
+// The counting loop runs every step for every sample; it must decide each one as the model does.
+TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
+  const struct {
+    SampleFormat format;
+    ChangeParams params;
+    ChangeSet kinds;
+    double scale;  // of the master values
+    double wobble;  // how far the copies stray from an exact change: steps, or a part of a float
+  } cases[] = {
+      {kStereo16, Params(0.5, 3, 0), kPolarity | kGain | kDc | kLsb | kTruncated, 30000, 2.5},
+      {Format(SampleType::Int, 24, 2), Params(0.7079, -5, 0), kPolarity | kGain | kDc | kLsb, 8e6, 2.5},
+      {Format(SampleType::Float, 32, 2), Params(0.25, 0.01, 0), kPolarity | kGain | kDc | kTruncated, 1, 3e-7},
+  };
+  for (const auto& c : cases) {
+    const ChangeModel model(c.format, c.params);
+    CombinationCount count(model, c.kinds);
+    SampleBatch batch;
+    std::vector<std::pair<PairValues, std::size_t>> samples;
+    std::uint32_t x = 99;
+    const auto next = [&x] {
+      x = x * 1664525u + 1013904223u;
+      return static_cast<double>(x >> 8) / static_cast<double>(1 << 24);
+    };
+    for (std::size_t i = 0; i < 3000; ++i) {
+      const std::size_t channel = i % 2;
+      double master = (2 * next() - 1) * c.scale;
+      if (c.format.type != SampleType::Float) master = std::round(master);
+      const ChangeSet all = c.kinds & ~kTruncated;
+      const double size = c.format.type == SampleType::Float ? std::fabs(master) : 1.0;
+      double copy = model.Transformed(all, master, channel) + (2 * next() - 1) * c.wobble * size;
+      if (c.format.type == SampleType::Float) {
+        copy = static_cast<double>(static_cast<float>(copy));
+      } else {
+        copy = model.Clamp(std::round(copy));
+      }
+      const bool missing = i % 17 == 0;
+      const PairValues pair{master, missing ? 0 : copy, missing};
+      batch.base[batch.size] = 1;
+      batch.master[0][batch.size] = pair.master;
+      batch.copy[0][batch.size] = pair.copy;
+      batch.copyMissing[0][batch.size] = missing ? 1 : 0;
+      batch.channel[0][batch.size] = static_cast<std::uint16_t>(channel);
+      ++batch.size;
+      samples.push_back({pair, channel});
+      if (batch.Full()) {
+        count.Count(batch);
+        batch.size = 0;
+      }
+    }
+    count.Count(batch);
+    for (const ChangeSet set : count.Combinations()) {
+      if (set & Bit(ChangeKind::ChannelsSwapped)) continue;
+      std::int64_t expected = 0;
+      for (const auto& [pair, channel] : samples) expected += model.Explains(set, pair, channel);
+      EXPECT_EQ(count.Explained(set), expected) << "combination " << set << ", " << c.format.containerBits << " bits";
+    }
+    EXPECT_GT(count.Explained(c.kinds), 0);
+    EXPECT_LT(count.Explained(c.kinds), count.Base());
+  }
+}
+
 // The window program runs with the default options: no diagnosis, whatever the pair.
 TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   TempDir dir;
