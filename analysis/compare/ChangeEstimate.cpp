@@ -52,6 +52,29 @@ double Simplest(double low, double high) {
   return (low + high) / 2;
 }
 
+// Where the most of the intervals overlap; a few samples that the change does not explain
+// (damage, a second rounding) then leave the estimate where the rest put it. Nothing without
+// intervals.
+std::optional<std::pair<double, double>> DeepestOverlap(const std::vector<std::pair<double, double>>& intervals) {
+  if (intervals.empty()) return std::nullopt;
+  std::vector<std::pair<double, int>> edges;
+  for (const auto& [low, high] : intervals) {
+    edges.emplace_back(low, -1);  // openings sort before closings at the same place
+    edges.emplace_back(high, 1);
+  }
+  std::sort(edges.begin(), edges.end());
+  int depth = 0, deepest = 0;
+  std::pair<double, double> best{0, 0};
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    depth -= edges[i].second;
+    if (depth > deepest && i + 1 < edges.size()) {
+      deepest = depth;
+      best = {edges[i].first, edges[i + 1].first};
+    }
+  }
+  return best;
+}
+
 class Estimator {
  public:
   Estimator(const EstimateFrames& frames, const SampleFormat& format, ChangeSet applicable)
@@ -236,17 +259,17 @@ class Estimator {
     if (ratios.size() < 3) return std::nullopt;
     const double ratio = Median(ratios);
     if (!(ratio > 0) || !std::isfinite(ratio) || std::fabs(20 * std::log10(ratio)) < 0.005) return std::nullopt;
-    // Every consistent sample allows an interval of factors; where they overlap, the simplest.
-    double low = -HUGE_VAL, high = HUGE_VAL;
+    // Every consistent sample allows an interval of factors; where most overlap, the simplest.
+    std::vector<std::pair<double, double>> intervals;
     for (const Pair& p : pairs) {
       const double rounding = HalfStep(p.copy);
       if (std::fabs(p.master) < least || std::fabs(p.copy - dc - ratio * p.master) > 4 * rounding) continue;
       double a = (p.copy - dc - rounding) / p.master, b = (p.copy - dc + rounding) / p.master;
       if (a > b) std::swap(a, b);
-      low = std::max(low, a);
-      high = std::min(high, b);
+      intervals.emplace_back(a, b);
     }
-    return low <= high ? Simplest(low, high) : ratio;
+    const auto overlap = DeepestOverlap(intervals);
+    return overlap ? Simplest(overlap->first, overlap->second) : ratio;
   }
 
   // How far the copy's value may lie from what it was worked out as: half a step for integers,
@@ -279,17 +302,17 @@ class Estimator {
     for (const Pair& p : pairs) magnitudes.push_back(std::fabs(p.copy));
     const double wide = Median(magnitudes);
     std::size_t fitting = 0;
-    double low = -HUGE_VAL, high = HUGE_VAL;
+    std::vector<std::pair<double, double>> intervals;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const double rounding = HalfStep(pairs[i].copy);
       if (std::fabs(differences[i] - median) > 4 * rounding + HalfStep(median)) continue;
       ++fitting;
-      if (std::fabs(pairs[i].copy) < wide) continue;
-      low = std::max(low, differences[i] - rounding);
-      high = std::min(high, differences[i] + rounding);
+      if (std::fabs(pairs[i].copy) >= wide)
+        intervals.emplace_back(differences[i] - rounding, differences[i] + rounding);
     }
     if (median == 0 || static_cast<double>(fitting) < least) return std::nullopt;
-    return low <= high ? Simplest(low, high) : median;
+    const auto overlap = DeepestOverlap(intervals);
+    return overlap ? Simplest(overlap->first, overlap->second) : median;
   }
 
   struct Level {

@@ -184,6 +184,28 @@ const std::vector<MadeCopy>& Copies() {
        }},
       {"minus6dB", kStereo16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return Half(v); }, 2); },
        {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}}); }},
+      // One sample in 50 a step off the halved value, as a tool that rounds twice leaves it.
+      {"minus6dBSomeStepsOff", kStereo16, 20000,
+       [](const Values& m) {
+         Values c = Map(m, [](double v, std::size_t) { return Half(v); }, 2);
+         for (std::size_t i = 0; i < c.size(); i += 50) c[i] += 1;
+         return c;
+       },
+       {},
+       [](const Values& m, const Values& c) {
+         std::int64_t base = 0, stepAlone = 0, gainAlone = 0;
+         for (std::size_t i = 0; i < m.size(); ++i) {
+           if (m[i] == c[i]) continue;
+           ++base;
+           stepAlone += std::fabs(c[i] - m[i]) <= 1;
+           gainAlone += std::fabs(c[i] - m[i] / 2) <= 0.5;
+         }
+         const auto share = [base](std::int64_t without) {
+           return static_cast<double>(base - without) / static_cast<double>(base);
+         };
+         return Findings({{{"kind", "gain"}, {"share", share(stepAlone)}, {"gain_db", -6.02}},
+                          {{"kind", "lsb_only"}, {"share", share(gainAlone)}}});
+       }},
       {"dither", kStereo16, 20000,
        [](const Values& m) {
          Random random(9);
