@@ -242,16 +242,20 @@ void CombinationCount::Count(SampleBatch& batch) {
   }
 }
 
-ChangeSet ChooseFindings(const CombinationCount& count, double least, std::int64_t base) {
+ChangeSet ChooseFindings(const CombinationCount& count, double together, std::int64_t base) {
   ChangeSet best = 0;
   std::int64_t bestExplained = 0;
+  // Less than this, a kind may add by chance: a master sample of one step against the silence of
+  // a copy that lacks it, say.
+  const auto least =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(kLeastShare * static_cast<double>(base))));
   for (const ChangeSet set : count.Combinations()) {
     const std::int64_t explained = count.Explained(set);
-    if (explained == 0) continue;
+    if (explained < least) continue;
     bool everyKindAdds = true;
     for (int k = 0; k < kChangeKinds && everyKindAdds; ++k) {
       const ChangeSet kind = Bit(static_cast<ChangeKind>(k));
-      if ((set & kind) != 0 && set != kind) everyKindAdds = count.Explained(set & ~kind) < explained;
+      if ((set & kind) != 0 && set != kind) everyKindAdds = explained - count.Explained(set & ~kind) >= least;
     }
     if (!everyKindAdds) continue;
     const bool better =
@@ -263,7 +267,7 @@ ChangeSet ChooseFindings(const CombinationCount& count, double least, std::int64
       bestExplained = explained;
     }
   }
-  if (best == 0 || static_cast<double>(bestExplained) < least * static_cast<double>(base)) return 0;
+  if (best == 0 || static_cast<double>(bestExplained) < together * static_cast<double>(base)) return 0;
   return best;
 }
 

@@ -73,9 +73,12 @@ class CombinationCount {
   std::vector<std::int64_t> blockScratch_;
 };
 
-// The combination to report: it explains at least `least` of `base`, and each of its kinds adds
-// to what it explains. Of those the one that explains most, then the one with fewer kinds, then
-// the earlier kinds. 0 where none qualifies.
-ChangeSet ChooseFindings(const CombinationCount& count, double least, std::int64_t base);
+// The least part of the base that each finding must explain on its own account.
+inline constexpr double kLeastShare = 1e-4;
+
+// The combination to report: it explains at least `together` of `base`, and each of its kinds
+// adds at least kLeastShare of it (one sample at least). Of those the one that explains most,
+// then the one with fewer kinds, then the earlier kinds. 0 where none qualifies.
+ChangeSet ChooseFindings(const CombinationCount& count, double together, std::int64_t base);
 
 }  // namespace velmaris

@@ -140,6 +140,20 @@ TEST(ChooseFindings, TheCombinationThatExplainsMostWithEveryKindAdding) {
   EXPECT_EQ(ChooseFindings(count, 0.99, count.Base()), kDc);
   EXPECT_EQ(ChooseFindings(count, 0.99, count.Base() + 1), 0);
   EXPECT_EQ(ChooseFindings(count, 0, count.Base() + 1), kDc);
+
+  // A kind that adds less than 0.01% of the base is left out. One up is the constant or the step;
+  // two up is both together: 1 such sample of 20001 is not enough for both, 3 are.
+  for (const auto& [extra, chosen] : {std::pair{1, kDc}, std::pair{3, kDc | kLsb}}) {
+    CombinationCount many(model, kDc | kLsb);
+    std::vector<std::pair<double, double>> some(static_cast<std::size_t>(20001 - extra), {10, 11});
+    some.insert(some.end(), static_cast<std::size_t>(extra), {10, 12});
+    for (std::size_t from = 0; from < some.size(); from += SampleBatch::kCapacity) {
+      const auto end = std::min(some.size(), from + SampleBatch::kCapacity);
+      SampleBatch part = Batch({some.begin() + static_cast<std::ptrdiff_t>(from), some.begin() + static_cast<std::ptrdiff_t>(end)});
+      many.Count(part);
+    }
+    EXPECT_EQ(ChooseFindings(many, 0.99, many.Base()), chosen) << extra;
+  }
 }
 
 TEST(CombinationCount, AKindTakenInLaterExplainsWhatTheCombinationWithoutItDid) {
