@@ -9,20 +9,8 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-11}
 minutes=${3:-30}
-cli=$build/cli/velmaris-cli
-pairs=$build/bench/velmaris_bench_pairs
-[[ -x $cli && -x $pairs ]] || { echo "no $cli or $pairs (build both first)" >&2; exit 2; }
-command -v hyperfine > /dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
-command -v python3 > /dev/null || { echo "python3 is needed to read hyperfine's figures" >&2; exit 2; }
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-diagnosis-bench.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-need=$((4 * minutes * 60 * 44100 * 4 / 1024 + 1024))
 source "$(dirname "$0")/wav-header.sh"
-require_free_kib "$dir" "$need"
-
-"$pairs" "$dir" "$minutes" > /dev/null
-m=$dir/master.wav
+noise_pairs "$build" "$minutes" diagnosis
 printf '%-12s %-24s %9s %9s  %s\n' "pair" "command" "seconds" "/ plain" "diagnosis"
 for copy in identical every37th independent; do
   c=$dir/$copy.wav

@@ -5,14 +5,9 @@
 #include <cmath>
 
 #include "CompareKernel.h"
+#include "KernelTarget.h"
 #include "LittleEndian.h"
 
-// On x86-64 the counting loop is also built for AVX2, as the comparison's kernels are.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define VELMARIS_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define VELMARIS_KERNEL
-#endif
 
 namespace velmaris {
 

@@ -18,15 +18,7 @@ namespace {
 using testing::FakeHost;
 using testing::TempDir;
 
-SampleFormat Format(SampleType type, int bits, int channels) {
-  SampleFormat f;
-  f.type = type;
-  f.containerBits = bits;
-  f.validBits = bits;
-  f.channels = channels;
-  f.sampleRate = 44100;
-  return f;
-}
+SampleFormat Format(SampleType type, int bits, int channels) { return testing::MakeFormat(type, bits, channels); }
 
 const SampleFormat kStereo16 = Format(SampleType::Int, 16, 2);
 

@@ -20,15 +20,7 @@ using nlohmann::json;
 // Interleaved sample values: integers in steps of the sample, float as numbers.
 using Values = std::vector<double>;
 
-SampleFormat Format(SampleType type, int bits, int channels) {
-  SampleFormat f;
-  f.type = type;
-  f.containerBits = bits;
-  f.validBits = bits;
-  f.channels = channels;
-  f.sampleRate = 44100;
-  return f;
-}
+SampleFormat Format(SampleType type, int bits, int channels) { return MakeFormat(type, bits, channels); }
 
 const SampleFormat kStereo16 = Format(SampleType::Int, 16, 2);
 const SampleFormat kStereo24 = Format(SampleType::Int, 24, 2);

@@ -150,6 +150,16 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+SampleFormat MakeFormat(SampleType type, int bits, int channels) {
+  SampleFormat f;
+  f.type = type;
+  f.containerBits = bits;
+  f.validBits = bits;
+  f.channels = channels;
+  f.sampleRate = 44100;
+  return f;
+}
+
 std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vector<double>& samples) {
   const int width = format.containerBits / 8;
   std::vector<std::uint8_t> data;

@@ -44,6 +44,9 @@ class WavBuilder {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// A sample format at 44100 Hz whose valid bits fill the container.
+SampleFormat MakeFormat(SampleType type, int bits, int channels);
+
 // A whole WAV file of any format with a plain 16-byte fmt chunk (tag 3 for float, 1 otherwise)
 // around interleaved sample values: integers in steps of the sample (8-bit around its centre,
 // wrapped to the container), floats as numbers.
