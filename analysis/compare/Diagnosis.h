@@ -87,8 +87,10 @@ class Diagnosis final : public DifferenceObserver {
   void CheckProgress();
   void Record(std::int64_t masterFrame, std::size_t frames);
   std::vector<Finding> Report(ChangeSet chosen, const CombinationCount& count, const ChangeModel& model,
-                              std::int64_t base, std::int64_t offset, const ComparisonResult& comparison,
-                              const DiagnosisFiles& files) const;
+                              std::int64_t base, std::int64_t offset, const DiagnosisFiles& files) const;
+  // The search for an offset after the comparison and the count at it (DiagnosisOffsetPass.cpp).
+  std::vector<Finding> OffsetPass(const ComparisonResult& comparison, const DiagnosisFiles& files,
+                                  std::int64_t base);
 
   const SampleFormat format_;
   const std::size_t channels_;
