@@ -21,15 +21,7 @@ using testing::TempDir;
 // Interleaved samples as values: integers in steps of the sample, float as a number.
 using Values = std::vector<double>;
 
-SampleFormat Format(SampleType type, int bits, int channels) {
-  SampleFormat f;
-  f.type = type;
-  f.containerBits = bits;
-  f.validBits = bits;
-  f.channels = channels;
-  f.sampleRate = 44100;
-  return f;
-}
+SampleFormat Format(SampleType type, int bits, int channels) { return testing::MakeFormat(type, bits, channels); }
 
 const SampleFormat kStereo16 = Format(SampleType::Int, 16, 2);
 const SampleFormat kStereo24 = Format(SampleType::Int, 24, 2);
