@@ -54,8 +54,8 @@ peak_kib() {
 
 frames=$((minutes * 60 * 44100))
 printf '%-22s %9s %9s %9s %9s %9s %12s\n' "pair" "cli (s)" "cat (s)" "cmp (s)" "/ cat" "/ cmp -s" "growth (KiB)"
-for spec in "${formats[@]}"; do
-  IFS=: read -r name bits channels float <<<"$spec"
+for entry in "${formats[@]}"; do
+  IFS=: read -r name bits channels float <<<"$entry"
   need=$((2 * frames * bits / 8 * channels / 1024 + 1024))
   require_free_kib "$dir" "$need"
   # The memory a comparison adds: a one-second pair of the same format is the baseline.
