@@ -17,15 +17,7 @@ namespace velmaris {
 
 namespace {
 
-// A frame count from a header that is garbage can be anything; no real file holds more than
-// 2^52 frames, and keeping counts below that keeps every sum and product far from overflow.
-constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
 
-constexpr auto kBlockFrames = static_cast<std::int64_t>(kFramesPerBlock);
-
-bool IsStereo16(const SampleFormat& format) {
-  return format.channels == 2 && format.containerBits == 16 && format.type == SampleType::Int;
-}
 
 // Mismatches and the extras that come with them. Frame indices are counted in the master's
 // data from its first byte of samples.
@@ -82,7 +74,6 @@ class Tally {
   // as two unrelated files do, needs no count per channel.
   void AddStereo16Block(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex) {
     const std::int32_t differing = CountDifferences(a, b);
-    if (differing == 0) return;
     const std::int32_t left = differing == static_cast<std::int32_t>(kSamplesPerBlock)
                                   ? static_cast<std::int32_t>(kFramesPerBlock)
                                   : CountLeftDifferences(a, b);
@@ -96,7 +87,7 @@ class Tally {
 
   void AddDistance(const std::uint8_t* a, const std::uint8_t* b) {
     if (format_.type == SampleType::Float) {
-      const double distance = std::fabs(FloatSample(a, format_) - FloatSample(b, format_));
+      const double distance = FloatDistance(a, b, format_);
       if (std::isfinite(distance)) {
         largestFloat_ = std::max(largestFloat_, distance);
       } else {
@@ -104,8 +95,7 @@ class Tally {
       }
       return;
     }
-    const std::int64_t distance = IntegerSample(a, format_) - IntegerSample(b, format_);
-    largest_ = std::max(largest_, distance < 0 ? -distance : distance);
+    largest_ = std::max(largest_, IntegerDistance(a, b, format_));
   }
 
   SampleFormat format_;
@@ -252,21 +242,11 @@ class Comparison {
   // A read that runs past the end leaves silence where the file held nothing, so that the
   // filler never counts as sound (zero bytes are sound in 8-bit unsigned data).
   void Read(WavFile& file, std::uint8_t* record, std::size_t size) {
-    const std::uint64_t before = file.Position();
-    file.ReadRecord(record, size);
-    if (file.Eof()) FillMissing(file, before, record, size);
+    file.ReadRecord(record, size, SilenceByte(format_));
   }
 
   const std::uint8_t* View(WavFile& file, std::vector<std::uint8_t>& scratch) {
-    const std::uint64_t before = file.Position();
-    const std::uint8_t* view = file.ViewRecord(blockBytes_, scratch.data());
-    if (file.Eof()) FillMissing(file, before, scratch.data(), blockBytes_);
-    return view;
-  }
-
-  void FillMissing(const WavFile& file, std::uint64_t before, std::uint8_t* record, std::size_t size) const {
-    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(file.Position() - before, size));
-    std::fill(record + held, record + size, SilenceByte(format_));
+    return file.ViewRecord(blockBytes_, scratch.data(), SilenceByte(format_));
   }
 
   bool Silent(const std::uint8_t* frame) const {

@@ -7,14 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LittleEndian.h"
-
 namespace velmaris {
 
 inline constexpr std::size_t kFramesPerBlock = 1024;
 inline constexpr std::size_t kSamplesPerBlock = 2 * kFramesPerBlock;
 inline constexpr std::size_t kBytesPerFrame = 4;
 inline constexpr std::size_t kBytesPerBlock = kBytesPerFrame * kFramesPerBlock;
+inline constexpr auto kBlockFrames = static_cast<std::int64_t>(kFramesPerBlock);
+
+// A frame count from a header that is garbage can be anything; no real file holds more than
+// 2^52 frames, and keeping counts below that keeps every sum and product far from overflow.
+inline constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
 
 // Positions at which the two blocks hold different samples.
 std::int32_t CountDifferences(const std::uint8_t* block1, const std::uint8_t* block2);
@@ -37,8 +40,5 @@ std::int32_t LargestDifferenceIn(const std::uint8_t* block1, const std::uint8_t*
 
 // Samples of the block that are not 0.
 std::int32_t CountNonZero(const std::uint8_t* block);
-
-// One signed 16-bit little-endian sample.
-inline std::int16_t DecodeSample(const std::uint8_t* bytes) { return le::S16(bytes); }
 
 }  // namespace velmaris

@@ -36,16 +36,9 @@ void FrameReader::Read(std::int64_t first, std::size_t count, std::uint8_t* out)
   }
   std::uint8_t* at = out + static_cast<std::size_t>(begin - first) * frameBytes_;
   const std::size_t bytes = static_cast<std::size_t>(end - begin) * frameBytes_;
-  const std::uint64_t before = file_.Position();
-  file_.ReadRecord(at, bytes);
-  if (file_.Eof()) {
-    // What the file did not hold reads as silence, as in the comparison.
-    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(file_.Position() - before, bytes));
-    std::fill(at + held, at + bytes, silence_);
-    next_ = -1;
-    return;
-  }
-  next_ = end;
+  // What the file did not hold reads as silence, as in the comparison.
+  file_.ReadRecord(at, bytes, silence_);
+  next_ = file_.Eof() ? -1 : end;
 }
 
 }  // namespace velmaris

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CompareKernel.h"
 #include "SampleCodec.h"
 
 namespace velmaris {
@@ -14,8 +15,6 @@ namespace {
 // takes at most 2 MiB, its table 1 MiB.
 constexpr std::size_t kMaxWindowBytes = std::size_t{2} << 20;
 constexpr std::int64_t kMaxWindowFrames = std::int64_t{1} << 18;
-// No real file holds more frames; below it every sum of frame counts and offsets stays exact.
-constexpr std::int64_t kFrameLimit = std::int64_t{1} << 52;
 // Bytes taken per read while streaming, in whole frames.
 constexpr std::size_t kReadBytes = 64 * 1024;
 

@@ -1,5 +1,6 @@
 #include "RunTracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,8 +14,6 @@ namespace {
 // The silence of 16-bit samples, to hold an overhang block against.
 constexpr std::uint8_t kSilentBlock[kBytesPerBlock] = {};
 
-constexpr auto kBlockFrames = static_cast<std::int64_t>(kFramesPerBlock);
-
 }  // namespace
 
 RunTracker::RunTracker(const SampleFormat& format)
@@ -22,7 +21,7 @@ RunTracker::RunTracker(const SampleFormat& format)
       width_(format.SampleBytes()),
       channels_(static_cast<std::size_t>(format.channels)),
       frameBytes_(format.FrameBytes()),
-      stereo16_(format.channels == 2 && format.containerBits == 16 && format.type == SampleType::Int),
+      stereo16_(IsStereo16(format)),
       silence_(frameBytes_, SilenceByte(format)) {}
 
 void RunTracker::Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
@@ -138,7 +137,7 @@ void RunTracker::ScanStereo16Block(RunKind kind, const std::uint8_t* a, const st
 
 void RunTracker::Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRun& piece) const {
   if (format_.type == SampleType::Float) {
-    const double distance = std::fabs(FloatSample(a, format_) - FloatSample(b, format_));
+    const double distance = FloatDistance(a, b, format_);
     if (!std::isfinite(distance)) {
       piece.nonFinite = true;
     } else if (distance > piece.largestFloat) {
@@ -146,9 +145,7 @@ void RunTracker::Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRu
     }
     return;
   }
-  const std::int64_t difference = IntegerSample(a, format_) - IntegerSample(b, format_);
-  const std::int64_t distance = difference < 0 ? -difference : difference;
-  if (distance > piece.largest) piece.largest = distance;
+  piece.largest = std::max(piece.largest, IntegerDistance(a, b, format_));
 }
 
 }  // namespace velmaris

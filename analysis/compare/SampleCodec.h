@@ -20,6 +20,11 @@ inline std::uint8_t SilenceByte(const SampleFormat& format) {
   return format.type == SampleType::UInt8 ? std::uint8_t{0x80} : std::uint8_t{0};
 }
 
+// The format of the kernels' fast path.
+inline bool IsStereo16(const SampleFormat& format) {
+  return format.channels == 2 && format.containerBits == 16 && format.type == SampleType::Int;
+}
+
 inline bool IsSilent(const std::uint8_t* sample, std::size_t width, std::uint8_t silence) {
   for (std::size_t i = 0; i < width; ++i) {
     if (sample[i] != silence) return false;
@@ -43,6 +48,17 @@ inline std::int64_t IntegerSample(const std::uint8_t* sample, const SampleFormat
 
 inline double FloatSample(const std::uint8_t* sample, const SampleFormat& format) {
   return format.containerBits == 64 ? le::F64(sample) : static_cast<double>(le::F32(sample));
+}
+
+// How far two integer samples lie apart, in steps of the sample.
+inline std::int64_t IntegerDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
+  const std::int64_t difference = IntegerSample(a, format) - IntegerSample(b, format);
+  return difference < 0 ? -difference : difference;
+}
+
+// How far two float samples lie apart; not finite where either is not.
+inline double FloatDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
+  return std::fabs(FloatSample(a, format) - FloatSample(b, format));
 }
 
 }  // namespace velmaris

@@ -263,8 +263,11 @@ class Run {
     result_.alignment.mode = options_.align;
     CompareStart start;
     start.firstNonZero = options_.align == AlignMode::FirstNonZero;
+    // The offset search runs at most once, for the alignment, the suggestion and the diagnosis.
+    std::optional<std::optional<OffsetMatch>> searched;
     if (options_.align == AlignMode::Search) {
-      const std::optional<OffsetMatch> match = Search(format, input, true);
+      searched = Search(format, input, true);
+      const std::optional<OffsetMatch>& match = *searched;
       result_.alignment.found = match.has_value();
       if (match) {
         start.frame(1) = match->masterStartFrame;
@@ -283,8 +286,6 @@ class Run {
 
     const ComparisonResult& c = *result_.comparison;
     const bool mostlyDifferent = c.samplesCompared > 0 && c.mismatches > c.samplesCompared / 2;
-    // The search after the comparison runs once, for the suggestion and the diagnosis alike.
-    std::optional<std::optional<OffsetMatch>> searched;
     const auto searchAfter = [&]() -> std::optional<OffsetMatch> {
       if (!searched) searched = Search(format, input, false);
       return *searched;
@@ -321,7 +322,7 @@ class Run {
     files.copyPath = state_.FileNames(2);
     files.read = read_;
     if (chunkReading_(2)) files.copyEnd = result_.files(2).layout.dataOffset + result_.files(2).layout.dataBytes;
-    files.searchSeconds = options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
+    files.searchSeconds = SearchSeconds();
     return files;
   }
 
@@ -344,14 +345,18 @@ class Run {
   std::optional<OffsetMatch> Search(const SampleFormat& format, const PerFile<CompareInput>& input, bool rewind) {
     const PerFile<SearchSource> sources = Sources(format, input);
     if (sources(1).frames <= 0 || sources(2).frames <= 0) return std::nullopt;
-    const double seconds = options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
-    const auto bound = static_cast<std::int64_t>(std::floor(seconds * format.sampleRate));
+    const auto bound = static_cast<std::int64_t>(std::floor(SearchSeconds() * format.sampleRate));
     const std::optional<OffsetMatch> match =
         FindOffset(format, sources, {FirstSoundFrame(format, sources(1)), bound, kSearchWindowFrames});
     if (rewind) {
       for (int n : {1, 2}) File(n).Seek(result_.files(n).layout.dataOffset);
     }
     return match;
+  }
+
+  // How far either way the searches look; the command line keeps the option within (0, 600].
+  double SearchSeconds() const {
+    return options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
   }
 
   void PositionAtData(int n) {

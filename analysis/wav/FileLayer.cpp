@@ -208,11 +208,11 @@ void WavFile::LimitTo(std::uint64_t end) {
   }
 }
 
-void WavFile::ReadRecord(void* record, std::size_t size) {
+void WavFile::ReadRecord(void* record, std::size_t size, std::uint8_t fill) {
   auto* out = static_cast<std::uint8_t*>(record);
   while (size > 0) {
     if (begin_ == end_ && !Refill()) {
-      std::memset(out, 0, size);
+      std::memset(out, fill, size);
       eof_ = true;
       return;
     }
@@ -224,14 +224,14 @@ void WavFile::ReadRecord(void* record, std::size_t size) {
   }
 }
 
-const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch) {
+const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch, std::uint8_t fill) {
   if (begin_ == end_) Refill();
   if (end_ - begin_ >= size) {
     const std::uint8_t* view = buffer_ + begin_;
     begin_ += size;
     return view;
   }
-  ReadRecord(scratch, size);
+  ReadRecord(scratch, size, fill);
   return scratch;
 }
 

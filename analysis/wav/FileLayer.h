@@ -40,13 +40,14 @@ class WavFile {
   void Close();
   bool IsOpen() const;
 
-  // Reads `size` bytes into `record`. Bytes the file does not supply are set to zero; if the
-  // read runs past the end, Eof() turns true. A read error counts as the end of the file.
-  void ReadRecord(void* record, std::size_t size);
+  // Reads `size` bytes into `record`. Bytes the file does not supply are set to `fill` (the
+  // comparison asks for its format's silence); if the read runs past the end, Eof() turns true.
+  // A read error counts as the end of the file.
+  void ReadRecord(void* record, std::size_t size, std::uint8_t fill = 0);
   // Reads like ReadRecord but without a copy where the file layer holds the `size` bytes in
   // one piece: returns a pointer into its own buffer, valid until the next read or Close.
   // Otherwise reads into `scratch` (at least `size` bytes) and returns `scratch`.
-  const std::uint8_t* ViewRecord(std::size_t size, std::uint8_t* scratch);
+  const std::uint8_t* ViewRecord(std::size_t size, std::uint8_t* scratch, std::uint8_t fill = 0);
   // Reads on over records of `size` bytes that are all zero, as long as each lies whole in the
   // file, and returns how many; stops in front of the first record that is not all zero or not
   // whole in the buffer. Never runs past the end, so Eof() stays as it was.
