@@ -1,6 +1,7 @@
 #include "Explain.h"
 
-#include <charconv>
+#include "ReportText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,19 +10,15 @@ namespace velmaris::cli {
 
 namespace {
 
-std::string Number(std::int64_t value) { return std::to_string(value); }
-
 std::string Signed(std::int64_t value) {
   std::string text = value > 0 ? "+" : "";
-  return text.append(Number(value));
+  return text.append(IntToText(value));
 }
 
 // The shortest text that reads back as the value, with its sign.
 std::string Signed(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   std::string result = value > 0 ? "+" : "";
-  return result.append(text, end);
+  return result.append(ShortestText(value));
 }
 
 std::string Fixed(double value, int decimals) {
@@ -35,7 +32,7 @@ std::string ChannelList(const std::vector<int>& channels) {
   std::string text;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     if (i > 0) text += i + 1 == channels.size() ? " and " : ", ";
-    text += Number(channels[i]);
+    text += IntToText(channels[i]);
   }
   return text;
 }
@@ -43,7 +40,7 @@ std::string ChannelList(const std::vector<int>& channels) {
 std::string Sentence(const Finding& f, int containerBits) {
   switch (f.kind) {
     case ChangeKind::Offset:
-      return "the copy matches the master " + Number(std::llabs(f.offsetFrames)) + " frames " +
+      return "the copy matches the master " + IntToText(std::llabs(f.offsetFrames)) + " frames " +
              (f.offsetFrames > 0 ? "later" : "earlier") + " (offset " + Signed(f.offsetFrames) + " frames)";
     case ChangeKind::ChannelsSwapped: return "channels " + ChannelList(f.channels) + " are swapped";
     case ChangeKind::PolarityInverted:
@@ -53,12 +50,12 @@ std::string Sentence(const Finding& f, int containerBits) {
       return "the level differs by " + (f.gainDb > 0 ? "+" : std::string()) + Fixed(f.gainDb, 2) + " dB";
     case ChangeKind::DcOffset: return "a constant of " + Signed(f.dcValue) + " is added to every sample";
     case ChangeKind::BitsReduced:
-      return "only " + Number(f.bits) + " of the " + Number(containerBits) +
+      return "only " + IntToText(f.bits) + " of the " + IntToText(containerBits) +
              " bits remain, the low bits cleared or rounded";
     case ChangeKind::ByteSwapped: return "the bytes of each sample are reversed";
     case ChangeKind::LsbOnly: return "every remaining difference is at most one step";
     case ChangeKind::Truncated:
-      return "the copy ends " + Number(f.missingFrames) + " frames early and is equal up to its end";
+      return "the copy ends " + IntToText(f.missingFrames) + " frames early and is equal up to its end";
   }
   return {};
 }

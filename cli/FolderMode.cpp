@@ -17,6 +17,7 @@
 #include "OpenedFileCheck.h"
 #include "OrderedPrinter.h"
 #include "ReportText.h"
+#include "StatusLine.h"
 #include "WorkerPool.h"
 
 namespace velmaris::cli {
@@ -51,7 +52,7 @@ class FolderRun {
     start_ = std::chrono::steady_clock::now();
     if (settings_.json) std::fputs("[", stdout);
     RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.Put(i, Compare(i)); });
-    ClearProgress();
+    status_.Clear();
     if (settings_.json) {
       std::fputs(written_ == 0 ? "]\n" : "\n]\n", stdout);
     } else if (!settings_.jsonLines) {
@@ -64,19 +65,19 @@ class FolderRun {
  private:
   FinishedPair Compare(std::size_t i) {
     const FolderEntry& entry = list_.entries[i];
+    const std::string name = EscapedName(entry.Name());
     PairOutcome outcome;
     try {
-      outcome = Outcome(entry);
+      outcome = Outcome(entry, name);
     } catch (const std::exception& error) {
       outcome = PairOutcome{};
-      outcome.problems = {EscapedName(entry.Name()) + ": " + error.what() + ", not compared"};
+      outcome.problems = {name + ": " + error.what() + ", not compared"};
     }
     FinishedPair pair;
     pair.status = ExitStatus(outcome.verdict);
     pair.bytes = entry.bytes;
     pair.errorLines = std::move(outcome.messages);
     for (const auto& line : outcome.problems) pair.errorLines.push_back("velmaris-cli: " + line);
-    const std::string name = EscapedName(entry.Name());
     if (settings_.json || settings_.jsonLines) {
       nlohmann::ordered_json json = PairJson(outcome);
       json["relative_path"] = name;
@@ -93,7 +94,8 @@ class FolderRun {
     return pair;
   }
 
-  PairOutcome Outcome(const FolderEntry& entry) const {
+  // `name` is the entry's name as it is shown.
+  PairOutcome Outcome(const FolderEntry& entry, const std::string& name) const {
     if (!entry.Comparable()) {
       PairOutcome outcome;
       if (!entry.master.empty()) outcome.result.files(1).path = MasterPath(list_, entry);
@@ -106,7 +108,7 @@ class FolderRun {
     if (list_.identitiesKnown) settings.read = check.Read();
     const std::string master = MasterPath(list_, entry);
     const std::string copy = CopyPath(list_, entry);
-    PairOutcome outcome = RunPair(master, copy, settings, nullptr, nullptr, EscapedName(entry.Name()) + ": ");
+    PairOutcome outcome = RunPair(master, copy, settings, nullptr, nullptr, name + ": ");
     // A verdict that rests on reading both files must have read the two the walk found.
     const bool claims = outcome.verdict != Verdict::NotCompared;
     if (list_.identitiesKnown && (check.Refused() || (claims && !check.ReadBoth()))) {
@@ -123,7 +125,7 @@ class FolderRun {
   }
 
   void Write(const FinishedPair& pair) {
-    ClearProgress();
+    status_.Clear();
     for (const auto& line : pair.errorLines) std::fprintf(stderr, "%s\n", line.c_str());
     worst_ = std::max(worst_, pair.status);
     ++counts_[std::clamp(pair.status, 0, 2)];
@@ -139,18 +141,7 @@ class FolderRun {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string line = ProgressLine(done_, list_.entries.size(), doneBytes_, totalBytes_, seconds,
                                           settings_.run.decimalSeparator);
-    // Blanks over what a longer line before left behind.
-    const std::size_t pad = shownLength_ > line.size() ? shownLength_ - line.size() : 0;
-    std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
-    std::fflush(stderr);
-    shownLength_ = line.size() + pad;
-  }
-
-  void ClearProgress() {
-    if (shownLength_ == 0) return;
-    std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownLength_), "");
-    std::fflush(stderr);
-    shownLength_ = 0;
+    status_.Show(line);
   }
 
   const PairList list_;
@@ -161,16 +152,17 @@ class FolderRun {
   // Below here, only under the printer's lock.
   std::size_t done_ = 0;
   std::uint64_t doneBytes_ = 0;
-  std::size_t shownLength_ = 0;  // of the progress line on the terminal, 0 when none is shown
+  StatusLine status_;  // the progress line on the terminal
   std::size_t written_ = 0;
   std::size_t counts_[3] = {0, 0, 0};
   int worst_ = 0;
 };
 
-// Each pair's run takes two 512 KiB read buffers and gives them back. glibc serves blocks that
-// large with a fresh mmap, or trims them off the heap once freed, so every pair would fault its
-// buffers in anew while the workers queue on the process's one memory-map lock. With these
-// thresholds the blocks stay in each worker's heap, and the next pair uses them again.
+// Each pair's run takes two 128 KiB read buffers (a little more, for their alignment) and gives
+// them back. glibc serves blocks that large with a fresh mmap, or trims them off the heap once
+// freed, so every pair would fault its buffers in anew while the workers queue on the process's
+// one memory-map lock. With these thresholds the blocks stay in each worker's heap, and the next
+// pair uses them again.
 void KeepReadBuffersInTheHeap() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 4 << 20);

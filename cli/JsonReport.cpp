@@ -202,7 +202,9 @@ Json PairJson(const PairOutcome& outcome) {
   json["cancelled"] = r.cancelled;
 
   const bool compared = r.comparison.has_value();
-  const ComparisonResult c = compared ? *r.comparison : ComparisonResult{};
+  // Read through a reference: the record may hold thousands of runs.
+  static const ComparisonResult kNone;
+  const ComparisonResult& c = compared ? *r.comparison : kNone;
   const auto figure = [compared](const Json& value) { return compared ? value : Json(nullptr); };
   json["samples_compared"] = figure(c.samplesCompared);
   json["differing_samples"] = figure(c.mismatches);

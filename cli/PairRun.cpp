@@ -1,7 +1,6 @@
 #include "PairRun.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 
 #include "AppState.h"
@@ -84,19 +83,12 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   return problems;
 }
 
-// A figure of seconds as short as it reads: 10, 0.5, 2.25.
-std::string SecondsText(double seconds) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
-  return std::string(text, end);
-}
-
 std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const RunOptions& options) {
   std::vector<std::string> notes;
   if (!r.comparison) return notes;
   const ComparisonResult& c = *r.comparison;
   if (r.alignment.found == false) {
-    notes.push_back(Both(r) + ": no offset within " + SecondsText(options.searchSeconds) +
+    notes.push_back(Both(r) + ": no offset within " + ShortestText(options.searchSeconds) +
                     " seconds makes the copy match the master; aligned at the first non-zero frames");
   }
   if (r.alignment.suggestedOffset) {

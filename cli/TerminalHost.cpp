@@ -42,7 +42,7 @@ std::string ToLf(const std::string& text, const std::string& lineEnd) {
 
 TerminalHost::TerminalHost(Settings settings) : settings_(std::move(settings)) {}
 
-TerminalHost::~TerminalHost() { ClearProgressLine(); }
+TerminalHost::~TerminalHost() { status_.Clear(); }
 
 void TerminalHost::AppendReport(const std::string& text) {
   report_ += text;
@@ -59,7 +59,7 @@ void TerminalHost::FlushReport() {
 }
 
 void TerminalHost::WriteReport(std::size_t end) {
-  ClearProgressLine();
+  status_.Clear();
   const std::string part = ToLf(report_.substr(written_, end - written_), settings_.lineEnd);
   std::fwrite(part.data(), 1, part.size(), settings_.reportOut);
   std::fflush(settings_.reportOut);
@@ -71,7 +71,7 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, const std::stri
   if (!(question && settings_.quiet)) {
     std::string line = settings_.messagePrefix + title + ": " + OneLine(text, settings_.lineEnd);
     if (settings_.messageOut) {
-      ClearProgressLine();
+      status_.Clear();
       std::fputs((line + "\n").c_str(), settings_.messageOut);
       std::fflush(settings_.messageOut);
     }
@@ -87,28 +87,12 @@ void TerminalHost::Show(const std::string& text) {
 }
 
 void TerminalHost::Update(const std::string& text) {
-  if (!settings_.progress || !progressShown_) return;
-  std::string line(1, '\r');
-  line += text;
-  if (text.size() < progressWidth_) line.append(progressWidth_ - text.size(), ' ');
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-  progressWidth_ = std::max(progressWidth_, text.size());
+  if (settings_.progress && progressShown_) status_.Show(text);
 }
 
 void TerminalHost::Hide() {
-  ClearProgressLine();
+  status_.Clear();
   progressShown_ = false;
-}
-
-void TerminalHost::ClearProgressLine() {
-  if (progressWidth_ == 0) return;
-  std::string blank(progressWidth_ + 2, ' ');
-  blank.front() = '\r';
-  blank.back() = '\r';
-  std::fputs(blank.c_str(), stderr);
-  std::fflush(stderr);
-  progressWidth_ = 0;
 }
 
 float TerminalHost::SecondsSinceMidnight() {

@@ -7,6 +7,7 @@
 
 #include "DayClock.h"
 #include "Host.h"
+#include "StatusLine.h"
 
 namespace velmaris::cli {
 
@@ -48,7 +49,6 @@ class TerminalHost : public Host, private Progress {
   void Update(const std::string& text) override;
   void Hide() override;
   void WriteReport(std::size_t end);
-  void ClearProgressLine();
 
   Settings settings_;
   DayClock clock_;
@@ -56,7 +56,7 @@ class TerminalHost : public Host, private Progress {
   std::size_t written_ = 0;  // bytes of report_ already written to reportOut
   std::vector<std::string> messages_;
   bool progressShown_ = false;
-  std::size_t progressWidth_ = 0;  // characters of the percentage now on the terminal
+  StatusLine status_;  // the percentage on the terminal
 };
 
 // The report's text with each `lineEnd` turned into a plain LF.

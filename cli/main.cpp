@@ -27,7 +27,6 @@
 #include "RunText.h"
 #include "DayClock.h"
 #include "Explain.h"
-#include "TerminalHost.h"
 #include "UserLocale.h"
 
 namespace {

@@ -138,6 +138,12 @@ void AppendLine(Host& host, const std::string& newLine, const std::string& piece
 
 std::string IntToText(std::int64_t value) { return std::to_string(value); }
 
+std::string ShortestText(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 std::string FormatValue(double value, Pattern pattern, const std::string& decimalSeparator) {
   return FormatReal(value, pattern, decimalSeparator);
 }

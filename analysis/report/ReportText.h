@@ -25,6 +25,10 @@ void AppendLine(Host& host, const std::string& newLine, const std::string& piece
 // Decimal text of an integer: no blank, no grouping, "-" for negatives.
 std::string IntToText(std::int64_t value);
 
+// The shortest text that reads back as the same double, always with a point: 10, 0.5, 2.25.
+// For figures beside the report (JSON-like lines); the report's own numbers use FormatValue.
+std::string ShortestText(double value);
+
 // Renders a finite double by one of the patterns, writing `decimalSeparator` for the ".".
 std::string FormatValue(double value, Pattern pattern, const std::string& decimalSeparator);
 // The elapsed-time pattern takes the single-precision value, whose own shortest decimal form

@@ -1,6 +1,5 @@
 #include "RunText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -20,16 +19,9 @@ std::string TwoDigits(std::int64_t value) {
   return text;
 }
 
-// The shortest text that reads back as the same double.
-std::string NumberText(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
-
 std::string LargestText(const SampleRun& run, bool floatSamples) {
   if (!floatSamples) return IntToText(run.largest);
-  return run.nonFinite ? "not finite" : NumberText(run.largestFloat);
+  return run.nonFinite ? "not finite" : ShortestText(run.largestFloat);
 }
 
 }  // namespace
