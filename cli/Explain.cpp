@@ -1,10 +1,10 @@
 #include "Explain.h"
 
-#include "ReportText.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "ReportText.h"
 
 namespace velmaris::cli {
 

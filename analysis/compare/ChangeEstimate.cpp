@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "DiagnosisParts.h"
+
 namespace velmaris {
 
 namespace {
@@ -114,11 +116,7 @@ class Estimator {
     return e_.differs[frame * channels_ + channel] != 0;
   }
   std::size_t Source(std::size_t copyChannel) const {
-    const auto& pair = model_.Params().swapped;
-    if (!Has(kinds_, ChangeKind::ChannelsSwapped)) return copyChannel;
-    if (copyChannel == static_cast<std::size_t>(pair[0])) return static_cast<std::size_t>(pair[1]);
-    if (copyChannel == static_cast<std::size_t>(pair[1])) return static_cast<std::size_t>(pair[0]);
-    return copyChannel;
+    return Has(kinds_, ChangeKind::ChannelsSwapped) ? diagnosis::Swapped(model_.Params(), copyChannel) : copyChannel;
   }
 
   // Correlation of copy channel a with master channel b, in [a * channels + b]; 0 where either is

@@ -120,14 +120,18 @@ std::size_t CombinationCount::Index(ChangeSet combination) const {
   return index;
 }
 
+ChangeSet CombinationCount::SetOf(std::size_t index) const {
+  ChangeSet set = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (index >> i & 1) set |= Bit(order_[i]);
+  }
+  return set;
+}
+
 std::vector<ChangeSet> CombinationCount::Combinations() const {
   std::vector<ChangeSet> all;
   for (std::size_t index = 1; index < explained_.size(); ++index) {
-    ChangeSet set = 0;
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      if (index >> i & 1) set |= Bit(order_[i]);
-    }
-    all.push_back(set);
+    all.push_back(SetOf(index));
   }
   return all;
 }
@@ -206,11 +210,7 @@ void CombinationCount::CountStereo16(const std::uint8_t* master, const std::uint
   std::vector<std::int64_t>& byValue = blockScratch_;
   byValue.assign(explained_.size(), -1);
   for (std::size_t index = 1; index < explained_.size(); ++index) {
-    ChangeSet set = 0;
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      if (index >> i & 1) set |= Bit(order_[i]);
-    }
-    const ChangeSet values = set & ~truncated;
+    const ChangeSet values = SetOf(index) & ~truncated;
     if (values == 0) continue;
     const std::size_t key = Index(values);
     if (byValue[key] < 0) {
@@ -229,10 +229,7 @@ void CombinationCount::Count(SampleBatch& batch) {
             batch.base.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
   for (std::size_t at = 0; at < batch.size; at += kChunk) base_ += CountBase(&batch.base[at]);
   for (std::size_t index = 1; index < explained_.size(); ++index) {
-    ChangeSet set = 0;
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      if (index >> i & 1) set |= Bit(order_[i]);
-    }
+    const ChangeSet set = SetOf(index);
     explained_[index] += CountOne(set, batch, SampleBatch::Pairing(set));
   }
 }

@@ -60,6 +60,8 @@ class CombinationCount {
 
  private:
   std::size_t Index(ChangeSet combination) const;
+  // The combination of kinds an index of explained_ stands for.
+  ChangeSet SetOf(std::size_t index) const;
   std::int64_t CountOne(ChangeSet combination, const SampleBatch& batch, std::size_t pairing) const;
 
   const ChangeModel& model_;

@@ -116,10 +116,7 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
   const std::size_t width = format.SampleBytes();
   const std::size_t samples = count * static_cast<std::size_t>(format.channels);
   if (IsStereo16(format) && count == kFramesPerBlock) return CountNonZero(frames);
-  const std::uint8_t silence = SilenceByte(format);
-  std::int64_t sound = 0;
-  for (std::size_t i = 0; i < samples; ++i) sound += !IsSilent(frames + i * width, width, silence);
-  return sound;
+  return SoundSamples(frames, samples, width, SilenceByte(format));
 }
 
 class Comparison {

@@ -81,9 +81,7 @@ void Diagnosis::Differing(const std::uint8_t* master, const std::uint8_t* copy, 
     return;
   }
   const std::size_t bytes = frames * channels_ * sampleBytes_;
-  std::int64_t base = 0;
-  for (std::size_t at = 0; at < bytes; at += sampleBytes_)
-    base += std::memcmp(master + at, copy + at, sampleBytes_) != 0;
+  const std::int64_t base = DifferingSamples(master, copy, frames * channels_, sampleBytes_);
   Keep({Part::Compared, 1, masterFrame, frames, {master, master + bytes}, {copy, copy + bytes}}, base);
 }
 
@@ -98,22 +96,14 @@ void Diagnosis::LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t fr
 void Diagnosis::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames,
                           std::int64_t fileFrame) {
   if (stopped_) return;
+  const std::size_t size = frames * channels_ * sampleBytes_;
+  const std::int64_t base = SoundSamples(bytes, frames * channels_, sampleBytes_, SilenceByte(format_));
+  if (part == Part::LeadIn) leadInBase_ += base;
   if (count_) {
-    if (part == Part::LeadIn) {
-      const std::size_t size = frames * channels_ * sampleBytes_;
-      for (std::size_t at = 0; at < size; at += sampleBytes_) {
-        leadInBase_ += !IsSilent(bytes + at, sampleBytes_, SilenceByte(format_));
-      }
-    }
     Fill(*count_, part, fileNumber, bytes, frames);
     CheckProgress();
     return;
   }
-  const std::size_t size = frames * channels_ * sampleBytes_;
-  const std::uint8_t silence = SilenceByte(format_);
-  std::int64_t base = 0;
-  for (std::size_t at = 0; at < size; at += sampleBytes_) base += !IsSilent(bytes + at, sampleBytes_, silence);
-  if (part == Part::LeadIn) leadInBase_ += base;
   Keep({part, fileNumber, fileFrame, frames, {bytes, bytes + size}, {}}, base);
 }
 
@@ -201,12 +191,7 @@ void Diagnosis::Fill(CombinationCount& target, const std::uint8_t* master, const
                      std::size_t frames) {
   if (target.Kinds() == 0) {
     // Nothing can explain these: only how many they are counts.
-    const std::size_t bytes = frames * channels_ * sampleBytes_;
-    std::int64_t differing = 0;
-    for (std::size_t at = 0; at < bytes; at += sampleBytes_) {
-      differing += std::memcmp(master + at, copy + at, sampleBytes_) != 0;
-    }
-    return target.CountUnexplained(differing);
+    return target.CountUnexplained(DifferingSamples(master, copy, frames * channels_, sampleBytes_));
   }
   if (frames == kFramesPerBlock && target.Stereo16Direct()) return target.CountStereo16(master, copy);
   SampleBatch& batch = *batch_;

@@ -32,6 +32,22 @@ inline bool IsSilent(const std::uint8_t* sample, std::size_t width, std::uint8_t
   return true;
 }
 
+// Samples among `samples` of `width` bytes each that hold sound.
+inline std::int64_t SoundSamples(const std::uint8_t* bytes, std::size_t samples, std::size_t width,
+                                 std::uint8_t silence) {
+  std::int64_t sound = 0;
+  for (std::size_t i = 0; i < samples; ++i) sound += !IsSilent(bytes + i * width, width, silence);
+  return sound;
+}
+
+// Samples among `samples` of `width` bytes each whose bytes differ between the two.
+inline std::int64_t DifferingSamples(const std::uint8_t* a, const std::uint8_t* b, std::size_t samples,
+                                     std::size_t width) {
+  std::int64_t differing = 0;
+  for (std::size_t i = 0; i < samples; ++i) differing += std::memcmp(a + i * width, b + i * width, width) != 0;
+  return differing;
+}
+
 // An integer sample as a signed value: 8-bit unsigned around its 0x80 centre, the others as
 // two's complement of their container.
 inline std::int64_t IntegerSample(const std::uint8_t* sample, const SampleFormat& format) {
