@@ -90,10 +90,7 @@ class Mixer {
     for (std::int64_t done = 0; done < count;) {
       const std::int64_t take = std::min(kReadFrames, count - done);
       const auto frames = static_cast<std::size_t>(take);
-      bytes_.resize(frames * format_.FrameBytes());
-      values_.resize(frames * channels_);
-      reader.Read(first + done, frames, bytes_.data());
-      DecodeSamples(bytes_.data(), values_.size(), format_, values_.data());
+      reader.ReadValues(first + done, frames, bytes_, values_);
       for (std::size_t f = 0; f < frames; ++f, ++at) {
         double sum = 0;
         if (channel_ < channels_) {

@@ -94,11 +94,7 @@ class Diagnosis::PostPass {
   };
 
   void ReadInto(FrameReader& reader, std::int64_t first, std::size_t frames, Frames& out) const {
-    const SampleFormat& format = owner_.format_;
-    out.bytes.resize(frames * format.FrameBytes());
-    out.values.resize(frames * channels_);
-    reader.Read(first, frames, out.bytes.data());
-    DecodeSamples(out.bytes.data(), out.values.size(), format, out.values.data());
+    reader.ReadValues(first, frames, out.bytes, out.values);
   }
 
   bool Differs(std::size_t sample) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SampleCodec.h"
+#include "SampleValues.h"
 
 namespace velmaris {
 
@@ -16,6 +17,7 @@ constexpr std::uint64_t kReadThrough = 256 * 1024;
 
 FrameReader::FrameReader(WavFile& file, std::uint64_t dataOffset, std::int64_t frames, const SampleFormat& format)
     : file_(file),
+      format_(format),
       dataOffset_(dataOffset),
       frames_(std::max<std::int64_t>(frames, 0)),
       frameBytes_(format.FrameBytes()),
@@ -39,6 +41,14 @@ void FrameReader::Read(std::int64_t first, std::size_t count, std::uint8_t* out)
   // What the file did not hold reads as silence, as in the comparison.
   file_.ReadRecord(at, bytes, silence_);
   next_ = file_.Eof() ? -1 : end;
+}
+
+void FrameReader::ReadValues(std::int64_t first, std::size_t count, std::vector<std::uint8_t>& bytes,
+                             std::vector<double>& values) {
+  bytes.resize(count * frameBytes_);
+  values.resize(count * static_cast<std::size_t>(format_.channels));
+  Read(first, count, bytes.data());
+  DecodeSamples(bytes.data(), values.size(), format_, values.data());
 }
 
 }  // namespace velmaris

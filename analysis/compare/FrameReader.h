@@ -20,9 +20,13 @@ class FrameReader {
   std::int64_t Frames() const { return frames_; }
   // Frames [first, first + count) into `out`, which holds count frames.
   void Read(std::int64_t first, std::size_t count, std::uint8_t* out);
+  // The same frames as bytes and as sample values, both vectors sized to fit.
+  void ReadValues(std::int64_t first, std::size_t count, std::vector<std::uint8_t>& bytes,
+                  std::vector<double>& values);
 
  private:
   WavFile& file_;
+  SampleFormat format_;
   std::uint64_t dataOffset_;
   std::int64_t frames_;
   std::size_t frameBytes_;
