@@ -24,9 +24,6 @@ constexpr std::uint64_t kDs64FixedBytes = 28;
 constexpr std::uint64_t kDs64EntryBytes = 12;
 constexpr std::uint64_t kFmtPlainBytes = 16;
 constexpr std::uint64_t kFmtExtensibleBytes = 40;
-// Gaps up to this are read over inside the file layer's buffer rather than sought over: a
-// seek drops the buffer, and a file of many small chunks would refill it for every header.
-constexpr std::uint64_t kReadOverBytes = 64 * 1024;
 // Bounds on what a hostile file can make the walk keep.
 constexpr std::size_t kMostListedChunks = 100000;
 constexpr std::size_t kMostPadFaults = 100;  // the one fault that can repeat for every chunk
@@ -96,13 +93,6 @@ class ByteSource {
     return take;
   }
 
-  // Moves on to `offset` without reading the bytes in between, as over sample data.
-  void SeekTo(std::uint64_t offset) {
-    if (offset >= windowStart_ && offset <= windowStart_ + windowBytes_) return;
-    windowBytes_ = 0;
-    if (FilePosition() != offset) file_.Seek(offset);
-  }
-
  private:
   // The window from `offset` on. Where it starts inside the current window, the bytes held are
   // kept and the file is read on from where it stands: no stepping back.
@@ -122,19 +112,9 @@ class ByteSource {
 
   std::uint64_t FilePosition() const { return file_.Position(); }
 
+  // A target within what the file layer holds costs no read; a farther one one seek.
   void MoveTo(std::uint64_t offset) {
-    const std::uint64_t at = FilePosition();
-    if (at == offset) return;
-    if (offset > at && offset - at <= kReadOverBytes && !file_.Eof()) {
-      std::array<std::uint8_t, 4096> scratch;
-      for (std::uint64_t left = offset - at; left > 0;) {
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, scratch.size()));
-        file_.ReadRecord(scratch.data(), piece);
-        left -= piece;
-      }
-      return;
-    }
-    file_.Seek(offset);
+    if (FilePosition() != offset) file_.Seek(offset);
   }
 
   WavFile& file_;
@@ -386,7 +366,6 @@ class ChunkWalker {
       return false;
     }
     layout_.dataBytes = h.size;
-    source_.SeekTo(h.PayloadEnd());
     return true;
   }
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,9 +17,6 @@ namespace velmaris {
 
 namespace {
 
-// Large enough that a block of records is a copy from memory, small enough that both files'
-// pieces stay in the processor's second-level cache while they are compared.
-constexpr std::size_t kChunkSize = kFileChunkBytes;
 // The kernel copies into a page-aligned buffer several times faster than into one that starts
 // a few bytes into a page, as a large heap block does. The buffer is aligned inside a plain block
 // rather than taken from an aligned allocation: a freed aligned block is too small for the next
@@ -108,10 +104,10 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   limit_ = UINT64_MAX;
   tap_ = nullptr;
   if (!block_) {
-    block_.reset(new std::uint8_t[kChunkSize + kBufferAlignment]);
+    block_.reset(new std::uint8_t[kFileChunkBytes + kBufferAlignment]);
     void* start = block_.get();
-    std::size_t room = kChunkSize + kBufferAlignment;
-    buffer_ = static_cast<std::uint8_t*>(std::align(kBufferAlignment, kChunkSize, start, room));
+    std::size_t room = kFileChunkBytes + kBufferAlignment;
+    buffer_ = static_cast<std::uint8_t*>(std::align(kBufferAlignment, kFileChunkBytes, start, room));
   }
   begin_ = end_ = 0;
   return true;
@@ -134,7 +130,7 @@ bool WavFile::IsOpen() const { return fd_ >= 0; }
 bool WavFile::Refill() {
   begin_ = end_ = 0;
   if (fd_ < 0 || !readError_.empty() || position_ >= limit_) return false;
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, limit_ - position_));
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkBytes, limit_ - position_));
   const long got = read_(fd_, buffer_, want);
   if (got < 0) {
     readError_ = std::strerror(errno);
@@ -173,8 +169,14 @@ bool WavFile::DrainTap() {
 
 bool WavFile::Seek(std::uint64_t offset) {
   if (fd_ < 0) return false;
-  begin_ = end_ = 0;
   eof_ = false;
+  // The buffer holds the bytes [position_ - end_, position_): a target among them needs no read.
+  const std::uint64_t bufferStart = position_ - end_;
+  if (offset >= bufferStart && offset <= position_) {
+    begin_ = static_cast<std::size_t>(offset - bufferStart);
+    return true;
+  }
+  begin_ = end_ = 0;
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     readError_ = std::strerror(EINVAL);
     return false;
@@ -199,12 +201,9 @@ void WavFile::LimitTo(std::uint64_t end) {
     const std::uint64_t excess = position_ - limit_;
     const std::uint64_t held = end_ - begin_;
     const std::uint64_t drop = std::min(excess, held);
+    // Where the position itself lies past the new end, this empties the buffer.
     end_ -= static_cast<std::size_t>(drop);
     position_ -= drop;
-    if (excess > held) {
-      // The position itself lies past the new end: nothing is left to read.
-      begin_ = end_;
-    }
   }
 }
 

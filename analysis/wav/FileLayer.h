@@ -9,7 +9,9 @@
 
 namespace velmaris {
 
-// The layer reads the file in pieces of this size, page-aligned.
+// The layer reads the file in pieces of this size, page-aligned: large enough that a block of
+// records is a copy from memory, small enough that both files' pieces stay in the processor's
+// second-level cache while they are compared.
 inline constexpr std::size_t kFileChunkBytes = 128 * 1024;
 
 // The system read underneath a WavFile: fills up to `size` bytes, returns the count, 0 at the
