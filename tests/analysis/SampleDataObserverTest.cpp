@@ -48,17 +48,9 @@ Bytes Noise(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-Bytes Chunk(const std::string& tag, const Bytes& payload, std::optional<std::uint32_t> size = std::nullopt) {
-  Bytes chunk = T(tag) + U32(size.value_or(static_cast<std::uint32_t>(payload.size()))) + payload;
-  if (payload.size() % 2 == 1) chunk.push_back(0);  // the pad byte
-  return chunk;
-}
 Bytes Fmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 44100) {
   const std::uint32_t align = channels * bits / 8u;
   return Chunk("fmt ", U16(1) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits));
-}
-Bytes Riff(const Bytes& chunks) {
-  return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks;
 }
 // A canonical 44-byte file around 16-bit stereo data.
 Bytes Canonical(const Bytes& data) { return Riff(Fmt(2, 16) + Chunk("data", data)); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteLiteral.h"
 #include "CliFixtures.h"
 #include "CliProcess.h"
 #include "ExternalTools.h"
@@ -16,29 +17,20 @@ namespace velmaris::testing {
 namespace {
 
 using nlohmann::json;
+using namespace bytes;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Append32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // A canonical file's bytes with a chunk put in between its fmt chunk and its data chunk, as
 // ffmpeg writes LIST there; the RIFF size grows with it.
 std::vector<std::uint8_t> WithChunkBeforeData(const WavBuilder& canonical, const std::string& tag,
                                               std::vector<std::uint8_t> payload) {
-  std::vector<std::uint8_t> bytes = canonical.Bytes();
-  std::vector<std::uint8_t> chunk(tag.begin(), tag.end());
-  Append32(chunk, static_cast<std::uint32_t>(payload.size()));
-  chunk.insert(chunk.end(), payload.begin(), payload.end());
-  if (payload.size() % 2 == 1) chunk.push_back(0);
-  bytes.insert(bytes.begin() + 36, chunk.begin(), chunk.end());
-  const std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
-  for (int i = 0; i < 4; ++i) bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
-  return bytes;
+  const Bytes bytes = canonical.Bytes();
+  // The form's chunks after "WAVE": fmt (24 bytes), then the new chunk, then the data chunk.
+  return Riff(Bytes(bytes.begin() + 12, bytes.begin() + 36) + Chunk(tag, payload) + Bytes(bytes.begin() + 36, bytes.end()));
 }
 
 TEST(CliLayout, AListChunkBeforeTheDataIsSkippedAndTheSamplesCompare) {
@@ -115,9 +107,7 @@ TEST(CliLayout, RepeatedFaultsAreKeptBoundedAndCounted) {
   master.WriteTo(dir.File("m.wav"));
   std::vector<std::uint8_t> odd;
   for (int i = 0; i < 105; ++i) {
-    for (const char c : std::string("odd ")) odd.push_back(static_cast<std::uint8_t>(c));
-    Append32(odd, 1);
-    odd.push_back(7);  // the one byte of payload, and no pad byte behind it
+    odd = odd + T("odd ") + U32(1) + Bytes{7};  // the one byte of payload, and no pad byte behind it
   }
   std::vector<std::uint8_t> bytes = master.Bytes();
   bytes.insert(bytes.begin() + 36, odd.begin(), odd.end());

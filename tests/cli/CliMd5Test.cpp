@@ -22,15 +22,6 @@ namespace {
 using nlohmann::json;
 using namespace bytes;
 
-
-Bytes Chunk(const std::string& tag, const Bytes& payload) {
-  Bytes chunk = T(tag) + U32(static_cast<std::uint32_t>(payload.size())) + payload;
-  if (payload.size() % 2 == 1) chunk.push_back(0);
-  return chunk;
-}
-Bytes Riff(const Bytes& chunks) {
-  return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks;
-}
 Bytes PlainFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 48000) {
   const std::uint32_t align = channels * bits / 8u;
   return Chunk("fmt ", U16(1) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits));

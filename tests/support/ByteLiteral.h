@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,19 @@ inline Bytes Cat(std::initializer_list<Bytes> pieces) {
   Bytes out;
   for (const Bytes& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
   return out;
+}
+
+// A chunk: its tag, its size (the payload's unless given), the payload and the pad byte of an
+// odd payload.
+inline Bytes Chunk(const std::string& tag, const Bytes& payload, std::optional<std::uint32_t> size = std::nullopt) {
+  Bytes chunk = T(tag) + U32(size.value_or(static_cast<std::uint32_t>(payload.size()))) + payload;
+  if (payload.size() % 2 == 1) chunk.push_back(0);
+  return chunk;
+}
+
+// A RIFF/WAVE form around `chunks`, its size right.
+inline Bytes Riff(const Bytes& chunks) {
+  return T("RIFF") + U32(static_cast<std::uint32_t>(chunks.size() + 4)) + T("WAVE") + chunks;
 }
 
 }  // namespace velmaris::testing::bytes
