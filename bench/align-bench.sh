@@ -37,13 +37,17 @@ offset=$("$cli" -q --json --align search "$dir/master.wav" "$dir/late.wav" | gre
 suggested=$("$cli" -q --json "$dir/master.wav" "$dir/late.wav" | grep -o '"suggested_offset_frames": *[-0-9a-z]*' || true)
 [[ $suggested == *" $rate" ]] || { echo "no suggestion of $rate frames: $suggested" >&2; exit 1; }
 
-yardstick=(-n "velmaris-cli --align none, late copy" "$cli -q --align none $dir/master.wav $dir/late.wav")
-[[ -n $reference ]] && yardstick=(-n "reference build, late copy" "$reference -q $dir/master.wav $dir/late.wav")
+# Without a reference build, --align none is the yardstick and is timed only once, as the first row.
+none=(-n "velmaris-cli --align none, late copy" "$cli -q --align none $dir/master.wav $dir/late.wav")
+yardstick=("${none[@]}")
+later=()
+[[ -n $reference ]] && yardstick=(-n "reference build, late copy" "$reference -q $dir/master.wav $dir/late.wav") &&
+  later=("${none[@]}")
 hyperfine -N --warmup 1 --runs "$runs" -i --style basic --export-json "$dir/times.json" \
   "${yardstick[@]}" \
   -n "velmaris-cli --align search, late copy" "$cli -q --align search $dir/master.wav $dir/late.wav" \
   -n "velmaris-cli, late copy (suggests 44100)" "$cli -q $dir/master.wav $dir/late.wav" \
-  -n "velmaris-cli --align none, late copy" "$cli -q --align none $dir/master.wav $dir/late.wav" \
+  "${later[@]}" \
   -n "velmaris-cli, plain copy" "$cli -q $dir/master.wav $dir/copy.wav" \
   -n "cat both to /dev/null" "cat $dir/master.wav $dir/late.wav" > "$dir/hyperfine.txt"
 # hyperfine prints means; the medians are in its export. The first row is the yardstick.

@@ -27,9 +27,7 @@ add_custom_command(OUTPUT ${packaging_binary}/changelog.Debian.gz
 set(packaging_outputs ${packaging_binary}/changelog.Debian.gz)
 
 # The manuals, in the release build only: help2man reads the built command's --help.
-set(VELMARIS_MANUALS OFF)
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND VELMARIS_BUILD_CLI AND VELMARIS_BUILD_UI)
-  set(VELMARIS_MANUALS ON)
   find_program(HELP2MAN_PROGRAM help2man REQUIRED)
   find_program(RST2MAN_PROGRAM NAMES rst2man rst2man.py REQUIRED)
   add_custom_command(OUTPUT ${packaging_binary}/velmaris-cli.1.gz

@@ -63,8 +63,7 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t 
   return std::vector<std::uint32_t>(values, values + reply->value_len);
 }
 
-bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root) {
-  const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
   for (std::uint32_t atom : Cardinals(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096)) {
     if (atom == request) return true;
   }
@@ -94,7 +93,9 @@ std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
   // Asked before the native window exists: where nobody answers, it is created at its show as
   // before, and Qt keeps placing it by its outer corner.
   const xcb_window_t root = DefaultRoot(connection);
-  if (root == XCB_WINDOW_NONE || !WindowManagerAnswersFrameRequests(connection, root)) return std::nullopt;
+  if (root == XCB_WINDOW_NONE) return std::nullopt;
+  const xcb_atom_t requestType = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  if (!WindowManagerAnswersFrameRequests(connection, root, requestType)) return std::nullopt;
   const xcb_window_t id = NativeWindow(window);
 
   // An answer to an earlier request would say nothing about the window's hints as they are now.
@@ -104,7 +105,7 @@ std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
   request.response_type = XCB_CLIENT_MESSAGE;
   request.format = 32;
   request.window = id;
-  request.type = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  request.type = requestType;
   xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char*>(&request));
   xcb_flush(connection);

@@ -175,19 +175,14 @@ std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vecto
     for (int i = 0; i < width; ++i) data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
   }
   const auto blockAlign = static_cast<std::int32_t>(width * format.channels);
-  std::vector<std::uint8_t> out;
-  PutText(out, Text<4>("RIFF"));
-  Put32(out, static_cast<std::int32_t>(36 + data.size()));
-  PutText(out, Text<8>("WAVEfmt "));
-  Put32(out, 16);
-  Put16(out, static_cast<std::int16_t>(format.type == SampleType::Float ? 3 : 1));
-  Put16(out, static_cast<std::int16_t>(format.channels));
-  Put32(out, static_cast<std::int32_t>(format.sampleRate));
-  Put32(out, static_cast<std::int32_t>(format.sampleRate) * blockAlign);
-  Put16(out, static_cast<std::int16_t>(blockAlign));
-  Put16(out, static_cast<std::int16_t>(format.containerBits));
-  PutText(out, Text<4>("data"));
-  Put32(out, static_cast<std::int32_t>(data.size()));
+  WaveHeader h = CanonicalHeader(static_cast<std::int32_t>(data.size()));
+  h.FormatTag = static_cast<std::int16_t>(format.type == SampleType::Float ? 3 : 1);
+  h.ChannelCount = static_cast<std::int16_t>(format.channels);
+  h.SamplesPerSec = static_cast<std::int32_t>(format.sampleRate);
+  h.BytesPerSec = static_cast<std::int32_t>(format.sampleRate) * blockAlign;
+  h.BlockAlign = static_cast<std::int16_t>(blockAlign);
+  h.SampleBits = static_cast<std::int16_t>(format.containerBits);
+  std::vector<std::uint8_t> out = EncodeHeader(h);
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
