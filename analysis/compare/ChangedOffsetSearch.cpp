@@ -79,7 +79,7 @@ class Fourier {
 class Mixer {
  public:
   explicit Mixer(const SampleFormat& format)
-      : format_(format), channels_(static_cast<std::size_t>(format.channels)) {}
+      : channels_(static_cast<std::size_t>(format.channels)) {}
 
   void UseChannel(std::size_t channel) { channel_ = channel; }
 
@@ -106,7 +106,6 @@ class Mixer {
   }
 
  private:
-  const SampleFormat& format_;
   std::size_t channels_;
   std::size_t channel_ = SIZE_MAX;  // all
   std::vector<std::uint8_t> bytes_;
