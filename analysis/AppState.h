@@ -24,8 +24,8 @@ struct AppState {
   std::string NewLine;             // "\r\n" once start-up has run
   PerFile<std::string> FileNames;  // full paths as chosen
   PerFile<std::string> PrevFileNames;
-  std::int16_t SelCount = 0;       // files chosen so far in the selection dialog
-  bool FirstOpen = false;          // true until the first analysis starts
+  std::int16_t SelCount = 0;  // files chosen so far in the selection dialog
+  bool FirstOpen = false;     // true until the first analysis starts
 
   // Format values of the last header read for each file.
   PerFile<std::int16_t> Channels;

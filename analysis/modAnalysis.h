@@ -8,8 +8,8 @@
 #include "AppState.h"
 #include "FileLayer.h"
 #include "Host.h"
-#include "RunOptions.h"
 #include "ReportText.h"
+#include "RunOptions.h"
 
 namespace velmaris {
 

@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     const Bytes bytes = File(chunks, c.filler);
     const std::string path = folder.File("chunks.wav");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::size_t walked = 0;
     const double seconds = MedianSeconds(path, bytes.size(), runs, &walked);
     std::printf("| %zu %s | %zu | %zu | %.3f |\n", chunks, c.name, bytes.size(), walked, seconds);

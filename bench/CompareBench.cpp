@@ -44,7 +44,9 @@ double SecondsSince(Clock::time_point start) {
 class QuietHost : public Host, private Progress {
  public:
   void AppendReport(const std::string& text) override { report_ += text; }
-  MessageAnswer ShowMessage(const std::string&, const std::string&, MessageStyle) override { return MessageAnswer::Ok; }
+  MessageAnswer ShowMessage(const std::string&, const std::string&, MessageStyle) override {
+    return MessageAnswer::Ok;
+  }
   void RepaintMain() override {}
   Progress& ProgressWindow() override { return *this; }
   float SecondsSinceMidnight() override { return 0.0f; }
@@ -184,6 +186,7 @@ void TimeKernels() {
     const std::vector<std::uint8_t>* other;
     std::function<std::int64_t(const std::uint8_t*, const std::uint8_t*)> run;
   };
+  // clang-format off
   const std::vector<Kernel> kernels = {
       {"count only, equal blocks", &a, [](auto x, auto y) { return CountDifferences(x, y); }},
       {"count only, differing blocks", &differing, [](auto x, auto y) { return CountDifferences(x, y); }},
@@ -191,6 +194,7 @@ void TimeKernels() {
       {"largest difference, differing blocks", &differing,
        [](auto x, auto y) { return LargestDifference(x, y); }},
   };
+  // clang-format on
   std::printf("\nBlock kernels in memory (1024 frames = 8 KiB of both files per block):\n");
   for (const auto& kernel : kernels) {
     std::vector<double> perBlock;
@@ -261,6 +265,7 @@ int Main(int argc, char** argv) {
     std::function<Timed()> run;
     std::int64_t expected;
   };
+  // clang-format off
   std::vector<Step> steps = {
       {"CompareSamples, identical", [&] { return RunCompareSamples(master, identical, frames); }, 0},
       {"count-only loop, identical", [&] { return RunCountOnly(master, identical); }, 0},
@@ -275,6 +280,7 @@ int Main(int argc, char** argv) {
       {"count-only loop, independent noise", [&] { return RunCountOnly(master, copies[2].path); },
        copies[2].differingSamples},
   };
+  // clang-format on
 
   std::map<std::string, std::vector<double>> times;
   long addedPeakKiB = 0;
@@ -305,11 +311,12 @@ int Main(int argc, char** argv) {
   const auto ratio = [&](const char* a, const char* b) { return Median(times[a]) / Median(times[b]); };
   std::printf("\n  every 37th block / identical:                  %.3f\n",
               ratio("CompareSamples, every 37th block", "CompareSamples, identical"));
-  std::printf("  extras' cost, CompareSamples / count-only loop: identical %.3f, every 37th %.3f, "
-              "independent %.3f\n",
-              ratio("CompareSamples, identical", "count-only loop, identical"),
-              ratio("CompareSamples, every 37th block", "count-only loop, every 37th block"),
-              ratio("CompareSamples, independent noise", "count-only loop, independent noise"));
+  std::printf(
+      "  extras' cost, CompareSamples / count-only loop: identical %.3f, every 37th %.3f, "
+      "independent %.3f\n",
+      ratio("CompareSamples, identical", "count-only loop, identical"),
+      ratio("CompareSamples, every 37th block", "count-only loop, every 37th block"),
+      ratio("CompareSamples, independent noise", "count-only loop, independent noise"));
   std::printf("  memory added during a comparison (peak resident): %ld KiB\n", addedPeakKiB);
   TimeKernels();
   return 0;

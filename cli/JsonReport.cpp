@@ -214,7 +214,8 @@ Json PairJson(const PairOutcome& outcome) {
   json["differing_samples_right"] = stereo ? figure(c.mismatchesRight) : Json(nullptr);
   json["differing_samples_per_channel"] = figure(c.mismatchesPerChannel);
   // Integers in steps of the sample; float as a number, of the finite differences only.
-  json["largest_difference"] = figure(c.floatSamples ? Finite(c.largestFloatDifference) : Json(c.largestDifference));
+  json["largest_difference"] =
+      figure(c.floatSamples ? Finite(c.largestFloatDifference) : Json(c.largestDifference));
   json["non_finite_differences"] = figure(c.nonFiniteDifferences);
   json["first_difference_frame"] = c.firstDifferenceFrame ? Json(*c.firstDifferenceFrame) : Json(nullptr);
   json["longer_file"] = figure(c.longerFile);
@@ -230,9 +231,7 @@ Json PairJson(const PairOutcome& outcome) {
   return json;
 }
 
-std::string JsonText(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
+std::string JsonText(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 std::string JsonLineText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 

@@ -71,10 +71,10 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
     problems.push_back(Both(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
                        FormatDescription(b.layout) + ")");
   } else if (!r.comparable && a.opened && b.opened) {
-    problems.push_back(Both(r) + ": not comparable (" + IntToText(a.channels) + " / " +
-                       IntToText(b.channels) + " channels, " + IntToText(a.bitsPerSample) + " / " +
-                       IntToText(b.bitsPerSample) + " bit, " + IntToText(a.sampleRate) + " / " +
-                       IntToText(b.sampleRate) + " Hz); only 16-bit stereo at one sample frequency is compared");
+    problems.push_back(Both(r) + ": not comparable (" + IntToText(a.channels) + " / " + IntToText(b.channels) +
+                       " channels, " + IntToText(a.bitsPerSample) + " / " + IntToText(b.bitsPerSample) + " bit, " +
+                       IntToText(a.sampleRate) + " / " + IntToText(b.sampleRate) +
+                       " Hz); only 16-bit stereo at one sample frequency is compared");
   } else if (r.comparison && r.comparison->samplesCompared == 0) {
     problems.push_back(Both(r) + ": no frame could be compared");
   } else {

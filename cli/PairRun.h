@@ -19,7 +19,7 @@ struct RunSettings {
   bool progress = false;
   std::optional<float> fixedClock;
   RunOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
-  ReadFunction read;  // the file layer's system read, where folder mode checks what it opened
+  ReadFunction read;         // the file layer's system read, where folder mode checks what it opened
   bool md5 = false;          // hash each file's sample data
   bool md5OnThreads = true;  // one thread per file for it
 };

@@ -17,9 +17,9 @@ class TerminalHost : public Host, private Progress {
  public:
   struct Settings {
     std::string decimalSeparator = ".";
-    bool strict = false;       // answer the frame-count question with Cancel
-    bool quiet = false;        // leave out the frame-count question
-    bool progress = false;     // show the percentage (standard error is a terminal)
+    bool strict = false;              // answer the frame-count question with Cancel
+    bool quiet = false;               // leave out the frame-count question
+    bool progress = false;            // show the percentage (standard error is a terminal)
     std::optional<float> fixedClock;  // the clock stands still at this reading
     std::string messagePrefix;        // put in front of every message line
     std::FILE* reportOut = nullptr;   // stream the report's complete lines here (LF ends)
@@ -61,6 +61,5 @@ class TerminalHost : public Host, private Progress {
 
 // The report's text with each `lineEnd` turned into a plain LF.
 std::string ToLf(const std::string& text, const std::string& lineEnd);
-
 
 }  // namespace velmaris::cli

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -21,12 +21,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "DayClock.h"
+#include "Explain.h"
 #include "FolderMode.h"
 #include "JsonReport.h"
 #include "PairRun.h"
 #include "RunText.h"
-#include "DayClock.h"
-#include "Explain.h"
 #include "UserLocale.h"
 
 namespace {
@@ -108,8 +108,9 @@ int Run(int argc, char** argv) {
   app.add_option("-j,--jobs", jobs, "Pairs compared at once in folder mode (default: cores)")
       ->check(CLI::Range(1u, 1024u));
   velmaris::LayoutMode layout = velmaris::LayoutMode::Auto;
-  const std::map<std::string, velmaris::LayoutMode> layouts = {
-      {"auto", velmaris::LayoutMode::Auto}, {"window", velmaris::LayoutMode::Window}, {"chunks", velmaris::LayoutMode::Chunks}};
+  const std::map<std::string, velmaris::LayoutMode> layouts = {{"auto", velmaris::LayoutMode::Auto},
+                                                               {"window", velmaris::LayoutMode::Window},
+                                                               {"chunks", velmaris::LayoutMode::Chunks}};
   app.add_option("--layout", layout,
                  "How a file is read: window (the 44-byte header, as the window program), chunks (the RIFF "
                  "chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; default)")

@@ -26,9 +26,15 @@ QString LocateHelpFile(const QString& programDir) {
 }
 
 QStringList HelpEditors() {
-  return {QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"),    QStringLiteral("kate"),
-          QStringLiteral("kwrite"),            QStringLiteral("mousepad"), QStringLiteral("pluma"),
-          QStringLiteral("xed"),               QStringLiteral("featherpad"), QStringLiteral("leafpad")};
+  return {QStringLiteral("gnome-text-editor"),
+          QStringLiteral("gedit"),
+          QStringLiteral("kate"),
+          QStringLiteral("kwrite"),
+          QStringLiteral("mousepad"),
+          QStringLiteral("pluma"),
+          QStringLiteral("xed"),
+          QStringLiteral("featherpad"),
+          QStringLiteral("leafpad")};
 }
 
 bool LaunchHelpEditor(const QString& helpFile) {

@@ -53,7 +53,9 @@ QtHost::~QtHost() = default;
 
 frmStat* QtHost::progressWindow() const { return progress_.window(); }
 
-void QtHost::AppendReport(const std::string& text) { AppendBoxText(*main_.txtOut(), QString::fromStdString(text)); }
+void QtHost::AppendReport(const std::string& text) {
+  AppendBoxText(*main_.txtOut(), QString::fromStdString(text));
+}
 
 MessageAnswer QtHost::ShowMessage(const std::string& text, const std::string& title, MessageStyle style) {
   return main_.seams().showMessage(&main_, QString::fromStdString(text), QString::fromStdString(title), style);
@@ -85,17 +87,13 @@ void QtHost::StatProgress::Hide() {
   if (stat_) stat_->hide();
 }
 
-float QtHost::SecondsSinceMidnight() {
-  return clock_.SecondsSinceMidnight();
-}
+float QtHost::SecondsSinceMidnight() { return clock_.SecondsSinceMidnight(); }
 
 std::string QtHost::DecimalSeparator() const {
   if (separator_) return *separator_;
   return QLocale::system().decimalPoint().toStdString();
 }
 
-void QtHost::OverrideDecimalSeparator(std::optional<std::string> separator) {
-  separator_ = std::move(separator);
-}
+void QtHost::OverrideDecimalSeparator(std::optional<std::string> separator) { separator_ = std::move(separator); }
 
 }  // namespace velmaris

@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Host.h"
 #include "HelpLauncher.h"
+#include "Host.h"
 
 namespace velmaris {
 
@@ -19,15 +19,9 @@ MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, const QString
   // Escape and the close box answer Cancel, also where only OK is shown.
   box.setEscapeButton(cancel);
   switch (style) {
-    case MessageStyle::OkCancel:
-      box.setIcon(QMessageBox::NoIcon);
-      break;
-    case MessageStyle::Exclamation:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case MessageStyle::Information:
-      box.setIcon(QMessageBox::Information);
-      break;
+    case MessageStyle::OkCancel: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageStyle::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MessageStyle::Information: box.setIcon(QMessageBox::Information); break;
   }
   if (style != MessageStyle::OkCancel) cancel->hide();
   box.setDefaultButton(ok);

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
-
 namespace velmaris {
 
 namespace {
@@ -28,10 +27,9 @@ QString DecodeMountField(const std::string& field) {
 }
 
 bool IsUserVolume(const std::string& device, const std::string& type) {
-  if (!device.empty() && device[0] == '/') return true;       // block device, or //server/share
-  if (device.find(':') != std::string::npos) return true;     // host:/export
-  return type.rfind("fuse.", 0) == 0 || type == "nfs" || type == "nfs4" || type == "cifs" ||
-         type == "smb3";
+  if (!device.empty() && device[0] == '/') return true;    // block device, or //server/share
+  if (device.find(':') != std::string::npos) return true;  // host:/export
+  return type.rfind("fuse.", 0) == 0 || type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3";
 }
 
 }  // namespace

@@ -61,18 +61,18 @@ void CentreOverMainWindow(QWidget& own, const QWidget& main) {
   } else {
     ownOuter = own.size() + (mainOuter.size() - main.size());
   }
-  const TwipPoint place = CentreOver({Twips(mainOuter.x()), Twips(mainOuter.y()), Twips(mainOuter.width()),
-                                      Twips(mainOuter.height())},
-                                     Twips(ownOuter.width()), Twips(ownOuter.height()));
+  const TwipPoint place =
+      CentreOver({Twips(mainOuter.x()), Twips(mainOuter.y()), Twips(mainOuter.width()), Twips(mainOuter.height())},
+                 Twips(ownOuter.width()), Twips(ownOuter.height()));
   MoveOuterTo(own, {NearestPixel(place.left), NearestPixel(place.top)}, asked);
 }
 
 bool CentreOnScreen(QWidget& window, const QScreen& screen, bool askFrame) {
   const QRect area = screen.geometry();
   const AskedFrame asked = askFrame && !window.isVisible() ? Ask(window) : AskedFrame();
-  const QSize outer = asked.told
-                          ? Outer(window, asked.margins)
-                          : window.size() + (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
+  const QSize outer =
+      asked.told ? Outer(window, asked.margins)
+                 : window.size() + (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
   const twips::Point place = twips::Centred({twips::FromPixels(area.width()), twips::FromPixels(area.height())},
                                             {twips::FromPixels(outer.width()), twips::FromPixels(outer.height())});
   MoveOuterTo(window, {area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top)}, asked);

@@ -56,7 +56,8 @@ xcb_window_t DefaultRoot(xcb_connection_t* connection) {
 std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type, std::uint32_t count) {
   const Reply<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, count), nullptr),
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, count),
+                             nullptr),
       &std::free);
   if (!reply || reply->format != 32) return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));

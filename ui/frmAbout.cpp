@@ -36,8 +36,10 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
   auto* Bild1 = new QLabel(this);
   Bild1->setObjectName(QStringLiteral("Bild1"));
   Bild1->setPixmap(ProgramPixmap());
-  Bild1->setGeometry(twips::ToPixels(180), twips::ToPixels(240), ProgramPixmap().width(), ProgramPixmap().height());
+  Bild1->setGeometry(twips::ToPixels(180), twips::ToPixels(240), ProgramPixmap().width(),
+                     ProgramPixmap().height());
 
+  // clang-format off
   const LabelLayout labels[] = {
       {"txtAbout1", QStringLiteral("Velmaris V" VELMARIS_VERSION), 720, 240, 3105, 435, 18, Qt::AlignHCenter, true},
       {"Bezeichnung1", QStringLiteral("comparison of 2 WAV-files (sample by sample)"), 840, 840, 2895, 495, 9.75,
@@ -47,6 +49,7 @@ frmAbout::frmAbout(frmMain& main) : QDialog(&main), main_(main) {
       // The project has no web page of its own to name.
       {"txtAbout4", QString(), 1020, 2160, 2520, 240, 9.75, Qt::AlignLeft, true},
   };
+  // clang-format on
   for (const LabelLayout& layout : labels) {
     auto* label = new QLabel(layout.text, this);
     label->setObjectName(QString::fromLatin1(layout.name));

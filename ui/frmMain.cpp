@@ -26,7 +26,9 @@
 namespace velmaris {
 namespace {
 
-twips::Size TwipsOf(QSize pixels) { return {twips::FromPixels(pixels.width()), twips::FromPixels(pixels.height())}; }
+twips::Size TwipsOf(QSize pixels) {
+  return {twips::FromPixels(pixels.width()), twips::FromPixels(pixels.height())};
+}
 
 QSize PixelsOf(twips::Size size) { return {twips::ToPixels(size.width), twips::ToPixels(size.height)}; }
 
@@ -92,7 +94,8 @@ void frmMain::buildMenu() {
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));
-  add(file, "mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
+  add(file, "mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O),
+      &frmMain::mnuFileOpen_Click);
   add(file, "mnuClip", QStringLiteral("&Copy result to clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C),
       &frmMain::mnuClip_Click);
   separator(file, "mnuDummy1");

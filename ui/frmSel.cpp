@@ -114,7 +114,8 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
   }
   QString start;
   FolderListing listing;
-  for (const QString& candidate : {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
+  for (const QString& candidate :
+       {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
     if (candidate.isEmpty()) continue;
     start = candidate;
     listing = ListFolder(candidate);
@@ -277,7 +278,8 @@ void frmSel::StartAnalysis() {
   frmMain& main = main_;
   AppState& state = main.state();
   const bool destroy = closeKeepingAlive();
-  const bool changed = state.FileNames(1) != state.PrevFileNames(1) || state.FileNames(2) != state.PrevFileNames(2);
+  const bool changed =
+      state.FileNames(1) != state.PrevFileNames(1) || state.FileNames(2) != state.PrevFileNames(2);
   if (changed) {
     state.FirstOpen = false;
     BusyPointer busy(main);
@@ -348,7 +350,8 @@ void frmSel::showFolder(const QString& path, const QStringList& subfolders) {
   QTreeWidgetItem* parent = nullptr;
   for (const QString& folder : chain) {
     const QString label = parent ? QFileInfo(folder).fileName() : QDir::toNativeSeparators(folder);
-    auto* item = parent ? new QTreeWidgetItem(parent, QStringList{label}) : new QTreeWidgetItem(Dir1, QStringList{label});
+    auto* item =
+        parent ? new QTreeWidgetItem(parent, QStringList{label}) : new QTreeWidgetItem(Dir1, QStringList{label});
     item->setIcon(0, open);
     item->setData(0, kPathRole, folder);
     parent = item;

@@ -23,7 +23,8 @@ constexpr int kPollMs = 2;
 }  // namespace
 
 frmStat::frmStat(QWidget* owner, std::function<void()> repaintOwner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), repaintOwner_(std::move(repaintOwner)) {
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      repaintOwner_(std::move(repaintOwner)) {
   setObjectName(QStringLiteral("frmStat"));
   setWindowTitle(QStringLiteral("    Status"));
   setFixedSize(twips::ToPixels(twips::kStatClient.width), twips::ToPixels(twips::kStatClient.height));
@@ -38,7 +39,8 @@ frmStat::frmStat(QWidget* owner, std::function<void()> repaintOwner)
   lblStat_->setForegroundRole(QPalette::WindowText);
   lblStat_->setAutoFillBackground(true);
   lblStat_->setGeometry(twips::ToPixels(twips::kStatLabelPlace.left), twips::ToPixels(twips::kStatLabelPlace.top),
-                        twips::ToPixels(twips::kStatLabelSize.width), twips::ToPixels(twips::kStatLabelSize.height));
+                        twips::ToPixels(twips::kStatLabelSize.width),
+                        twips::ToPixels(twips::kStatLabelSize.height));
 }
 
 void frmStat::showModeless() {
@@ -63,9 +65,7 @@ void frmStat::showModeless() {
 
 void frmStat::setText(const QString& text) { lblStat_->setText(text); }
 
-void frmStat::repaintNow() {
-  lblStat_->repaint();
-}
+void frmStat::repaintNow() { lblStat_->repaint(); }
 
 bool frmStat::event(QEvent* event) {
   // As soon as the native window exists, before the window manager first sees it mapped.

@@ -116,7 +116,8 @@ class Estimator {
     return e_.differs[frame * channels_ + channel] != 0;
   }
   std::size_t Source(std::size_t copyChannel) const {
-    return Has(kinds_, ChangeKind::ChannelsSwapped) ? diagnosis::Swapped(model_.Params(), copyChannel) : copyChannel;
+    return Has(kinds_, ChangeKind::ChannelsSwapped) ? diagnosis::Swapped(model_.Params(), copyChannel)
+                                                    : copyChannel;
   }
 
   // Correlation of copy channel a with master channel b, in [a * channels + b]; 0 where either is

@@ -78,8 +78,7 @@ class Fourier {
 // One number per frame: the sum of its channels, or one channel where the sum cancels out.
 class Mixer {
  public:
-  explicit Mixer(const SampleFormat& format)
-      : channels_(static_cast<std::size_t>(format.channels)) {}
+  explicit Mixer(const SampleFormat& format) : channels_(static_cast<std::size_t>(format.channels)) {}
 
   void UseChannel(std::size_t channel) { channel_ = channel; }
 

@@ -8,7 +8,6 @@
 #include "KernelTarget.h"
 #include "LittleEndian.h"
 
-
 namespace velmaris {
 
 namespace {

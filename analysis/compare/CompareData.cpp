@@ -17,8 +17,6 @@ namespace velmaris {
 
 namespace {
 
-
-
 // Mismatches and the extras that come with them. Frame indices are counted in the master's
 // data from its first byte of samples.
 class Tally {
@@ -212,7 +210,8 @@ class Comparison {
     // read, took the count below zero; a part of negative length is an empty one.
     const std::int64_t trailingFrames = std::max<std::int64_t>(remaining(result_.longerFile) - framesCompared, 0);
     // The longer file's own frame behind its compared part.
-    const std::int64_t overhangFrame = result_.startFrame(result_.longerFile) + (start_.firstNonZero ? 1 : 0) + framesCompared;
+    const std::int64_t overhangFrame =
+        result_.startFrame(result_.longerFile) + (start_.firstNonZero ? 1 : 0) + framesCompared;
     result_.trailingNonZero =
         ScanSound(result_.longerFile, trailingFrames, nextIndex + framesCompared, overhangFrame);
     result_.trailingSamples = format_.channels * trailingFrames;
@@ -224,8 +223,8 @@ class Comparison {
     result_.framesCompared = framesCompared;
     result_.samplesCompared = format_.channels * framesCompared;
     if (framesCompared > 0) {
-      result_.mismatchRatio = static_cast<double>(result_.mismatches) / format_.channels /
-                              static_cast<double>(framesCompared);
+      result_.mismatchRatio =
+          static_cast<double>(result_.mismatches) / format_.channels / static_cast<double>(framesCompared);
     }
     AppendResultLines(startTime);
     return result_;
@@ -246,9 +245,7 @@ class Comparison {
     return file.ViewRecord(blockBytes_, scratch.data(), SilenceByte(format_));
   }
 
-  bool Silent(const std::uint8_t* frame) const {
-    return IsSilent(frame, frameBytes_, SilenceByte(format_));
-  }
+  bool Silent(const std::uint8_t* frame) const { return IsSilent(frame, frameBytes_, SilenceByte(format_)); }
 
   // Reads up to the first frame that holds sound and returns it; `reads` counts every read made,
   // including the one that brings that frame and one that runs past the end.

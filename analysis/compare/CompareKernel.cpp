@@ -6,7 +6,6 @@
 #include "KernelTarget.h"
 #include "LittleEndian.h"
 
-
 namespace velmaris {
 
 namespace {

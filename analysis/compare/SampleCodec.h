@@ -13,7 +13,6 @@
 
 namespace velmaris {
 
-
 // The byte that fills a silent frame: 0x80 for 8-bit unsigned, 0 for the rest. +0.0 is the only
 // silent float: -0.0 and every NaN count as sound.
 inline std::uint8_t SilenceByte(const SampleFormat& format) {

@@ -3,13 +3,13 @@
 #include <optional>
 
 #include "ChunkLayout.h"
-#include "WindowLayout.h"
 #include "CompareData.h"
 #include "CompareKernel.h"
 #include "Diagnosis.h"
-#include "OffsetSearch.h"
 #include "FormatLines.h"
 #include "HeaderChecks.h"
+#include "OffsetSearch.h"
+#include "WindowLayout.h"
 #include "modAnalysis.h"
 
 namespace velmaris {
@@ -188,7 +188,8 @@ class Run {
   void LayoutFormatLines() {
     const DataLayout& a = result_.files(1).layout;
     const DataLayout& b = result_.files(2).layout;
-    Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " + ChannelText(b.format.channels));
+    Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " +
+           ChannelText(b.format.channels));
     Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " + IntToText(b.format.sampleRate) +
            " Hz");
     Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
@@ -244,7 +245,8 @@ class Run {
     result_.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
     if (!result_.comparable) return;
     if (result_.files(1).sampleFrames != result_.files(2).sampleFrames &&
-        host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", MessageStyle::OkCancel) == MessageAnswer::Cancel) {
+        host_.ShowMessage(FrameCountQuestion(state_.NewLine), "Warning", MessageStyle::OkCancel) ==
+            MessageAnswer::Cancel) {
       result_.cancelled = true;
       return;
     }

@@ -30,10 +30,10 @@ struct FileFacts {
   std::optional<std::int64_t> length;  // bytes; nothing when it could not be asked
   std::string problem;                 // why the file could not be measured, opened or read
   bool opened = false;
-  WaveHeader header;                   // meaningful only when opened
-  DataLayout layout;                   // how the samples were found; meaningful only when opened
+  WaveHeader header;  // meaningful only when opened
+  DataLayout layout;  // how the samples were found; meaningful only when opened
   std::int16_t channels = 0;
-  std::int16_t bitsPerSample = 0;      // the container's bits
+  std::int16_t bitsPerSample = 0;  // the container's bits
   std::int32_t sampleRate = 0;
   std::int64_t sampleFrames = 0;
   double durationSeconds = 0;
@@ -48,8 +48,8 @@ struct ComparisonResult {
   std::int64_t mismatches = 0;              // includes the first non-zero frames
   std::optional<double> mismatchRatio;      // nothing when no frame was compared
   int longerFile = 2;
-  std::int64_t trailingSamples = 0;         // channels x trailing frames
-  std::int64_t trailingNonZero = 0;         // samples of the overhang that are not silent
+  std::int64_t trailingSamples = 0;  // channels x trailing frames
+  std::int64_t trailingNonZero = 0;  // samples of the overhang that are not silent
   // Beyond the report:
   std::vector<std::int64_t> mismatchesPerChannel;
   std::int64_t mismatchesLeft = 0;   // channel 1 of a stereo pair
@@ -68,7 +68,7 @@ struct ComparisonResult {
   std::int64_t runCount = 0;
   std::optional<std::int64_t> lastDifferenceFrame;  // of the compared part
   float seconds = 0;
-  PerFile<std::string> readError;                // a read that failed, per file
+  PerFile<std::string> readError;  // a read that failed, per file
   // Sample data behind the header that no pass of the comparison read. Holding a frame or more
   // of it, a file was not compared whole.
   PerFile<std::uint64_t> unreadBytes;
@@ -106,8 +106,8 @@ struct AlignmentFacts {
 struct AnalysisResult {
   PerFile<FileFacts> files;
   std::vector<HeaderError> headerErrors;
-  bool comparable = false;       // the format decision passed
-  bool cancelled = false;        // the frame-count question was answered Cancel
+  bool comparable = false;  // the format decision passed
+  bool cancelled = false;   // the frame-count question was answered Cancel
   std::optional<ComparisonResult> comparison;
   AlignmentFacts alignment;
   Verdict verdict = Verdict::NotCompared;

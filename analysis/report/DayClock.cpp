@@ -20,7 +20,8 @@ double LocalSecondsOfDay(std::chrono::system_clock::time_point when) {
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction;
 }
 
-DayClock::DayClock() : anchor_(Steady::now()), anchorSecondsOfDay_(LocalSecondsOfDay(std::chrono::system_clock::now())) {}
+DayClock::DayClock()
+    : anchor_(Steady::now()), anchorSecondsOfDay_(LocalSecondsOfDay(std::chrono::system_clock::now())) {}
 
 DayClock::DayClock(Steady::time_point anchor, double anchorSecondsOfDay)
     : anchor_(anchor), anchorSecondsOfDay_(anchorSecondsOfDay) {}

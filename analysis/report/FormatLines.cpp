@@ -28,7 +28,8 @@ std::string ResolutionText(const SampleFormat& a, const SampleFormat& b) {
 
 std::string SampleDataText(const DataLayout& a, const DataLayout& b) {
   const auto part = [](const DataLayout& l) {
-    return IntToText(static_cast<std::int64_t>(l.dataOffset)) + " + " + IntToText(static_cast<std::int64_t>(l.dataBytes));
+    return IntToText(static_cast<std::int64_t>(l.dataOffset)) + " + " +
+           IntToText(static_cast<std::int64_t>(l.dataBytes));
   };
   return part(a) + " / " + part(b) + " bytes";
 }

@@ -11,21 +11,21 @@ namespace velmaris {
 namespace {
 
 struct PatternShape {
-  const char* prefix;        // literal text in front of the number
-  const char* suffix;        // literal text behind it
-  int minIntegerDigits;      // "0" placeholders in front of the point
-  int fractionDigits;        // placeholders behind the point
-  bool trimFractionZeros;    // the fraction placeholders are "#"
-  bool hasPoint;             // the pattern writes a decimal separator
-  bool percent;              // the value is shown times 100
+  const char* prefix;      // literal text in front of the number
+  const char* suffix;      // literal text behind it
+  int minIntegerDigits;    // "0" placeholders in front of the point
+  int fractionDigits;      // placeholders behind the point
+  bool trimFractionZeros;  // the fraction placeholders are "#"
+  bool hasPoint;           // the pattern writes a decimal separator
+  bool percent;            // the value is shown times 100
 };
 
 PatternShape ShapeOf(Pattern pattern) {
   switch (pattern) {
-    case Pattern::Megabytes: return {"", "", 0, 2, true, true, false};     // "#.##"
-    case Pattern::Minutes: return {"", ":", 2, 0, false, false, false};    // "00:"
-    case Pattern::Seconds: return {"", "", 2, 2, false, true, false};      // "00.00"
-    case Pattern::Percent: return {"", "%", 1, 3, false, true, true};      // "0.000%"
+    case Pattern::Megabytes: return {"", "", 0, 2, true, true, false};      // "#.##"
+    case Pattern::Minutes: return {"", ":", 2, 0, false, false, false};     // "00:"
+    case Pattern::Seconds: return {"", "", 2, 2, false, true, false};       // "00.00"
+    case Pattern::Percent: return {"", "%", 1, 3, false, true, true};       // "0.000%"
     case Pattern::ElapsedTime: return {" ", "", 1, 2, false, true, false};  // " 0.00"
   }
   return {"", "", 0, 0, false, false, false};

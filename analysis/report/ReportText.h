@@ -10,11 +10,11 @@ struct AppState;
 
 // The five number patterns of the report.
 enum class Pattern {
-  Megabytes,     // "#.##"   file size in MiB
-  Minutes,       // "00:"    whole minutes of a playing time
-  Seconds,       // "00.00"  seconds after the whole minutes
-  Percent,       // "0.000%" a proportion
-  ElapsedTime,   // " 0.00"  elapsed seconds (single precision)
+  Megabytes,    // "#.##"   file size in MiB
+  Minutes,      // "00:"    whole minutes of a playing time
+  Seconds,      // "00.00"  seconds after the whole minutes
+  Percent,      // "0.000%" a proportion
+  ElapsedTime,  // " 0.00"  elapsed seconds (single precision)
 };
 
 // Appends piece + NewLine to the end of the report box, in one piece.

@@ -13,17 +13,21 @@ bool Spells(const std::array<char, N>& field, const char (&expected)[N + 1]) {
   return std::memcmp(field.data(), expected, N) == 0;
 }
 
+// clang-format off
 constexpr std::array<const char*, kHeaderCheckCount> kCheckTexts = {
     " (RIFF missing): ",     " (file length): ",      " (WAVEfmt_ missing): ",
     " (Value not 16): ",     " (Value not 0): ",      " (Number of channels): ",
     " (Bit resolution): ",   " (Block alignment): ",  " (data missing): ",
 };
+// clang-format on
 
+// clang-format off
 constexpr std::array<const char*, kHeaderCheckCount> kCheckNames = {
     "riff_missing",   "file_length",    "wavefmt_missing",
     "fmt_size",       "format_tag",     "channel_count",
     "bit_resolution", "block_alignment", "data_missing",
 };
+// clang-format on
 
 }  // namespace
 
@@ -72,6 +76,7 @@ void CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, A
   state.SampleFrames(n) = FramesOf(dataSize, state.BitsPerSample(n), state.Channels(n));
   step.Duration(n) = DurationOf(state.SampleFrames(n), state.SampleRate(n));
 
+  // clang-format off
   const std::array<std::string, kHeaderCheckCount> values = {
       HeaderFieldText(header.RiffId),        IntToText(riffSize),
       HeaderFieldText(header.WaveFmtId),     IntToText(header.FmtSize),
@@ -79,6 +84,7 @@ void CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, A
       IntToText(header.SampleBits),          IntToText(header.BlockAlign),
       HeaderFieldText(header.DataId),
   };
+  // clang-format on
   for (int check = 1; check <= kHeaderCheckCount; ++check) {
     const auto index = static_cast<std::size_t>(check - 1);
     if (!failed[index]) continue;

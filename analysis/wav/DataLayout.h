@@ -64,11 +64,11 @@ struct DataLayout {
   bool dataSizeInferred = false;        // a placeholder size was taken as "to the end"
   bool dataTruncated = false;           // the declared size runs past the end of the file
 
-  std::vector<std::string> chunks;  // tags in file order
+  std::vector<std::string> chunks;    // tags in file order
   std::uint64_t chunksNotListed = 0;  // chunks walked beyond the most that `chunks` keeps
-  std::vector<LayoutFault> faults;  // in the order the walk met them
+  std::vector<LayoutFault> faults;    // in the order the walk met them
   std::uint64_t faultsNotListed = 0;  // repeats of a fault beyond the most that `faults` keeps
-  bool rf64 = false;                // RF64 or BW64 with its ds64 table
+  bool rf64 = false;                  // RF64 or BW64 with its ds64 table
 
   // A BWF "MD5 " chunk's payload as stored (16 bytes when well formed), for checking the data.
   bool hasMd5Chunk = false;

@@ -90,10 +90,10 @@ class WavFile {
   std::string readError_;
   std::unique_ptr<std::uint8_t[]> block_;  // holds buffer_, page-aligned inside it
   std::uint8_t* buffer_ = nullptr;
-  std::size_t begin_ = 0;  // next unread byte in buffer_
-  std::size_t end_ = 0;    // one past the last valid byte in buffer_
-  std::uint64_t position_ = 0;          // file offset of the byte behind the buffer's last one
-  std::uint64_t limit_ = UINT64_MAX;    // reads stop here
+  std::size_t begin_ = 0;             // next unread byte in buffer_
+  std::size_t end_ = 0;               // one past the last valid byte in buffer_
+  std::uint64_t position_ = 0;        // file offset of the byte behind the buffer's last one
+  std::uint64_t limit_ = UINT64_MAX;  // reads stop here
   ByteTap tap_;
   std::uint64_t tapNext_ = 0;  // the first byte not yet handed to tap_
 };

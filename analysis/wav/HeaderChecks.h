@@ -25,8 +25,8 @@ using HeaderFlags = PerFile<std::array<bool, kHeaderCheckCount>>;
 // State of the header step that lives for one analysis run.
 struct HeaderStep {
   HeaderFlags flags;
-  PerFile<double> Duration;          // playing time in seconds
-  std::vector<HeaderError> errors;   // the error lines as data, in report order
+  PerFile<double> Duration;         // playing time in seconds
+  std::vector<HeaderError> errors;  // the error lines as data, in report order
 };
 
 // Files of 2 GiB and more can only be described by RiffSize and DataSize read as unsigned, so

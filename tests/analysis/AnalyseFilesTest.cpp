@@ -153,6 +153,7 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
   WavBuilder slow = Stereo16(2, 1000);
   slow.EditHeader().DataSize = 119999 * 4;
 
+  // clang-format off
   const std::vector<ReportCase> cases = {
       {"mono pair", Mono16(10), Mono16(10), {},
        "Number of channels: \t1 (Mono) / 1 (Mono)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
@@ -197,6 +198,7 @@ TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
        "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t-02:30.00 / 00:00.00 (Min:Sec)\r\n\r\n",
        {kNotComparableBox}},
   };
+  // clang-format on
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);
     Write(c.file1, c.file2);
@@ -241,6 +243,7 @@ TEST_F(AnalyseFilesTest, SizesAndTimesFollowTheDecimalSeparator) {
     std::string separator;
     std::string report;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {".", "Filelength: \t\t1.5 / 4.77 MB\r\n"
             "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
@@ -249,6 +252,7 @@ TEST_F(AnalyseFilesTest, SizesAndTimesFollowTheDecimalSeparator) {
             "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
             "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t00:08,92 / 00:28,34 (Min:Sec)\r\n\r\n"},
   };
+  // clang-format on
   Write(file1, file2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.separator);
@@ -265,8 +269,9 @@ TEST_F(AnalyseFilesTest, EqualFrameCountsAreComparedWithoutAQuestion) {
   const AnalysisResult result = Run();
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(host.report.substr(0, Head(".01", ".01").size() + kStereoPairFormat.size()),
-            Head(".01", ".01") + "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
-                     "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t00:00.07 / 00:00.07 (Min:Sec)\r\n\r\n");
+            Head(".01", ".01") +
+                "Number of channels: \t2 (Stereo) / 2 (Stereo)\r\nSample frequency: \t44100 / 44100 Hz\r\n"
+                "Resolution: \t\t16 / 16 bit\r\nLength of file:\t\t00:00.07 / 00:00.07 (Min:Sec)\r\n\r\n");
   ASSERT_TRUE(result.comparison.has_value());
   EXPECT_TRUE(result.comparable);
   EXPECT_GT(result.comparison->samplesCompared, 0);
@@ -360,6 +365,7 @@ TEST_F(AnalyseFilesTest, AFileThatCannotBeOpenedEndsTheRunWithOneLine) {
     int file;
     std::string line;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"vanished", [](const std::string& p) { std::filesystem::remove(p); }, 2,
        "Error in File 2 (cannot open): No such file or directory"},
@@ -370,6 +376,7 @@ TEST_F(AnalyseFilesTest, AFileThatCannotBeOpenedEndsTheRunWithOneLine) {
       {"no read permission", [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::none); },
        1, "Error in File 1 (cannot open): Permission denied"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(state.FileNames(1));
@@ -389,8 +396,9 @@ TEST_F(AnalyseFilesTest, AFileThatCannotBeOpenedEndsTheRunWithOneLine) {
   std::filesystem::remove_all(state.FileNames(1));
   std::filesystem::remove_all(state.FileNames(2));
   Run();
-  EXPECT_EQ(host.report, Head() + "Error in File 1 (cannot open): No such file or directory\r\n"
-                                  "Error in File 2 (cannot open): No such file or directory\r\n");
+  EXPECT_EQ(host.report, Head() +
+                             "Error in File 1 (cannot open): No such file or directory\r\n"
+                             "Error in File 2 (cannot open): No such file or directory\r\n");
 }
 
 TEST_F(AnalyseFilesTest, AHeaderThatCannotBeReadEndsTheRunWithOneLine) {
@@ -419,8 +427,9 @@ TEST_F(AnalyseFilesTest, AFileThatVanishesAfterOpeningIsReportedAtItsCheck) {
     return ::read(fd, buffer, size);
   }};
   const AnalysisResult result = Run(removeCopy);
-  EXPECT_EQ(host.report, Head() + "Error in File 1 (file length): 53\r\n"
-                                  "Error in File 2 (cannot open): No such file or directory\r\n");
+  EXPECT_EQ(host.report, Head() +
+                             "Error in File 1 (file length): 53\r\n"
+                             "Error in File 2 (cannot open): No such file or directory\r\n");
   EXPECT_TRUE(host.messages.empty());
   EXPECT_FALSE(result.comparison.has_value());
 }

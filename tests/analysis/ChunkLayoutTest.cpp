@@ -21,7 +21,6 @@ using testing::WriteBytes;
 using namespace testing::bytes;
 using namespace std::string_literals;
 
-
 constexpr std::uint64_t kNone = 0xFFFFFFFF;
 
 // The 16 bytes of a plain fmt payload, block alignment and byte rate worked out.
@@ -68,7 +67,7 @@ struct Case {
   Expect expect;
 };
 
-const std::set<std::string> kBlocking = {"riff_missing", "wave_missing", "fmt_missing",     "data_missing",
+const std::set<std::string> kBlocking = {"riff_missing", "wave_missing",   "fmt_missing",     "data_missing",
                                          "ds64_missing", "format_unknown", "fmt_inconsistent"};
 
 DataLayout ReadLayout(const Bytes& bytes) {
@@ -112,6 +111,7 @@ void Check(const Case& c) {
 }
 
 TEST(ChunkLayout, ChunksAroundTheData) {
+  // clang-format off
   const Case cases[] = {
       {"canonical",
        Cat({T("RIFF"), U32(44), T("WAVE"),  //
@@ -248,15 +248,17 @@ TEST(ChunkLayout, ChunksAroundTheData) {
             T("MD5 "), U32(16), Fill(16, 0xA5)}),
        {.chunks = {"fmt ", "data", "MD5 "}}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
 TEST(ChunkLayout, FormatsPlainAndExtensible) {
   const auto file = [](const Bytes& fmt, std::size_t dataBytes) {
     return Cat({T("RIFF"), U32(4 + 8 + fmt.size() + 8 + dataBytes), T("WAVE"),  //
-                T("fmt "), U32(fmt.size()), fmt,                              //
+                T("fmt "), U32(fmt.size()), fmt,                                //
                 T("data"), U32(dataBytes), Fill(dataBytes, 1)});
   };
+  // clang-format off
   const Case cases[] = {
       {"EXTENSIBLE 24-bit stereo", file(Extensible(2, 48000, 24, 24, 3, kGuidPcm), 12),
        {.containerBits = 24, .validBits = 24, .sampleRate = 48000, .formatTag = 0xFFFE, .channelMask = 3,
@@ -277,13 +279,14 @@ TEST(ChunkLayout, FormatsPlainAndExtensible) {
       {"plain 18-byte fmt with 64 channels", file(Fmt(1, 64, 44100, 16) + U16(0), 128),
        {.channels = 64, .dataOffset = 46, .dataBytes = 128, .declaredDataBytes = 128}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 
 TEST(ChunkLayout, InconsistentAndUnknownFormats) {
   const auto file = [](const Bytes& fmt) {
     return Cat({T("RIFF"), U32(4 + 8 + fmt.size() + 8 + 8), T("WAVE"),  //
-                T("fmt "), U32(fmt.size()), fmt,                      //
+                T("fmt "), U32(fmt.size()), fmt,                        //
                 T("data"), U32(8), kFrames2});
   };
   Bytes pcmButLast = kGuidPcm;
@@ -295,6 +298,7 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
     Bytes fmt;
     std::string fault;
   };
+  // clang-format off
   const FmtCase cases[] = {
       {"block alignment", badAlign, "fmt_inconsistent (fmt inconsistent): block alignment 6"},
       {"more valid bits than the container", Extensible(2, 44100, 24, 28, 3, kGuidPcm),
@@ -316,6 +320,7 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
        Extensible(2, 44100, 16, 16, 3, pcmButLast),
        "format_unknown (format unknown): 65534"},
   };
+  // clang-format on
   for (const FmtCase& c : cases) {
     SCOPED_TRACE(c.name);
     const DataLayout layout = ReadLayout(file(c.fmt));
@@ -382,15 +387,30 @@ TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
 TEST(ChunkLayout, Rf64AndBw64) {
   // A true RIFF size is 104, the file's length 112 - 8; the ds64 table gives LIST its size.
   const auto rf64 = [](const char* id, std::uint64_t riffSize, std::uint64_t dataSize) {
-    return Cat({T(id), U32(kNone), T("WAVE"),                                            //
-                T("ds64"), U32(40), U64(riffSize), U64(dataSize), U64(2), U32(1),        //
-                /* table */ T("LIST"), U64(4),                                           //
-                T("fmt "), U32(16), kPcm16,                                              //
-                T("LIST"), U32(kNone), T("INFO"),                                        //
-                T("data"), U32(kNone), kFrames2});
+    return Cat({T(id),
+                U32(kNone),
+                T("WAVE"),  //
+                T("ds64"),
+                U32(40),
+                U64(riffSize),
+                U64(dataSize),
+                U64(2),
+                U32(1),  //
+                /* table */ T("LIST"),
+                U64(4),  //
+                T("fmt "),
+                U32(16),
+                kPcm16,  //
+                T("LIST"),
+                U32(kNone),
+                T("INFO"),  //
+                T("data"),
+                U32(kNone),
+                kFrames2});
   };
   const std::vector<std::string> chunks = {"ds64", "fmt ", "LIST", "data"};
   const std::uint64_t sixGiB = std::uint64_t{6} << 30;
+  // clang-format off
   const Case cases[] = {
       {"RF64", rf64("RF64", 104, 8), {.dataOffset = 104, .chunks = chunks, .rf64 = true}},
       {"BW64", rf64("BW64", 104, 8), {.dataOffset = 104, .chunks = chunks, .rf64 = true}},
@@ -450,6 +470,7 @@ TEST(ChunkLayout, Rf64AndBw64) {
         .dataSizeInferred = true,
         .chunks = {"fmt ", "ds64", "data"}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Check(c);
     EXPECT_EQ(ReadLayout(c.file).rf64, c.expect.rf64) << c.name;
@@ -458,6 +479,7 @@ TEST(ChunkLayout, Rf64AndBw64) {
 
 TEST(ChunkLayout, MissingPieces) {
   const std::string nul = "\xE2\x90\x80";  // a NUL shown as its picture
+  // clang-format off
   const Case cases[] = {
       {"missing fmt",
        Cat({T("RIFF"), U32(20), T("WAVE"),  //
@@ -493,6 +515,7 @@ TEST(ChunkLayout, MissingPieces) {
             T("data"), U32(8), kFrames2}),
        {.faults = {"riff_size (file length): 45"}}},
   };
+  // clang-format on
   for (const Case& c : cases) Check(c);
 }
 

@@ -112,73 +112,121 @@ std::vector<ReportCase> ReportCases() {
   const Samples long2000 = Noise(2000);
   const Samples first1500of2000(long2000.begin(), long2000.begin() + 3000);
   return {
-      {"IdenticalFiles", noise, noise, {}, {},
+      {"IdenticalFiles",
+       noise,
+       noise,
+       {},
+       {},
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "18 samples compared.", "0 of them are not identical (0.000%)!",
         "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
-      {"TwoFramePair", Noise(2), Noise(2), {}, {},
+      {"TwoFramePair",
+       Noise(2),
+       Noise(2),
+       {},
+       {},
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "2 samples compared.", "0 of them are not identical (0.000%)!",
         "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // A frame with a zero left sample and a non-zero right one ends the skip.
-      {"LeftZeroRightNonZeroEndsTheSkip", Join(Zeros(3), Join({0, 5}, noise)), Join({0, 5}, noise), {}, {},
+      {"LeftZeroRightNonZeroEndsTheSkip",
+       Join(Zeros(3), Join({0, 5}, noise)),
+       Join({0, 5}, noise),
+       {},
+       {},
        {"File 1 starts with 3 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "20 samples compared.", "0 of them are not identical (0.000%)!",
         "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // 9 frames remain in each after different skips: file 2 counts as the longer one.
-      {"EqualRemainingCounts", Join(Zeros(2), noise), Join(Zeros(5), noise), {}, {},
+      {"EqualRemainingCounts",
+       Join(Zeros(2), noise),
+       Join(Zeros(5), noise),
+       {},
+       {},
        {"File 1 starts with 2 pairs of zero samples", "File 2 starts with 5 pairs of zero samples",
         "18 samples compared.", "0 of them are not identical (0.000%)!",
         "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // The first non-zero frames count in the mismatches but not among the samples compared.
-      {"DifferenceOnlyInTheFirstNonZeroFrame", noise, WithFrame(noise, 0, 11, -11), {}, {},
+      {"DifferenceOnlyInTheFirstNonZeroFrame",
+       noise,
+       WithFrame(noise, 0, 11, -11),
+       {},
+       {},
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "18 samples compared.", "2 of them are not identical (11.111%)!",
         "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
-      {"OverhangWithTenNonZeroLeftSamples", noise, Join(noise, overhang), {}, {},
+      {"OverhangWithTenNonZeroLeftSamples",
+       noise,
+       Join(noise, overhang),
+       {},
+       {},
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "18 samples compared.", "0 of them are not identical (0.000%)!",
         "Longer files contains 10 out of 200 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // The longer file is file 1 when it has more frames left.
-      {"OverhangInTheMaster", Join(noise, overhang), noise, {}, {},
+      {"OverhangInTheMaster",
+       Join(noise, overhang),
+       noise,
+       {},
+       {},
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "18 samples compared.", "0 of them are not identical (0.000%)!",
         "Longer files contains 10 out of 200 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // 20 zero frames: 21 reads, the last past the end; the copy's first frame meets (0, 0), and
       // the copy's other 19 frames are its trailing part.
-      {"AllZeroMaster", Zeros(20), Noise(20), {}, {},
+      {"AllZeroMaster",
+       Zeros(20),
+       Noise(20),
+       {},
+       {},
        {"File 1 starts with 20 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "0 samples compared.", "2 of them are not identical (ratio undefined)!",
         "Longer files contains 38 out of 38 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
-      {"BothAllZero", Zeros(4), Zeros(6), {}, {},
+      {"BothAllZero",
+       Zeros(4),
+       Zeros(6),
+       {},
+       {},
        {"File 1 starts with 4 pairs of zero samples", "File 2 starts with 6 pairs of zero samples",
         "0 samples compared.", "0 of them are not identical (ratio undefined)!",
         "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // The copy holds 1500 of the 2000 frames its header gives: one block, then 475 tail frames
       // up to its end, and one more whose read runs past it and meets the master's frame 1500.
-      {"CopyShorterThanItsHeaderSays", long2000, first1500of2000, 2000, 2000,
+      {"CopyShorterThanItsHeaderSays",
+       long2000,
+       first1500of2000,
+       2000,
+       2000,
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "3000 samples compared.", "2 of them are not identical (0.067%)!",
         "Longer files contains 0 out of 998 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // A header that promises no more frames than the skip read compares nothing.
-      {"HeaderPromisesOnlyTheFirstFrame", noise, noise, 1, 10,
+      {"HeaderPromisesOnlyTheFirstFrame",
+       noise,
+       noise,
+       1,
+       10,
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "0 samples compared.", "0 of them are not identical (ratio undefined)!",
         "Longer files contains 18 out of 18 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
       // Extreme 32-bit header counts: the loops end at the end of the data, and doubled counts
       // pass the 32-bit range.
-      {"HugeAndNegativeHeaderCounts", noise, noise, std::numeric_limits<std::int32_t>::max(),
+      {"HugeAndNegativeHeaderCounts",
+       noise,
+       noise,
+       std::numeric_limits<std::int32_t>::max(),
        std::numeric_limits<std::int32_t>::min(),
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "0 samples compared.", "0 of them are not identical (ratio undefined)!",
-        "Longer files contains 18 out of 4294967292 Non-Zero-Samples at end!",
-        "Calculation time =  0.00 sec."}},
-      {"HugeHeaderCountsOnBothFiles", Noise(3000), Noise(3000), std::numeric_limits<std::int32_t>::max(),
+        "Longer files contains 18 out of 4294967292 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
+      {"HugeHeaderCountsOnBothFiles",
+       Noise(3000),
+       Noise(3000),
+       std::numeric_limits<std::int32_t>::max(),
        std::numeric_limits<std::int32_t>::max(),
        {"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
         "6144 samples compared.", "0 of them are not identical (0.000%)!",
-        "Longer files contains 0 out of 4294961148 Non-Zero-Samples at end!",
-        "Calculation time =  0.00 sec."}},
+        "Longer files contains 0 out of 4294961148 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
   };
 }
 
@@ -215,7 +263,7 @@ TEST(CompareSamples, CopyEndingInsideABlockCountsTheWholeBlock) {
 
 struct ProgressCase {
   std::int64_t shorterFrames;
-  int steps;       // progress steps shown after "0 %"
+  int steps;  // progress steps shown after "0 %"
 };
 
 class CompareProgress : public ::testing::TestWithParam<ProgressCase> {};
@@ -284,6 +332,7 @@ TEST_P(CompareClock, ReportsTheElapsedTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareClock,
+    // clang-format off
     ::testing::Values(
         ClockCase{"SameReading", 100.0f, 100.0f, ".", 0.0f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
@@ -305,6 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  43199.00 sec."}},
         ClockCase{"CommaSeparator", 0.0f, 1.5f, ",", 1.5f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1,50 sec."}}),
+    // clang-format on
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CompareSamples, FirstFramesCountAsComparedOnlyWhereBothFilesReachSound) {
@@ -357,12 +407,12 @@ TEST(CompareSamples, ReadErrorEndsTheFileAndIsReported) {
   const Samples master = Noise(3000);
   Pair run;
   const ComparisonResult result = run.Compare(master, master, {}, {}, FailingAfter(kWaveHeaderSize + 4 * 1500));
-  EXPECT_EQ(run.host.report, Lines({"File 1 starts with 0 pairs of zero samples",
-                                    "File 2 starts with 0 pairs of zero samples",
-                                    "Error in File 2 (read error): Input/output error", "4096 samples compared.",
-                                    "1098 of them are not identical (26.807%)!",
-                                    "Longer files contains 0 out of 1902 Non-Zero-Samples at end!",
-                                    "Calculation time =  0.00 sec."}));
+  EXPECT_EQ(
+      run.host.report,
+      Lines({"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
+             "Error in File 2 (read error): Input/output error", "4096 samples compared.",
+             "1098 of them are not identical (26.807%)!",
+             "Longer files contains 0 out of 1902 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}));
   EXPECT_EQ(result.readError(1), "");
   EXPECT_EQ(result.readError(2), "Input/output error");
 }
@@ -448,7 +498,8 @@ TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
   const std::size_t third = (2 * kFileChunkBytes - 44) / 4;
   const Samples master = Noise(third + 40000);
   Samples copy = master;
-  for (const std::size_t at : {2 * (second - 1), 2 * second + 1, 2 * (second + 1), 2 * (third - 1) + 1, 2 * third}) {
+  for (const std::size_t at :
+       {2 * (second - 1), 2 * second + 1, 2 * (second + 1), 2 * (third - 1) + 1, 2 * third}) {
     copy[at] = static_cast<std::int16_t>(copy[at] / 2 + 1);
   }
   Pair run;
@@ -472,18 +523,18 @@ TEST(CompareSamples, ShortReadsUnderneathChangeNothing) {
   for (std::size_t frame = 0; frame < 50; frame += 5) overhang[2 * frame] = 3;
   const Samples music = Noise(3000);
   const Samples master = Join(Zeros(140000), music);
-  const Samples copy = Join(Zeros(5), Join(WithFrame(WithFrame(music, 700, 1, 1), 2500, music[5000], 9), overhang));
-  const std::string expected = Lines({"File 1 starts with 140000 pairs of zero samples",
-                                      "File 2 starts with 5 pairs of zero samples", "5998 samples compared.",
-                                      "3 of them are not identical (0.050%)!",
-                                      "Longer files contains 10 out of 100 Non-Zero-Samples at end!",
-                                      "Calculation time =  0.00 sec."});
+  const Samples copy =
+      Join(Zeros(5), Join(WithFrame(WithFrame(music, 700, 1, 1), 2500, music[5000], 9), overhang));
+  const std::string expected =
+      Lines({"File 1 starts with 140000 pairs of zero samples", "File 2 starts with 5 pairs of zero samples",
+             "5998 samples compared.", "3 of them are not identical (0.050%)!",
+             "Longer files contains 10 out of 100 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."});
   for (const std::size_t most : {std::size_t{0}, std::size_t{3}, std::size_t{6}, std::size_t{4094},
                                  std::size_t{4100}, std::size_t{70001}}) {
     SCOPED_TRACE(most);
     Pair run;
-    const ComparisonResult result = most == 0 ? run.Compare(master, copy)
-                                              : run.Compare(master, copy, {}, {}, Trickle(most), Trickle(most));
+    const ComparisonResult result =
+        most == 0 ? run.Compare(master, copy) : run.Compare(master, copy, {}, {}, Trickle(most), Trickle(most));
     EXPECT_EQ(run.host.report, expected);
     EXPECT_EQ(result.mismatchesLeft, 1);
     EXPECT_EQ(result.mismatchesRight, 2);

@@ -65,17 +65,50 @@ TEST(ChangeModel, EachChangeAsItIsAppliedToOneSample) {
       {"low 8 bits cleared", Format(SampleType::Int, 24, 2), Params(1, 0, 8), kBits, {-1000, -1024}, 0, true},
       {"low 8 bits rounded", Format(SampleType::Int, 24, 2), Params(1, 0, 8), kBits, {1000, 1024}, 0, true},
       {"not a multiple", Format(SampleType::Int, 24, 2), Params(1, 0, 8), kBits, {1000, 1000}, 0, false},
-      {"rounding past the top stays at the top multiple", Format(SampleType::Int, 24, 2), Params(1, 0, 8), kBits,
-       {8388600, 8388352}, 0, true},
+      {"rounding past the top stays at the top multiple",
+       Format(SampleType::Int, 24, 2),
+       Params(1, 0, 8),
+       kBits,
+       {8388600, 8388352},
+       0,
+       true},
       {"bytes reversed", kStereo16, Params(1, 0, 0), kBytes, {0x0102, 0x0201}, 0, true},
       {"bytes reversed, negative", kStereo16, Params(1, 0, 0), kBytes, {-2, -257}, 0, true},
-      {"bytes reversed, 24 bits", Format(SampleType::Int, 24, 2), Params(1, 0, 0), kBytes, {0x010203, 0x030201}, 0, true},
-      {"a missing end is explained by truncation", kStereo16, Params(1, 0, 0), kTruncated, {500, 0, true}, 0, true},
+      {"bytes reversed, 24 bits",
+       Format(SampleType::Int, 24, 2),
+       Params(1, 0, 0),
+       kBytes,
+       {0x010203, 0x030201},
+       0,
+       true},
+      {"a missing end is explained by truncation",
+       kStereo16,
+       Params(1, 0, 0),
+       kTruncated,
+       {500, 0, true},
+       0,
+       true},
       {"by nothing else", kStereo16, Params(1, 0, 0), kLsb, {500, 0, true}, 0, false},
-      {"truncation explains no sample the copy holds", kStereo16, Params(1, 0, 0), kTruncated, {500, 499}, 0, false},
-      {"a float factor within rounding", Format(SampleType::Float, 32, 2), Params(0.1, 0, 0), kGain,
-       {0.3, static_cast<double>(0.3f * 0.1f)}, 0, true},
-      {"a float factor that is off", Format(SampleType::Float, 32, 2), Params(0.1, 0, 0), kGain, {0.3, 0.0301}, 0,
+      {"truncation explains no sample the copy holds",
+       kStereo16,
+       Params(1, 0, 0),
+       kTruncated,
+       {500, 499},
+       0,
+       false},
+      {"a float factor within rounding",
+       Format(SampleType::Float, 32, 2),
+       Params(0.1, 0, 0),
+       kGain,
+       {0.3, static_cast<double>(0.3f * 0.1f)},
+       0,
+       true},
+      {"a float factor that is off",
+       Format(SampleType::Float, 32, 2),
+       Params(0.1, 0, 0),
+       kGain,
+       {0.3, 0.0301},
+       0,
        false},
   };
   for (const auto& c : cases) {
@@ -141,7 +174,8 @@ TEST(ChooseFindings, TheCombinationThatExplainsMostWithEveryKindAdding) {
     some.insert(some.end(), static_cast<std::size_t>(extra), {10, 12});
     for (std::size_t from = 0; from < some.size(); from += SampleBatch::kCapacity) {
       const auto end = std::min(some.size(), from + SampleBatch::kCapacity);
-      SampleBatch part = Batch({some.begin() + static_cast<std::ptrdiff_t>(from), some.begin() + static_cast<std::ptrdiff_t>(end)});
+      SampleBatch part = Batch(
+          {some.begin() + static_cast<std::ptrdiff_t>(from), some.begin() + static_cast<std::ptrdiff_t>(end)});
       many.Count(part);
     }
     EXPECT_EQ(ChooseFindings(many, 0.99, many.Base()), chosen) << extra;
@@ -227,7 +261,7 @@ TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
     SampleFormat format;
     ChangeParams params;
     ChangeSet kinds;
-    double scale;  // of the master values
+    double scale;   // of the master values
     double wobble;  // how far the copies stray from an exact change: steps, or a part of a float
   } cases[] = {
       {kStereo16, Params(0.5, 3, 0), kPolarity | kGain | kDc | kLsb | kTruncated, 30000, 2.5},
@@ -275,7 +309,8 @@ TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
       if (set & Bit(ChangeKind::ChannelsSwapped)) continue;
       std::int64_t expected = 0;
       for (const auto& [pair, channel] : samples) expected += model.Explains(set, pair, channel);
-      EXPECT_EQ(count.Explained(set), expected) << "combination " << set << ", " << c.format.containerBits << " bits";
+      EXPECT_EQ(count.Explained(set), expected)
+          << "combination " << set << ", " << c.format.containerBits << " bits";
     }
     EXPECT_GT(count.Explained(c.kinds), 0);
     EXPECT_LT(count.Explained(c.kinds), count.Base());

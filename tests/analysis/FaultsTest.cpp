@@ -5,11 +5,11 @@
 // FIFOs, descriptor limits and /proc are POSIX and Linux matters.
 #ifndef _WIN32
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -103,7 +103,8 @@ class Faults : public ::testing::Test {
 
   std::vector<std::string> Boxes() const {
     std::vector<std::string> boxes;
-    for (const auto& m : host.messages) boxes.push_back(m.title + " " + std::to_string(static_cast<int>(m.style)) + ": " + m.text);
+    for (const auto& m : host.messages)
+      boxes.push_back(m.title + " " + std::to_string(static_cast<int>(m.style)) + ": " + m.text);
     return boxes;
   }
 
@@ -143,6 +144,7 @@ TEST_F(Faults, NamesThatAreNoReadableFileEndTheRunWithOneLine) {
     std::function<void(const std::string& path)> make;
     std::string reason;
   };
+  // clang-format off
   const Case cases[] = {
       {"folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
       {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
@@ -150,6 +152,7 @@ TEST_F(Faults, NamesThatAreNoReadableFileEndTheRunWithOneLine) {
       {"link to a folder", [this](const std::string& p) { fs::create_directory_symlink(dir.path(), p); },
        "not a regular file"},
   };
+  // clang-format on
   int round = 0;
   for (const Case& c : cases) {
     for (int file : {1, 2}) {
@@ -161,8 +164,8 @@ TEST_F(Faults, NamesThatAreNoReadableFileEndTheRunWithOneLine) {
       const std::string one = file == 1 ? bad : good;
       const std::string two = file == 1 ? good : bad;
       const AnalysisResult result = Run(one, two);
-      EXPECT_EQ(host.report, Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): " +
-                                                    c.reason}));
+      EXPECT_EQ(host.report,
+                Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): " + c.reason}));
       EXPECT_TRUE(host.messages.empty());
       EXPECT_FALSE(result.comparison.has_value());
       EXPECT_EQ(result.verdict, Verdict::NotCompared);
@@ -190,8 +193,9 @@ TEST_F(Faults, FileRemovedBeforeItIsOpened) {
   const std::string two = dir.File("copy.wav");
   for (const bool atTheOpen : {false, true}) {
     for (int file : {1, 2}) {
-      SCOPED_TRACE(std::string(atTheOpen ? "between the length query and the open" : "between the two length queries") +
-                   ", file " + std::to_string(file));
+      SCOPED_TRACE(
+          std::string(atTheOpen ? "between the length query and the open" : "between the two length queries") +
+          ", file " + std::to_string(file));
       Good().WriteTo(one);
       Good().WriteTo(two);
       const std::string victim = file == 1 ? one : two;
@@ -207,8 +211,8 @@ TEST_F(Faults, FileRemovedBeforeItIsOpened) {
       state.FileNames(1) = one;
       state.FileNames(2) = two;
       const AnalysisResult result = AnalyseFiles(state, removingHost, access);
-      EXPECT_EQ(removingHost.report,
-                Head(one, two) + Lines({"Error in File " + std::to_string(file) + " (cannot open): No such file or directory"}));
+      EXPECT_EQ(removingHost.report, Head(one, two) + Lines({"Error in File " + std::to_string(file) +
+                                                             " (cannot open): No such file or directory"}));
       EXPECT_TRUE(removingHost.messages.empty());
       EXPECT_FALSE(result.comparison.has_value());
       ExpectUsableAfterwards();
@@ -296,6 +300,7 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
   const std::string identical = Result("0", "0", "30", "0 of them are not identical (0.000%", "0 out of 0");
   const std::string question = "Warning 1: " + kFrameQuestion;
   const std::string notComparable = "Warning 48: " + kNotComparable;
+  // clang-format off
   const Case cases[] = {
       {"RiffSize 0", [](WaveHeader& h) { h.RiffSize = 0; }, false,
        Lines({"Error in File 2 (file length): 0"}) + StereoFormat() + identical, {}},
@@ -359,6 +364,7 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
            identical,
        {}},
   };
+  // clang-format on
   const std::string one = dir.File("master.wav");
   const std::string two = dir.File("copy.wav");
   for (const Case& c : cases) {
@@ -389,6 +395,7 @@ TEST_F(Faults, FilesShorterThanTheHeader) {
     std::string afterHead;
     std::vector<std::string> boxes;
   };
+  // clang-format off
   const Case cases[] = {
       {"4 bytes", {'R', 'I', 'F', 'F'},
        Lines({"Error in File 2 (file length): 0", "Error in File 2 (WAVEfmt_ missing): " + nuls + nuls,
@@ -406,6 +413,7 @@ TEST_F(Faults, FilesShorterThanTheHeader) {
            Result("0", "0", "0", "2 of them are not identical (ratio undefined", "0 out of 32"),
        {}},
   };
+  // clang-format on
   const std::string one = dir.File("master.wav");
   const std::string two = dir.File("copy.wav");
   for (const Case& c : cases) {

@@ -59,7 +59,8 @@ TEST(FileLayer, RecordsSpanningChunkBoundariesArriveIntact) {
     back.insert(back.end(), block.begin(), block.end());
   }
   EXPECT_FALSE(file.Eof());
-  EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(back.size())));
+  EXPECT_EQ(back,
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(back.size())));
 }
 
 TEST(FileLayer, ReadErrorEndsTheFileAndGivesTheReason) {
@@ -117,7 +118,8 @@ TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
     std::uint64_t from;
     std::uint64_t end;
   };
-  for (const Case c : {Case{0, 10}, Case{78, 78 + 4096}, Case{kFileChunkBytes - 3, kFileChunkBytes + 5}, Case{100, 100}}) {
+  for (const Case c :
+       {Case{0, 10}, Case{78, 78 + 4096}, Case{kFileChunkBytes - 3, kFileChunkBytes + 5}, Case{100, 100}}) {
     WavFile file;
     ASSERT_TRUE(file.Open(dir.File("ranged.bin"), nullptr));
     std::array<std::uint8_t, 4> first{};

@@ -22,6 +22,7 @@ struct StackCase {
 
 // A conversion that read past the end of its text buffer would pick these digits up.
 TEST(FormatValueStack, IgnoresWhatTheStackHeldBefore) {
+  // clang-format off
   const StackCase cases[] = {
       {1.0, Pattern::Percent, "100.000%"},
       {100.0, Pattern::Megabytes, "100."},
@@ -29,6 +30,7 @@ TEST(FormatValueStack, IgnoresWhatTheStackHeldBefore) {
       {3.0, Pattern::Minutes, "03:"},
       {0.25, Pattern::ElapsedTime, " 0.25"},
   };
+  // clang-format on
   for (const StackCase& c : cases) {
     LeaveDigitsOnTheStack();
     const std::string text = FormatValue(c.value, c.pattern, ".");

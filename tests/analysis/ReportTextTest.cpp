@@ -29,6 +29,7 @@ TEST_P(FormatValueTest, RendersWithEitherSeparator) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FormatValueTest,
+    // clang-format off
     ::testing::Values(
         // "#.##": no padding, separator always written, trailing zeros dropped.
         FormatCase{4.76837158203125, Pattern::Megabytes, "4.77", "4,77"},
@@ -74,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-1.5, Pattern::ElapsedTime, " -1.50", " -1,50"},
         FormatCase{-0.0625, Pattern::Percent, "-6.250%", "-6,250%"},
         FormatCase{-2.0, Pattern::Minutes, "-02:", "-02:"}));
+// clang-format on
 
 TEST(FormatValue, SinglePrecisionValueRoundsByItsOwnShortestForm) {
   // As a double, 2.675f is 2.67499995..., which would round down.
@@ -83,7 +85,9 @@ TEST(FormatValue, SinglePrecisionValueRoundsByItsOwnShortestForm) {
 }
 
 TEST(FormatValue, SeparatorMayBeLongerThanOneByte) {
-  EXPECT_EQ(FormatValue(1.5, Pattern::Seconds, "\xD9\xAB"), "01\xD9\xAB" "50");
+  EXPECT_EQ(FormatValue(1.5, Pattern::Seconds, "\xD9\xAB"),
+            "01\xD9\xAB"
+            "50");
 }
 
 TEST(FormatValue, NonFiniteInputNeverReachesTheTextAsSuch) {

@@ -37,7 +37,6 @@ class Recorder : public SampleDataObserver {
   PerFile<bool> dataAfterEnd;
 };
 
-
 Bytes Noise(std::size_t count, unsigned seed) {
   Bytes bytes(count);
   unsigned x = seed * 2654435761u + 1;

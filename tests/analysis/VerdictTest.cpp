@@ -41,7 +41,7 @@ struct VerdictCase {
   std::function<void(WaveHeader&)> editBoth;  // applied to both headers
   std::vector<std::uint8_t> copyTail;         // bytes behind the copy's samples
   Verdict verdict;
-  bool unreadData;                            // in either file
+  bool unreadData;  // in either file
 };
 
 class VerdictOfHeaders : public ::testing::TestWithParam<VerdictCase> {};
@@ -77,6 +77,7 @@ const auto kDataSize = [](std::int32_t bytes) { return [bytes](WaveHeader& h) { 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerdictOfHeaders,
+    // clang-format off
     ::testing::Values(
         VerdictCase{"canonical_equal", Noise(kFrames), nullptr, {}, Verdict::Identical, false},
         VerdictCase{"canonical_different", ChangedAt(10), nullptr, {}, Verdict::Different, false},
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Verdict::Identical, false},
         VerdictCase{"equal_data_size_0", Noise(kFrames), kDataSize(0), {}, Verdict::NotCompared, true},
         VerdictCase{"remainder_below_a_frame", Noise(kFrames), nullptr, {9, 9}, Verdict::Identical, false}),
+    // clang-format on
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -54,9 +54,9 @@ TEST(DecodeWaveHeader, TakesEachFieldLittleEndianAndSigned) {
 
 TEST(DecodeWaveHeader, HighBitsReadAsNegative) {
   std::vector<std::uint8_t> raw(kWaveHeaderSize, 0);
-  raw[4] = 0xFF, raw[5] = 0xFF, raw[6] = 0xFF, raw[7] = 0xFF;  // RiffSize
-  raw[20] = 0xFE, raw[21] = 0xFF;                              // FormatTag 65534
-  raw[22] = 0x00, raw[23] = 0x80;                              // ChannelCount 32768
+  raw[4] = 0xFF, raw[5] = 0xFF, raw[6] = 0xFF, raw[7] = 0xFF;      // RiffSize
+  raw[20] = 0xFE, raw[21] = 0xFF;                                  // FormatTag 65534
+  raw[22] = 0x00, raw[23] = 0x80;                                  // ChannelCount 32768
   raw[40] = 0x00, raw[41] = 0x00, raw[42] = 0x00, raw[43] = 0x80;  // DataSize 2^31
   const WaveHeader h = DecodeWaveHeader(Bytes(raw));
   EXPECT_EQ(h.RiffSize, -1);
@@ -103,6 +103,7 @@ TEST(HeaderFieldText, ShowsEveryByteAsOneVisibleCharacter) {
     std::string bytes;
     std::string shown;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"RIFF", "RIFF"},
       {"riff", "riff"},
@@ -114,6 +115,7 @@ TEST(HeaderFieldText, ShowsEveryByteAsOneVisibleCharacter) {
       {"\x81\x8d\x8f\x90\x9d", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // undefined in that code page
       {"\xa0\xad", "\u00A0\u00AD"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(HeaderFieldText(c.bytes.data(), c.bytes.size()), c.shown);
@@ -127,6 +129,7 @@ TEST(FramesOf, DividesInOrderAndRoundsHalvesToEven) {
     std::int16_t channels;
     std::int64_t frames;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {40, 16, 2, 10},     {41, 16, 2, 10},     {43, 16, 2, 11},
       {10, 16, 2, 2},      {14, 16, 2, 4},      {18, 16, 2, 4},      {22, 16, 2, 6},
@@ -136,6 +139,7 @@ TEST(FramesOf, DividesInOrderAndRoundsHalvesToEven) {
       {4294967295, 16, 2, 1073741824},          {4294967295, 1, 1, 34359738360},
       {100, 0, 2, 0},      {100, 16, 0, 0},     {100, 7, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dataSize << " bytes, " << c.bits << " bits, " << c.channels << " ch");
     EXPECT_EQ(FramesOf(c.dataSize, c.bits, c.channels), c.frames);
@@ -172,6 +176,7 @@ struct CheckCase {
 
 const std::int64_t kCanonicalLength = 44 + 400;
 
+// clang-format off
 const std::vector<CheckCase> kCheckCases = {
     {"canonical", [](WaveHeader&) {}, kCanonicalLength, "", 2, 16, 44100, 100},
     {"riff size one more", [](WaveHeader& h) { ++h.RiffSize; }, kCanonicalLength,
@@ -234,6 +239,7 @@ const std::vector<CheckCase> kCheckCases = {
     {"below 2 GiB, sizes signed", [](WaveHeader& h) { h.RiffSize = -8, h.DataSize = -400; }, kCanonicalLength,
      "Error in File 1 (file length): -8\r\n", 2, 16, 44100, -100},
 };
+// clang-format on
 
 TEST(CheckWaveHeader, ErrorLinesAndStoredValues) {
   for (const CheckCase& c : kCheckCases) {

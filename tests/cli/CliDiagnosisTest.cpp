@@ -50,7 +50,8 @@ class Random {
 // silence, so that halving or negating a sample never gives the sample back.
 Values Noise(const SampleFormat& f, std::size_t frames, std::uint64_t seed) {
   Random random(seed);
-  const std::int64_t limit = f.type == SampleType::Float ? 1 << 20 : (std::int64_t{9} << (f.containerBits - 1)) / 10;
+  const std::int64_t limit =
+      f.type == SampleType::Float ? 1 << 20 : (std::int64_t{9} << (f.containerBits - 1)) / 10;
   Values values(frames * Channels(f));
   for (double& v : values) {
     std::int64_t step = random.Within(limit);
@@ -116,6 +117,7 @@ std::int64_t Differing(const Values& master, const Values& copy, std::size_t cop
 }
 
 const std::vector<MadeCopy>& Copies() {
+  // clang-format off
   static const std::vector<MadeCopy> copies = {
       // Shifted later, by less and by more than the window of 4096 frames: the first non-zero
       // frames (frame 0 of each) line them up wrongly.
@@ -277,6 +279,7 @@ const std::vector<MadeCopy>& Copies() {
          return Findings({{{"kind", "polarity_inverted"}, {"share", 1.0}, {"channels", {1}}}});
        }},
   };
+  // clang-format on
   return copies;
 }
 
@@ -328,10 +331,13 @@ TEST(CliDiagnosisText, ExplainPrintsTheFindingsAfterTheReportLeavingItAsItWas) {
   TempDir dir;
   const Values master = Noise(kStereo16, 20000, 3);
   WriteBytes(dir.File("m.wav"), FormatWav(kStereo16, master));
-  WriteBytes(dir.File("half.wav"), FormatWav(kStereo16, Map(master, [](double v, std::size_t) { return Half(v); }, 2)));
+  WriteBytes(dir.File("half.wav"),
+             FormatWav(kStereo16, Map(
+                                      master, [](double v, std::size_t) { return Half(v); }, 2)));
   WriteBytes(dir.File("short.wav"), FormatWav(kStereo16, Frames(master, kStereo16, 0, 19000)));
   WriteBytes(dir.File("right.wav"),
-             FormatWav(kStereo16, Map(master, [](double v, std::size_t ch) { return ch == 1 ? -v : v; }, 2)));
+             FormatWav(kStereo16, Map(
+                                      master, [](double v, std::size_t ch) { return ch == 1 ? -v : v; }, 2)));
   WriteBytes(dir.File("other.wav"), FormatWav(kStereo16, Noise(kStereo16, 20000, 4)));
   const struct {
     const char* copy;

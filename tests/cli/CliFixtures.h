@@ -45,7 +45,8 @@ inline WavBuilder Noise(std::size_t frames, unsigned seed) {
 }
 
 // The same noise with the samples at `positions` (interleaved index) negated.
-inline WavBuilder WithChangedSamples(std::size_t frames, unsigned seed, const std::vector<std::size_t>& positions) {
+inline WavBuilder WithChangedSamples(std::size_t frames, unsigned seed,
+                                     const std::vector<std::size_t>& positions) {
   std::vector<std::int16_t> samples = NoiseSamples(frames, seed);
   for (std::size_t p : positions) samples.at(p) = static_cast<std::int16_t>(-samples.at(p));
   WavBuilder builder;

@@ -60,8 +60,10 @@ TEST(CliJson, EveryFigureOfADifferingPair) {
     EXPECT_EQ(file.at("leading_zero_frames"), f.leadingZeros);
     EXPECT_TRUE(file.at("problem").is_null());
   }
-  EXPECT_EQ(j.at("header_errors"),
-            json::parse(R"([{"file": 2, "check": 2, "name": "file_length", "text": " (file length): ", "value": "8061"}])"));
+  EXPECT_EQ(
+      j.at("header_errors"),
+      json::parse(
+          R"([{"file": 2, "check": 2, "name": "file_length", "text": " (file length): ", "value": "8061"}])"));
   EXPECT_EQ(j.at("comparable"), true);
   EXPECT_EQ(j.at("cancelled"), false);
   EXPECT_EQ(j.at("samples_compared"), 2 * 1999);
@@ -161,8 +163,8 @@ TEST(CliJson, HeaderErrorsCarryStableNames) {
   bad.WriteTo(dir.File("b.wav"));
   const CliRun run = RunCli({"--json", "--layout", "window", dir.File("a.wav"), dir.File("b.wav")});
   const json j = json::parse(run.out);
-  const std::vector<std::string> expected = {"riff_missing",   "file_length",    "wavefmt_missing",
-                                             "fmt_size",       "format_tag",     "channel_count",
+  const std::vector<std::string> expected = {"riff_missing",   "file_length",     "wavefmt_missing",
+                                             "fmt_size",       "format_tag",      "channel_count",
                                              "bit_resolution", "block_alignment", "data_missing"};
   std::vector<std::string> names;
   std::vector<int> checks;

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> WithChunkBeforeData(const WavBuilder& canonical, const
                                               std::vector<std::uint8_t> payload) {
   const Bytes bytes = canonical.Bytes();
   // The form's chunks after "WAVE": fmt (24 bytes), then the new chunk, then the data chunk.
-  return Riff(Bytes(bytes.begin() + 12, bytes.begin() + 36) + Chunk(tag, payload) + Bytes(bytes.begin() + 36, bytes.end()));
+  return Riff(Bytes(bytes.begin() + 12, bytes.begin() + 36) + Chunk(tag, payload) +
+              Bytes(bytes.begin() + 36, bytes.end()));
 }
 
 TEST(CliLayout, AListChunkBeforeTheDataIsSkippedAndTheSamplesCompare) {
@@ -145,8 +146,8 @@ TEST_P(SoxFiles, RoundTripThroughFlacIsIdenticalAndOneChangeIsFound) {
   const SoxCase& c = GetParam();
   TempDir dir;
   const std::string source = dir.File("source.wav");
-  ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "1", "sine", "300",
-                       "sine", "500"}));
+  ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "1", "sine",
+                       "300", "sine", "500"}));
   std::vector<std::string> convert = {"sox", "-D", source};
   convert.insert(convert.end(), c.format.begin(), c.format.end());
   convert.push_back(dir.File("m.wav"));
@@ -178,9 +179,10 @@ TEST_P(SoxFiles, RoundTripThroughFlacIsIdenticalAndOneChangeIsFound) {
 
   // One byte of the last channel of frame 1000 changed, where the walk says the data are.
   const std::size_t sampleBytes = static_cast<std::size_t>(c.bits / 8);
-  const std::size_t at = j.at("copy").at("data_offset").get<std::size_t>() +
-                         (1000 * static_cast<std::size_t>(c.channels) + static_cast<std::size_t>(c.channels - 1)) *
-                             sampleBytes + sampleBytes - 1;
+  const std::size_t at =
+      j.at("copy").at("data_offset").get<std::size_t>() +
+      (1000 * static_cast<std::size_t>(c.channels) + static_cast<std::size_t>(c.channels - 1)) * sampleBytes +
+      sampleBytes - 1;
   std::vector<std::uint8_t> bytes = ReadBytes(dir.File("c.wav"));
   bytes.at(at) ^= 0x01;
   WriteBytes(dir.File("c.wav"), bytes);

@@ -8,9 +8,9 @@
 namespace velmaris::testing {
 
 struct CliRun {
-  int status = -1;   // exit status, or -1 when the program did not exit normally
-  std::string out;   // standard output
-  std::string err;   // standard error (or the terminal's output where it was one)
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error (or the terminal's output where it was one)
 };
 
 struct CliEnvironment {

@@ -47,23 +47,57 @@ std::vector<ReportCase> ReportCases() {
   WavBuilder riffE4 = Noise(2000, 1);
   riffE4.EditHeader().RiffId = {'R', 'I', 'F', '\xE4'};
   return {
-      {"identical", Noise(2000, 1), Noise(2000, 1), {}, 0,
-       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n", ""},
-      {"different", Noise(2000, 1), WithChangedSamples(2000, 1, {0, 7, 3001}), {}, 1,
-       "3998 samples compared.\r\n3 of them are not identical (0.075%)!\r\n", ""},
-      {"copy_longer_by_silence", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10), {}, 0,
-       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n", kFrameCountLine},
-      {"strict_refuses_differing_frame_counts", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10), {"--strict"}, 2,
-       "", kFrameCountLine + "velmaris-cli: {M} and {C}: the frame counts differ (2000 / 2010), not compared\n"},
-      {"quiet_strict_keeps_only_the_failure", Noise(2000, 1), Noise(2000, 1).ZeroFrames(10),
-       {"--strict", "--quiet"}, 2, "",
+      {"identical",
+       Noise(2000, 1),
+       Noise(2000, 1),
+       {},
+       0,
+       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n",
+       ""},
+      {"different",
+       Noise(2000, 1),
+       WithChangedSamples(2000, 1, {0, 7, 3001}),
+       {},
+       1,
+       "3998 samples compared.\r\n3 of them are not identical (0.075%)!\r\n",
+       ""},
+      {"copy_longer_by_silence",
+       Noise(2000, 1),
+       Noise(2000, 1).ZeroFrames(10),
+       {},
+       0,
+       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n",
+       kFrameCountLine},
+      {"strict_refuses_differing_frame_counts",
+       Noise(2000, 1),
+       Noise(2000, 1).ZeroFrames(10),
+       {"--strict"},
+       2,
+       "",
+       kFrameCountLine + "velmaris-cli: {M} and {C}: the frame counts differ (2000 / 2010), not compared\n"},
+      {"quiet_strict_keeps_only_the_failure",
+       Noise(2000, 1),
+       Noise(2000, 1).ZeroFrames(10),
+       {"--strict", "--quiet"},
+       2,
+       "",
        "velmaris-cli: {M} and {C}: the frame counts differ (2000 / 2010), not compared\n"},
-      {"quiet_keeps_the_not_comparable_warning", mono, Noise(500, 1), {"-q", "--layout", "window"}, 2, "",
+      {"quiet_keeps_the_not_comparable_warning",
+       mono,
+       Noise(500, 1),
+       {"-q", "--layout", "window"},
+       2,
+       "",
        kNotComparableLine +
            "velmaris-cli: {M} and {C}: not comparable (1 / 2 channels, 16 / 16 bit, 44100 / 44100 Hz); "
            "only 16-bit stereo at one sample frequency is compared\n"},
-      {"header_byte_e4_under_c_locale", riffE4, Noise(2000, 1), {}, 0,
-       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n", ""},
+      {"header_byte_e4_under_c_locale",
+       riffE4,
+       Noise(2000, 1),
+       {},
+       0,
+       "3998 samples compared.\r\n0 of them are not identical (0.000%)!\r\n",
+       ""},
   };
 }
 
@@ -85,8 +119,8 @@ TEST_P(CliReport, StdoutHoldsTheWindowsReportWithLfEnds) {
   const CliRun run = RunCli(args);
 
   const bool strict = std::find(c.options.begin(), c.options.end(), "--strict") != c.options.end();
-  const FakeHost window =
-      WindowAnalysis(master, copy, ".", strict ? std::deque<MessageAnswer>{MessageAnswer::Cancel} : std::deque<MessageAnswer>{});
+  const FakeHost window = WindowAnalysis(
+      master, copy, ".", strict ? std::deque<MessageAnswer>{MessageAnswer::Cancel} : std::deque<MessageAnswer>{});
   ASSERT_EQ(window.report.rfind("Filename1: \t\t" + master + "\r\nFilename2: \t\t" + copy + "\r\n", 0), 0u)
       << window.report;
   if (c.resultLines.empty()) {

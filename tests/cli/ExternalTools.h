@@ -49,10 +49,10 @@ inline std::optional<std::string> ToolOutput(const std::vector<std::string>& arg
 }  // namespace velmaris::testing
 
 // The install script brings these tools; on CI a missing one is a failure, elsewhere a skip.
-#define VELMARIS_REQUIRE_TOOL(tool)                                                      \
-  do {                                                                                   \
-    if (!::velmaris::testing::HaveTool(tool)) {                                          \
+#define VELMARIS_REQUIRE_TOOL(tool)                                                                       \
+  do {                                                                                                    \
+    if (!::velmaris::testing::HaveTool(tool)) {                                                           \
       if (::velmaris::testing::OnCi()) FAIL() << tool << " is missing; scripts/install-deps installs it"; \
-      GTEST_SKIP() << tool << " is not installed";                                       \
-    }                                                                                    \
+      GTEST_SKIP() << tool << " is not installed";                                                        \
+    }                                                                                                     \
   } while (false)

@@ -198,7 +198,8 @@ std::string CheckDiagnosis(const AnalysisResult& result) {
 
 // A run that reads by chunks: any format, so the bounds come from the layouts.
 std::string CheckLayoutRun(const std::string& report, const AnalysisResult& result) {
-  if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0) return "report does not end with CR LF";
+  if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0)
+    return "report does not end with CR LF";
   if (!result.comparison) {
     if (result.verdict != Verdict::NotCompared) return "a verdict without a comparison";
     return {};
@@ -220,7 +221,8 @@ std::string CheckLayoutRun(const std::string& report, const AnalysisResult& resu
   // The chunk reading stops at the end of the data: never more frames than the data hold.
   for (const DataLayout* layout : {&a, &b}) {
     const std::uint64_t frames = layout->dataBytes / layout->format.FrameBytes();
-    if (layout->reading == LayoutReading::Chunks && static_cast<std::uint64_t>(c.samplesCompared / channels) > frames) {
+    if (layout->reading == LayoutReading::Chunks &&
+        static_cast<std::uint64_t>(c.samplesCompared / channels) > frames) {
       return "more frames compared than the data chunk holds";
     }
   }
@@ -246,7 +248,8 @@ std::string CheckLayoutRun(const std::string& report, const AnalysisResult& resu
 SplitInput Split(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return {};
   const std::size_t rest = size - 2;
-  const std::size_t split = (static_cast<std::size_t>(data[0]) | static_cast<std::size_t>(data[1]) << 8) % (rest + 1);
+  const std::size_t split =
+      (static_cast<std::size_t>(data[0]) | static_cast<std::size_t>(data[1]) << 8) % (rest + 1);
   return {{data + 2, data + 2 + split}, {data + 2 + split, data + size}};
 }
 
@@ -261,7 +264,8 @@ std::vector<std::uint8_t> Join(const std::vector<std::uint8_t>& master, const st
 
 std::string CheckRun(const std::string& report, const AppState& state, const AnalysisResult& result,
                      int messagesShown, std::int64_t shorterLength) {
-  if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0) return "report does not end with CR LF";
+  if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0)
+    return "report does not end with CR LF";
   const std::vector<std::string> lines = Lines(report);
   std::size_t joined = 0;
   for (const std::string& line : lines) joined += line.size() + 2;
@@ -371,7 +375,8 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     }
     const std::string fault =
         CheckRun(host.report, state, result, static_cast<int>(host.messages.size()), shorterLength);
-    if (!fault.empty()) return (answer == MessageAnswer::Ok ? "run answered OK: " : "run answered Cancel: ") + fault;
+    if (!fault.empty())
+      return (answer == MessageAnswer::Ok ? "run answered OK: " : "run answered Cancel: ") + fault;
     if (options.runs && result.comparison) {
       const std::string runsFault = CheckRuns(*result.comparison);
       if (!runsFault.empty()) return "runs: " + runsFault;

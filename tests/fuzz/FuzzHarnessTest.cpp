@@ -41,7 +41,8 @@ TEST(FuzzInvariants, CatchBrokenReports) {
   state.NewLine = "\r\n";
   state.FileNames(1) = "/a/one.wav";
   state.FileNames(2) = "/a/two.wav";
-  const std::string head = "Filename1: \t\t/a/one.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n";
+  const std::string head =
+      "Filename1: \t\t/a/one.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n";
   AnalysisResult none;
   EXPECT_EQ(CheckRun(head, state, none, 1, 0), "");
   EXPECT_EQ(CheckRun(head + "Error in File 1 (RIFF missing): nan \r\n", state, none, 1, 0), "");
@@ -76,8 +77,9 @@ TEST(FuzzInvariants, CatchImpossibleCounts) {
     state.Channels(n) = 2;
     state.BitsPerSample(n) = 16;
   }
-  const std::string report = "Filename1: \t\t/a/one.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n"
-                             "20 samples compared.\r\n";
+  const std::string report =
+      "Filename1: \t\t/a/one.wav\r\nFilename2: \t\t/a/two.wav\r\nFilelength: \t\t0 / 0 MB\r\n"
+      "20 samples compared.\r\n";
   AnalysisResult good;
   good.comparable = true;
   good.files(1).opened = good.files(2).opened = true;
@@ -131,6 +133,7 @@ TEST(FuzzInvariants, CatchImpossibleLayouts) {
     void (*spoil)(DataLayout&);
     std::string fault;
   };
+  // clang-format off
   const Case cases[] = {
       {[](DataLayout& l) { l.reading = LayoutReading::Window; }, "not read by chunks"},
       {[](DataLayout& l) { l.dataBytes = 57; }, "data run past the end of the file"},
@@ -159,6 +162,7 @@ TEST(FuzzInvariants, CatchImpossibleLayouts) {
        "a listed chunk tag that is not 4 printable characters"},
       {[](DataLayout& l) { l.chunksNotListed = 10; }, "more chunks than the file can hold"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     DataLayout spoilt = good;
     c.spoil(spoilt);

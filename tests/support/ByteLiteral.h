@@ -36,7 +36,8 @@ inline Bytes Cat(std::initializer_list<Bytes> pieces) {
 
 // A chunk: its tag, its size (the payload's unless given), the payload and the pad byte of an
 // odd payload.
-inline Bytes Chunk(const std::string& tag, const Bytes& payload, std::optional<std::uint32_t> size = std::nullopt) {
+inline Bytes Chunk(const std::string& tag, const Bytes& payload,
+                   std::optional<std::uint32_t> size = std::nullopt) {
   Bytes chunk = T(tag) + U32(size.value_or(static_cast<std::uint32_t>(payload.size()))) + payload;
   if (payload.size() % 2 == 1) chunk.push_back(0);
   return chunk;

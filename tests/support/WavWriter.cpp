@@ -166,7 +166,8 @@ std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vecto
   for (const double v : samples) {
     std::uint64_t bits = 0;
     if (format.type == SampleType::Float) {
-      bits = format.containerBits == 32 ? std::bit_cast<std::uint32_t>(static_cast<float>(v)) : std::bit_cast<std::uint64_t>(v);
+      bits = format.containerBits == 32 ? std::bit_cast<std::uint32_t>(static_cast<float>(v))
+                                        : std::bit_cast<std::uint64_t>(v);
     } else if (format.type == SampleType::UInt8) {
       bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + 0x80);
     } else {

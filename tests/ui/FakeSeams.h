@@ -25,7 +25,7 @@ struct FakeSeams {
   std::vector<Message> messages;
   std::deque<MessageAnswer> answers;  // next answers; OK when empty
   int quits = 0;
-  QStringList launched;     // help files the launcher was given
+  QStringList launched;  // help files the launcher was given
   bool launchSucceeds = true;
   QString helpFile;
   std::function<void()> whileShown;  // looks at the windows while a box is up

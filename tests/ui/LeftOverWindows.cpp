@@ -26,8 +26,8 @@ void LeftOverWindows::OnTestEnd(const ::testing::TestInfo& test) {
     if (widget->windowType() == Qt::Popup && widget->parentWidget()) continue;
     left << Describe(widget);
   }
-  EXPECT_TRUE(left.isEmpty()) << test.test_suite_name() << "." << test.name() << " left windows behind: "
-                              << left.join(QStringLiteral("; ")).toStdString();
+  EXPECT_TRUE(left.isEmpty()) << test.test_suite_name() << "." << test.name()
+                              << " left windows behind: " << left.join(QStringLiteral("; ")).toStdString();
   // The next test starts without them either way; deleting one may delete others with it.
   QList<QPointer<QWidget>> windows;
   for (QWidget* widget : QApplication::topLevelWidgets()) windows << widget;

@@ -199,6 +199,7 @@ TEST_F(MainWindowTest, ReportTextComesBackWithCrLfAndRawCharacters) {
 // The report is appended to instead of being read back and replaced; the box must end up
 // holding the same text either way.
 TEST_F(MainWindowTest, AppendingGivesWhatReadingAndReplacingGave) {
+  // clang-format off
   const std::string pieces[] = {
       "Filename1: \t\tm\xC2\xA0" "aster.wav",  // a no-break space
       "two\r\nlines",                         // a CR LF inside the piece
@@ -206,6 +207,7 @@ TEST_F(MainWindowTest, AppendingGivesWhatReadingAndReplacingGave) {
       "",
       "lone\rCR",
   };
+  // clang-format on
   constexpr int kRounds = 3;
   QPlainTextEdit replaced;
   for (int round = 0; round < kRounds; ++round) {
@@ -247,11 +249,13 @@ TEST_F(MainWindowTest, AppendingMovesNeitherTheCaretNorTheScrollBars) {
 }
 
 TEST_F(MainWindowTest, CtrlCInTheBoxCopiesTheWholeReportWithCrLf) {
+  // clang-format off
   const std::string cases[] = {
       "File 1:\tmaster.wav\r\nFile 2:\tcopy.wav\r\n",
       "x\xC2\xA0y\r\n",
       "",  // copy of an empty report still empties the clipboard
   };
+  // clang-format on
   showAndWait();
   activate(window.get());
   QPlainTextEdit* box = window->txtOut();

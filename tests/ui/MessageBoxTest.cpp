@@ -67,6 +67,7 @@ TEST(MessageBox, RealBoxMapsStylesToIconsAndButtonsAndAnswers) {
     QMessageBox::Icon icon;
     QList<QMessageBox::StandardButton> buttons;
   };
+  // clang-format off
   const Case cases[] = {
       {"1 OK", S::OkCancel, [](B* b) { Click(b, B::Ok); }, A::Ok, B::NoIcon, {B::Ok, B::Cancel}},
       {"1 Cancel", S::OkCancel, [](B* b) { Click(b, B::Cancel); }, A::Cancel, B::NoIcon, {B::Ok, B::Cancel}},
@@ -79,9 +80,11 @@ TEST(MessageBox, RealBoxMapsStylesToIconsAndButtonsAndAnswers) {
       {"64 Enter", S::Information, [](B* b) { QTest::keyClick(b, Qt::Key_Return); }, A::Ok, B::Information, {B::Ok}},
       {"64 close box", S::Information, [](B* b) { b->close(); }, A::Cancel, B::Information, {B::Ok}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     BoxAnswerer answerer(c.answer);
-    const MessageAnswer answer = ShowMessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Warning"), c.style);
+    const MessageAnswer answer =
+        ShowMessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Warning"), c.style);
     ASSERT_TRUE(answerer.seen.seen) << c.name;
     EXPECT_EQ(answer, c.expected) << c.name;
     EXPECT_EQ(answerer.seen.title, QStringLiteral("Warning")) << c.name;

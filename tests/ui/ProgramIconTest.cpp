@@ -28,8 +28,8 @@ TEST(ProgramIcon, IsA32By32PictureInTheSixteenStandardColours) {
   }
   for (const QRgb colour : used) EXPECT_TRUE(standard.count(colour)) << std::hex << colour;
   // Frame, bevel edge, shadow, screen, grid and wave.
-  for (const QRgb colour : {qRgb(192, 192, 192), qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(0, 0, 0),
-                            qRgb(0, 128, 0)}) {
+  for (const QRgb colour :
+       {qRgb(192, 192, 192), qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(0, 0, 0), qRgb(0, 128, 0)}) {
     EXPECT_TRUE(used.count(colour)) << std::hex << colour;
   }
   // The bevel: a lit top-left corner and a shadowed bottom-right one.

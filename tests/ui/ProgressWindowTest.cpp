@@ -103,8 +103,8 @@ TEST_F(ProgressWindowTest, OneWindowAcrossTwoComparisonsKeepsItsPlace) {
   EXPECT_EQ(w->lblStat()->text(), QStringLiteral("0 %"));
   const QSize outer = w->frameGeometry().size();
   EXPECT_GT(outer.height(), 22) << "the offscreen platform draws a frame";
-  WAIT_EXPECT_EQ(w->frameGeometry().topLeft(),
-                 QPoint((testing::kScreenWidth - outer.width()) / 2, (testing::kScreenHeight - outer.height()) / 2));
+  WAIT_EXPECT_EQ(w->frameGeometry().topLeft(), QPoint((testing::kScreenWidth - outer.width()) / 2,
+                                                      (testing::kScreenHeight - outer.height()) / 2));
   progress().Update("37 %");
   progress().Hide();
   EXPECT_FALSE(w->isVisible());

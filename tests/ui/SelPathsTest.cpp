@@ -30,8 +30,9 @@ TEST(SelPaths, JoinFolderFilePutsExactlyOneSeparator) {
       {"\\\\server\\share", "x.wav", '\\', "\\\\server\\share\\x.wav"},
   };
   for (const JoinCase& c : cases) {
-    EXPECT_EQ(JoinFolderFile(QString::fromUtf8(c.folder), QString::fromUtf8(c.name), QChar::fromLatin1(c.separator)),
-              QString::fromUtf8(c.expected))
+    EXPECT_EQ(
+        JoinFolderFile(QString::fromUtf8(c.folder), QString::fromUtf8(c.name), QChar::fromLatin1(c.separator)),
+        QString::fromUtf8(c.expected))
         << c.folder << " + " << c.name;
   }
 }
@@ -50,7 +51,8 @@ TEST(SelPaths, FolderChainRunsFromTheRootDown) {
       {"/a//b/../c", {"/", "/a", "/a/c"}},
       {"C:/Music/Takes", {"C:/", "C:/Music", "C:/Music/Takes"}},
   };
-  for (const auto& [folder, expected] : cases) EXPECT_EQ(FolderChain(QString::fromUtf8(folder)), expected) << folder;
+  for (const auto& [folder, expected] : cases)
+    EXPECT_EQ(FolderChain(QString::fromUtf8(folder)), expected) << folder;
 }
 
 void Touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }

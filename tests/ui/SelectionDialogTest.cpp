@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -27,11 +27,11 @@ namespace {
 using testing::ClickFile;
 using testing::DoubleClickFile;
 using testing::DoubleClickFolder;
+using testing::FakeSeams;
 using testing::FileList;
 using testing::FileNamesShown;
 using testing::FolderList;
 using testing::NavigateTo;
-using testing::FakeSeams;
 using testing::TempDir;
 using testing::Trigger;
 using testing::WavBuilder;
@@ -415,7 +415,8 @@ TEST_F(SelectionDialogTest, AVolumeThatIsNotReadyLeavesTheListsWhereTheyWere) {
   drives->addItem("/velmaris-volume-not-mounted");
   drives->setCurrentIndex(drives->count() - 1);
 
-  EXPECT_EQ(messageTexts(), QStringList{"Drive not ready: /velmaris-volume-not-mounted\nNo such file or directory"});
+  EXPECT_EQ(messageTexts(),
+            QStringList{"Drive not ready: /velmaris-volume-not-mounted\nNo such file or directory"});
   EXPECT_EQ(drives->currentText(), before);
   EXPECT_EQ(dialog->folderPath(), folder);
   EXPECT_EQ(QDir::currentPath(), folder);
@@ -478,7 +479,8 @@ TEST_F(SelectionDialogTest, HourglassForTheWholeAnalysisQuestionIncluded) {
 
   ASSERT_EQ(recorded.messages.size(), 1u);
   EXPECT_EQ(recorded.messages[0].title, QStringLiteral("Warning"));
-  EXPECT_EQ(pointers, (std::vector<std::pair<Qt::CursorShape, Qt::CursorShape>>{{Qt::WaitCursor, Qt::WaitCursor}}));
+  EXPECT_EQ(pointers,
+            (std::vector<std::pair<Qt::CursorShape, Qt::CursorShape>>{{Qt::WaitCursor, Qt::WaitCursor}}));
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
   EXPECT_NE(window->txtOut()->viewport()->cursor().shape(), Qt::WaitCursor);
   EXPECT_TRUE(report().startsWith(QStringLiteral("Filename1: \t\t") + master + "\n"));
@@ -505,6 +507,7 @@ TEST_F(SelectionDialogTest, DialogLayoutFontAndFrame) {
     QRect pixels;
     const char* text;
   };
+  // clang-format off
   const Place places[] = {
       {"Dir1", "QTreeWidget", {8, 8, 225, 231}, ""},
       {"Drive1", "QComboBox", {8, 256, 225, 21}, ""},
@@ -512,6 +515,7 @@ TEST_F(SelectionDialogTest, DialogLayoutFontAndFrame) {
       {"cmdDisp", "QPushButton", {8, 288, 97, 33}, "OK"},
       {"cmdEsc", "QPushButton", {144, 288, 89, 33}, "Cancel"},
   };
+  // clang-format on
   for (const Place& p : places) {
     QWidget* control = testing::Child<QWidget>(dialog, p.name);
     ASSERT_NE(control, nullptr) << p.name;

@@ -6,10 +6,12 @@ namespace velmaris::twips {
 namespace {
 
 TEST(Twips, ToPixelsRoundsToTheNearestPixel) {
+  // clang-format off
   const std::pair<double, int> cases[] = {
       {0, 0},     {15, 1},    {9600, 640}, {7200, 480}, {6000, 400}, {120, 8},    {240, 16},
       {7.4, 0},   {7.5, 1},   {22.5, 2},   {-7.5, -1},  {-15, -1},   {-4807.5, -321},
   };
+  // clang-format on
   for (const auto& [twips, pixels] : cases) EXPECT_EQ(ToPixels(twips), pixels) << twips;
   EXPECT_EQ(FromPixels(640), 9600);
   EXPECT_EQ(FromPixels(-3), -45);
@@ -35,6 +37,7 @@ TEST(Twips, AtLeastRaisesOnlyTheDimensionsBelow) {
     Size outer;
     Size expected;
   };
+  // clang-format off
   const Case cases[] = {
       {{4500, 9000}, {6000, 9000}},
       {{9000, 3000}, {9000, 4500}},
@@ -42,6 +45,7 @@ TEST(Twips, AtLeastRaisesOnlyTheDimensionsBelow) {
       {{6000, 4500}, {6000, 4500}},
       {{6015, 4515}, {6015, 4515}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(AtLeast(c.outer, kMainSmallest), c.expected) << c.outer.width;
 }
 

@@ -22,8 +22,8 @@ TEST(Volumes, MountTableGivesTheVolumesAPersonPicksFrom) {
       "user@host:/home /mnt/ssh fuse.sshfs rw 0 0\n"
       "/dev/sdb1 /media/user/My\\040Disk vfat rw 0 0\n"
       "broken line\n";
-  EXPECT_EQ(VolumeRootsFromMounts(mounts), (QStringList{"/", "/media/user/My Disk", "/mnt/nfs", "/mnt/smb",
-                                                         "/mnt/ssh", "/srv/data"}));
+  EXPECT_EQ(VolumeRootsFromMounts(mounts),
+            (QStringList{"/", "/media/user/My Disk", "/mnt/nfs", "/mnt/smb", "/mnt/ssh", "/srv/data"}));
 }
 
 TEST(Volumes, RootIsListedEvenWhenItIsNoBlockDevice) {
@@ -41,10 +41,12 @@ TEST(Volumes, MachineListStartsAtTheRoot) {
 
 TEST(Volumes, VolumeOfPicksTheLongestRootByWholeFolderNames) {
   const QStringList roots{"/", "/home", "/media/usb"};
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"/home/user/takes", "/home"}, {"/home", "/home"},  {"/homework", "/"},
       {"/media/usb", "/media/usb"},  {"/media/usb2", "/"}, {"/", "/"},
   };
+  // clang-format on
   for (const auto& [folder, expected] : cases) {
     EXPECT_EQ(VolumeOf(roots, QString::fromUtf8(folder)), QString::fromUtf8(expected)) << folder;
   }
