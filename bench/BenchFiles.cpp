@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "CompareKernel.h"
+#include "compare/CompareKernel.h"
 
 namespace velmaris::bench {
 

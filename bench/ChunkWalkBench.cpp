@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "BenchFiles.h"
-#include "ChunkLayout.h"
-#include "FileLayer.h"
+#include "wav/ChunkLayout.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris::bench {
 namespace {

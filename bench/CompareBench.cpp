@@ -26,8 +26,8 @@
 #include <unistd.h>
 
 #include "BenchFiles.h"
-#include "CompareKernel.h"
-#include "modAnalysis.h"
+#include "compare/CompareKernel.h"
+#include "report/modAnalysis.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 namespace velmaris::cli {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisResult.h"
+#include "report/AnalysisResult.h"
 
 namespace velmaris::cli {
 

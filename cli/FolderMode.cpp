@@ -16,9 +16,9 @@
 #include "NameText.h"
 #include "OpenedFileCheck.h"
 #include "OrderedPrinter.h"
-#include "ReportText.h"
 #include "StatusLine.h"
 #include "WorkerPool.h"
+#include "report/ReportText.h"
 
 namespace velmaris::cli {
 
@@ -103,7 +103,7 @@ class FolderRun {
       outcome.problems = EntryProblems(list_, entry);
       return outcome;
     }
-    RunSettings settings = pairSettings_;
+    PairSettings settings = pairSettings_;
     const OpenedFileCheck check(entry.masterIdentity, entry.copyIdentity);
     if (list_.identitiesKnown) settings.read = check.Read();
     const std::string master = MasterPath(list_, entry);
@@ -146,7 +146,7 @@ class FolderRun {
 
   const PairList list_;
   const FolderSettings& settings_;
-  RunSettings pairSettings_;
+  PairSettings pairSettings_;
   std::uint64_t totalBytes_ = 0;
   std::chrono::steady_clock::time_point start_;
   // Below here, only under the printer's lock.

@@ -9,7 +9,7 @@
 namespace velmaris::cli {
 
 struct FolderSettings {
-  RunSettings run;
+  PairSettings run;
   bool json = false;       // one JSON array, in name order
   bool jsonLines = false;  // one JSON object per line, as the pairs finish
   bool recursive = false;  // walk the whole trees, not only the two folders

@@ -17,7 +17,7 @@
 #endif
 
 #include "NameText.h"
-#include "WavFolder.h"
+#include "wav/WavFolder.h"
 
 namespace velmaris::cli {
 

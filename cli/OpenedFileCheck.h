@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "FileLayer.h"
 #include "FolderWalk.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris::cli {
 

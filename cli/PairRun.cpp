@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "AppState.h"
-#include "FormatLines.h"
 #include "NameText.h"
-#include "ReportText.h"
 #include "SampleDataHasher.h"
 #include "TerminalHost.h"
-#include "modAnalysis.h"
+#include "core/AppState.h"
+#include "report/FormatLines.h"
+#include "report/ReportText.h"
+#include "report/modAnalysis.h"
 
 namespace velmaris::cli {
 
@@ -27,7 +27,7 @@ bool ChunksRead(const AnalysisResult& r) {
 std::string UnreadText(const AnalysisResult& r, int n) {
   const FileFacts& f = r.files(n);
   const std::string count = IntToText(static_cast<std::int64_t>(r.comparison->unreadBytes(n)));
-  if (f.layout.reading == LayoutReading::Window) {
+  if (f.layout.reading == LayoutReading::Canonical) {
     const auto declared = static_cast<std::uint32_t>(f.header.DataSize);
     return count + " bytes of sample data not compared (the header's data size declares " + IntToText(declared) +
            " bytes)";
@@ -83,7 +83,7 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   return problems;
 }
 
-std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const RunOptions& options) {
+std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const AnalysisOptions& options) {
   std::vector<std::string> notes;
   if (!r.comparison) return notes;
   const ComparisonResult& c = *r.comparison;
@@ -113,8 +113,8 @@ std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5D
 }
 
 // Runs the analysis with the hasher as the observer where the MD5 is asked for.
-void AnalyseWithMd5(AppState& state, TerminalHost& host, const RunSettings& settings, PairOutcome& outcome) {
-  RunOptions options = settings.options;
+void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
+  AnalysisOptions options = settings.options;
   std::unique_ptr<SampleDataHasher> hasher;
   if (settings.md5) {
     hasher = SampleDataHasher::Create(settings.md5OnThreads);
@@ -173,7 +173,7 @@ int ExitStatus(Verdict verdict) {
   return 2;
 }
 
-PairOutcome RunPair(const std::string& master, const std::string& copy, const RunSettings& settings,
+PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix) {
   AppState state;
   state.NewLine = "\r\n";  // as the window program sets it, so that both build the same lines

@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisResult.h"
-#include "FileLayer.h"
 #include "Md5.h"
-#include "RunOptions.h"
+#include "core/AnalysisOptions.h"
+#include "report/AnalysisResult.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris::cli {
 
-struct RunSettings {
+struct PairSettings {
   std::string decimalSeparator = ".";
   bool strict = false;
   bool quiet = false;
   bool progress = false;
   std::optional<float> fixedClock;
-  RunOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
+  AnalysisOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
   ReadFunction read;         // the file layer's system read, where folder mode checks what it opened
   bool md5 = false;          // hash each file's sample data
   bool md5OnThreads = true;  // one thread per file for it
@@ -43,7 +43,7 @@ struct PairOutcome {
 
 // Analyses the pair with the window program's own code. Where `reportOut` / `messageOut` are
 // given, the report and the message lines go there as they arise.
-PairOutcome RunPair(const std::string& master, const std::string& copy, const RunSettings& settings,
+PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix = "");
 
 // The lines that --md5 adds after the report: one per file whose digest is known.

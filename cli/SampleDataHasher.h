@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "AppState.h"
 #include "Md5.h"
-#include "RunOptions.h"
+#include "core/AnalysisOptions.h"
+#include "core/AppState.h"
 
 namespace velmaris::cli {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "DayClock.h"
-#include "Host.h"
 #include "StatusLine.h"
+#include "core/Host.h"
+#include "report/DayClock.h"
 
 namespace velmaris::cli {
 

@@ -21,13 +21,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "DayClock.h"
 #include "Explain.h"
 #include "FolderMode.h"
 #include "JsonReport.h"
 #include "PairRun.h"
-#include "RunText.h"
 #include "UserLocale.h"
+#include "report/DayClock.h"
+#include "report/RunText.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1u, 1024u));
   velmaris::LayoutMode layout = velmaris::LayoutMode::Auto;
   const std::map<std::string, velmaris::LayoutMode> layouts = {{"auto", velmaris::LayoutMode::Auto},
-                                                               {"window", velmaris::LayoutMode::Window},
+                                                               {"window", velmaris::LayoutMode::Canonical},
                                                                {"chunks", velmaris::LayoutMode::Chunks}};
   app.add_option("--layout", layout,
                  "How a file is read: window (the 44-byte header, as the window program), chunks (the RIFF "
@@ -161,7 +161,7 @@ int Run(int argc, char** argv) {
   if (manifest.empty() && master.empty()) return UsageError("MASTER is required");
   if (manifest.empty() && copy.empty()) return UsageError("COPY is required");
 
-  RunSettings settings;
+  PairSettings settings;
   settings.decimalSeparator = UserDecimalSeparator();
   settings.strict = strict;
   settings.quiet = quiet;

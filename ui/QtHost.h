@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "DayClock.h"
-#include "Host.h"
+#include "core/Host.h"
+#include "report/DayClock.h"
 
 class QPlainTextEdit;
 

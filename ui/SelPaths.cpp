@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "WavFolder.h"
+#include "wav/WavFolder.h"
 
 namespace velmaris {
 

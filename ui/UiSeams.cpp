@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "HelpLauncher.h"
-#include "Host.h"
+#include "core/Host.h"
 
 namespace velmaris {
 

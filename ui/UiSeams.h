@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "Host.h"
+#include "core/Host.h"
 
 class QWidget;
 

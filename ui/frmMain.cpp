@@ -14,12 +14,12 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "Host.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "Twips.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
+#include "core/Host.h"
 #include "frmAbout.h"
 #include "frmSel.h"
 

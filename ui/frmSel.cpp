@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include "Host.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "SelPaths.h"
@@ -21,8 +20,9 @@
 #include "Volumes.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
+#include "core/Host.h"
 #include "frmMain.h"
-#include "modAnalysis.h"
+#include "report/modAnalysis.h"
 
 namespace velmaris {
 namespace {

@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "AppState.h"
 #include "ProgramIcon.h"
 #include "UiSeams.h"
+#include "core/AppState.h"
 #include "frmMain.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "CompareData.h"
+#include "compare/CompareData.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "CompareKernel.h"
-#include "DayClock.h"
-#include "ReportText.h"
-#include "RunTracker.h"
-#include "SampleCodec.h"
+#include "compare/CompareKernel.h"
+#include "compare/RunTracker.h"
+#include "core/SampleCodec.h"
+#include "report/DayClock.h"
+#include "report/ReportText.h"
 
 namespace velmaris {
 
@@ -120,7 +120,7 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
 class Comparison {
  public:
   Comparison(Host& host, const std::string& newLine, const SampleFormat& format,
-             const PerFile<CompareInput>& input, const RunOptions& options, const CompareStart& start,
+             const PerFile<CompareInput>& input, const AnalysisOptions& options, const CompareStart& start,
              DifferenceObserver* observer)
       : host_(host),
         newLine_(newLine),
@@ -351,7 +351,7 @@ class Comparison {
 std::string FrameWord(const SampleFormat& format) { return format.channels == 2 ? "pairs" : "frames"; }
 
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
-                             const PerFile<CompareInput>& input, const RunOptions& options,
+                             const PerFile<CompareInput>& input, const AnalysisOptions& options,
                              const CompareStart& start, DifferenceObserver* observer) {
   return Comparison(host, newLine, format, input, options, start, observer).Run();
 }

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "AnalysisResult.h"
-#include "AppState.h"
-#include "DataLayout.h"
-#include "DifferenceObserver.h"
-#include "FileLayer.h"
-#include "Host.h"
-#include "RunOptions.h"
+#include "compare/DifferenceObserver.h"
+#include "core/AnalysisOptions.h"
+#include "core/AppState.h"
+#include "core/Host.h"
+#include "report/AnalysisResult.h"
+#include "wav/DataLayout.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris {
 
@@ -36,7 +36,7 @@ struct CompareStart {
 // Both files hold samples of `format`. Appends the skip lines and the result lines through `host`.
 // An `observer` is shown every piece that makes the pair different.
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
-                             const PerFile<CompareInput>& input, const RunOptions& options,
+                             const PerFile<CompareInput>& input, const AnalysisOptions& options,
                              const CompareStart& start = {}, DifferenceObserver* observer = nullptr);
 
 // The report's words for a frame of this format: "pairs" for stereo, "frames" otherwise.

@@ -1,10 +1,10 @@
-#include "CompareKernel.h"
+#include "compare/CompareKernel.h"
 
 #include <bit>
 #include <cstring>
 
-#include "KernelTarget.h"
-#include "LittleEndian.h"
+#include "compare/KernelTarget.h"
+#include "core/LittleEndian.h"
 
 namespace velmaris {
 

@@ -1,11 +1,11 @@
-#include "OffsetSearch.h"
+#include "compare/OffsetSearch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "CompareKernel.h"
-#include "SampleCodec.h"
+#include "compare/CompareKernel.h"
+#include "core/SampleCodec.h"
 
 namespace velmaris {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "AppState.h"
-#include "DataLayout.h"
-#include "FileLayer.h"
+#include "core/AppState.h"
+#include "wav/DataLayout.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris {
 

@@ -1,11 +1,11 @@
-#include "RunTracker.h"
+#include "compare/RunTracker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "CompareKernel.h"
-#include "SampleCodec.h"
+#include "compare/CompareKernel.h"
+#include "core/SampleCodec.h"
 
 namespace velmaris {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "DataLayout.h"
-#include "SampleRun.h"
+#include "compare/SampleRun.h"
+#include "wav/DataLayout.h"
 
 namespace velmaris {
 

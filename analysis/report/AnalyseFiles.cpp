@@ -2,15 +2,15 @@
 #include <cmath>
 #include <optional>
 
-#include "ChunkLayout.h"
-#include "CompareData.h"
-#include "CompareKernel.h"
-#include "Diagnosis.h"
-#include "FormatLines.h"
-#include "HeaderChecks.h"
-#include "OffsetSearch.h"
-#include "WindowLayout.h"
-#include "modAnalysis.h"
+#include "compare/CompareData.h"
+#include "compare/CompareKernel.h"
+#include "compare/OffsetSearch.h"
+#include "diagnosis/Diagnosis.h"
+#include "report/FormatLines.h"
+#include "report/modAnalysis.h"
+#include "wav/CanonicalLayout.h"
+#include "wav/ChunkLayout.h"
+#include "wav/HeaderChecks.h"
 
 namespace velmaris {
 
@@ -36,9 +36,9 @@ std::string FrameCountQuestion(const std::string& newLine) {
 }
 
 // One analysis run; the files close when it goes out of scope, whichever way the run ends.
-class Run {
+class AnalysisRun {
  public:
-  Run(AppState& state, Host& host, const RunOptions& options, const FileAccess& access)
+  AnalysisRun(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access)
       : state_(state),
         host_(host),
         options_(options),
@@ -135,7 +135,7 @@ class Run {
   bool WindowChecks(int n, HeaderStep& step) {
     FileFacts& facts = result_.files(n);
     CheckWaveHeader(n, facts.header, checkedLength_(n), state_, host_, step);
-    facts.layout = WindowLayout(facts.header, static_cast<std::uint64_t>(checkedLength_(n)));
+    facts.layout = CanonicalLayout(facts.header, static_cast<std::uint64_t>(checkedLength_(n)));
     facts.channels = state_.Channels(n);
     facts.bitsPerSample = state_.BitsPerSample(n);
     facts.sampleRate = state_.SampleRate(n);
@@ -230,7 +230,7 @@ class Run {
   // Whether file n is read by its chunks: always, never, or where it is not canonical.
   bool ReadsChunks(int n) const {
     switch (options_.layout) {
-      case LayoutMode::Window: return false;
+      case LayoutMode::Canonical: return false;
       case LayoutMode::Chunks: return true;
       case LayoutMode::Auto: break;
     }
@@ -427,7 +427,7 @@ class Run {
 
   AppState& state_;
   Host& host_;
-  const RunOptions options_;
+  const AnalysisOptions options_;
   const std::string separator_;
   const std::function<void(int)> beforeOpen_;
   const ReadFunction read_;
@@ -453,11 +453,12 @@ Verdict VerdictOf(const ComparisonResult& comparison) {
 }
 
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access) {
-  return Run(state, host, RunOptions{}, access).Go();
+  return AnalysisRun(state, host, AnalysisOptions{}, access).Go();
 }
 
-AnalysisResult AnalyseFiles(AppState& state, Host& host, const RunOptions& options, const FileAccess& access) {
-  return Run(state, host, options, access).Go();
+AnalysisResult AnalyseFiles(AppState& state, Host& host, const AnalysisOptions& options,
+                            const FileAccess& access) {
+  return AnalysisRun(state, host, options, access).Go();
 }
 
 }  // namespace velmaris

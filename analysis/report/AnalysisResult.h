@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "AppState.h"
-#include "DataLayout.h"
-#include "Finding.h"
-#include "RunOptions.h"
-#include "SampleRun.h"
-#include "WaveHeader.h"
+#include "compare/SampleRun.h"
+#include "core/AnalysisOptions.h"
+#include "core/AppState.h"
+#include "diagnosis/Finding.h"
+#include "wav/DataLayout.h"
+#include "wav/WaveHeader.h"
 
 namespace velmaris {
 

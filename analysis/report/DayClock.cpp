@@ -1,4 +1,4 @@
-#include "DayClock.h"
+#include "report/DayClock.h"
 
 #include <cmath>
 #include <ctime>

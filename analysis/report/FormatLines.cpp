@@ -1,8 +1,8 @@
-#include "FormatLines.h"
+#include "report/FormatLines.h"
 
 #include <cmath>
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 namespace velmaris {
 

@@ -1,10 +1,10 @@
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "AppState.h"
-#include "Host.h"
+#include "core/AppState.h"
+#include "core/Host.h"
 
 namespace velmaris {
 

@@ -1,9 +1,9 @@
-#include "RunText.h"
+#include "report/RunText.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "ReportText.h"
+#include "report/ReportText.h"
 
 namespace velmaris {
 

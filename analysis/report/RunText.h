@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisResult.h"
+#include "report/AnalysisResult.h"
 
 namespace velmaris {
 

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "HeaderChecks.h"
-#include "ReportText.h"
+#include "report/ReportText.h"
+#include "wav/HeaderChecks.h"
 
 namespace velmaris {
 

@@ -1,4 +1,4 @@
-#include "ChunkLayout.h"
+#include "wav/ChunkLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "FileLayer.h"
-#include "HeaderChecks.h"
-#include "LittleEndian.h"
+#include "core/LittleEndian.h"
+#include "wav/FileLayer.h"
+#include "wav/HeaderChecks.h"
 
 namespace velmaris {
 

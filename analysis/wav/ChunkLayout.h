@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "DataLayout.h"
+#include "wav/DataLayout.h"
 
 namespace velmaris {
 

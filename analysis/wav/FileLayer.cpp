@@ -1,4 +1,4 @@
-#include "FileLayer.h"
+#include "wav/FileLayer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisResult.h"
-#include "AppState.h"
-#include "WaveHeader.h"
+#include "core/AppState.h"
+#include "report/AnalysisResult.h"
+#include "wav/WaveHeader.h"
 
 namespace velmaris {
 

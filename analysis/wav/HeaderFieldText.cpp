@@ -1,6 +1,6 @@
 #include <array>
 
-#include "HeaderChecks.h"
+#include "wav/HeaderChecks.h"
 
 namespace velmaris {
 

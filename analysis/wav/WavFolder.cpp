@@ -1,4 +1,4 @@
-#include "WavFolder.h"
+#include "wav/WavFolder.h"
 
 namespace velmaris {
 

@@ -1,7 +1,7 @@
-#include "WaveHeader.h"
+#include "wav/WaveHeader.h"
 
-#include "FileLayer.h"
-#include "LittleEndian.h"
+#include "core/LittleEndian.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CliProcess.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::testing {
 namespace {

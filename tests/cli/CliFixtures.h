@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AppState.h"
-#include "FakeHost.h"
-#include "WavWriter.h"
-#include "modAnalysis.h"
+#include "core/AppState.h"
+#include "report/modAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::testing {
 

@@ -7,7 +7,7 @@
 
 #include "CliFixtures.h"
 #include "CliProcess.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::testing {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ByteLiteral.h"
 #include "CliFixtures.h"
 #include "CliProcess.h"
 #include "ExternalTools.h"
-#include "WavWriter.h"
+#include "support/ByteLiteral.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::testing {
 namespace {

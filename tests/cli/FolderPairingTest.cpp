@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "FolderPairing.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::cli {
 namespace {

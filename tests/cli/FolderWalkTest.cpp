@@ -14,7 +14,7 @@
 
 #include "FolderWalk.h"
 #include "OpenedFileCheck.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::cli {
 namespace {

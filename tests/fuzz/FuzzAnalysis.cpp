@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "FuzzHarness.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const velmaris::testing::TempDir folder;  // one per process, removed at exit

@@ -8,10 +8,10 @@
 #include <optional>
 #include <sstream>
 
-#include "ChunkLayout.h"
-#include "FakeHost.h"
-#include "FileLayer.h"
-#include "WavWriter.h"
+#include "support/FakeHost.h"
+#include "support/WavWriter.h"
+#include "wav/ChunkLayout.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris::fuzz {
 
@@ -322,11 +322,11 @@ std::string CheckObserved(const AnalysisResult& result, const Observed& observed
   for (int n : {1, 2}) {
     const std::vector<std::uint8_t>& bytes = files(n);
     const DataLayout& layout = result.files(n).layout;
-    const bool located = formatsRead && (layout.reading == LayoutReading::Window || !DataMissing(layout));
+    const bool located = formatsRead && (layout.reading == LayoutReading::Canonical || !DataMissing(layout));
     std::vector<std::uint8_t> want;
     if (located) {
       const std::uint64_t from = std::min<std::uint64_t>(layout.dataOffset, bytes.size());
-      const std::uint64_t end = layout.reading == LayoutReading::Window
+      const std::uint64_t end = layout.reading == LayoutReading::Canonical
                                     ? bytes.size()
                                     : std::min<std::uint64_t>(from + layout.dataBytes, bytes.size());
       want.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from),
@@ -366,7 +366,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     host.answers = {answer};
     AnalysisResult result;
     // The second run also keeps the runs: its report must not change for them.
-    RunOptions options;
+    AnalysisOptions options;
     options.runs = answer == MessageAnswer::Ok;
     try {
       result = AnalyseFiles(state, host, options);
@@ -398,7 +398,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
   for (const LayoutMode mode : {LayoutMode::Auto, LayoutMode::Chunks}) {
     testing::FakeHost host;
     Recorder recorder;
-    RunOptions options;
+    AnalysisOptions options;
     options.layout = mode;
     options.observer = &recorder;
     options.suggestOffset = true;

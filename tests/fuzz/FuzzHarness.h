@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DataLayout.h"
-#include "modAnalysis.h"
+#include "report/modAnalysis.h"
+#include "wav/DataLayout.h"
 
 namespace velmaris::fuzz {
 

@@ -2,7 +2,7 @@
 
 #include "FuzzHarness.h"
 #include "Seeds.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::fuzz {
 namespace {
@@ -135,7 +135,7 @@ TEST(FuzzInvariants, CatchImpossibleLayouts) {
   };
   // clang-format off
   const Case cases[] = {
-      {[](DataLayout& l) { l.reading = LayoutReading::Window; }, "not read by chunks"},
+      {[](DataLayout& l) { l.reading = LayoutReading::Canonical; }, "not read by chunks"},
       {[](DataLayout& l) { l.dataBytes = 57; }, "data run past the end of the file"},
       {[](DataLayout& l) { l.dataOffset = UINT64_MAX - 10; }, "data run past the end of the file"},
       {[](DataLayout& l) { l.unparsedTailBytes = 3; }, "unparsed tail not behind the data and up to the end"},
@@ -177,7 +177,7 @@ TEST(FuzzInvariants, CatchAnObserverThatSawTheWrongBytes) {
   files(2) = Bytes(60, 3);
   AnalysisResult result;
   result.files(1).opened = result.files(2).opened = true;
-  result.files(1).layout.reading = LayoutReading::Window;  // bytes 44 to 50
+  result.files(1).layout.reading = LayoutReading::Canonical;  // bytes 44 to 50
   result.files(2).layout.reading = LayoutReading::Chunks;
   result.files(2).layout.dataOffset = 20;
   result.files(2).layout.dataBytes = 30;

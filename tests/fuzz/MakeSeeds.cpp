@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "Seeds.h"
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

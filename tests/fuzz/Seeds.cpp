@@ -1,8 +1,8 @@
 #include "Seeds.h"
 
-#include "ByteLiteral.h"
 #include "FuzzHarness.h"
-#include "WavWriter.h"
+#include "support/ByteLiteral.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::fuzz {
 

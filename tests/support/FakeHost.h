@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Host.h"
 #include "HostPrint.h"
+#include "core/Host.h"
 
 namespace velmaris::testing {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "Host.h"
+#include "core/Host.h"
 
 namespace velmaris {
 

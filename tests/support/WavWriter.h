@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DataLayout.h"
-#include "WaveHeader.h"
+#include "wav/DataLayout.h"
+#include "wav/WaveHeader.h"
 
 namespace velmaris::testing {
 

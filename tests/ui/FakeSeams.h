@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "Host.h"
-#include "HostPrint.h"
 #include "UiSeams.h"
+#include "core/Host.h"
+#include "support/HostPrint.h"
 
 namespace velmaris::testing {
 

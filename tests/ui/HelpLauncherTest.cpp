@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QtTest/QTest>
 
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {

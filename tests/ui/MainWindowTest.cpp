@@ -18,11 +18,11 @@
 #include "FakeSeams.h"
 #include "GtestQt.h"
 #include "QtHost.h"
-#include "ReportText.h"
 #include "UiTestScreen.h"
-#include "WavWriter.h"
 #include "frmMain.h"
 #include "frmSel.h"
+#include "report/ReportText.h"
+#include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "WavWriter.h"
+#include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {

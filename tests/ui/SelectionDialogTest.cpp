@@ -16,10 +16,10 @@
 #include <QtTest/QTest>
 
 #include "QtHost.h"
-#include "WavWriter.h"
 #include "WindowDriver.h"
 #include "frmMain.h"
 #include "frmSel.h"
+#include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {

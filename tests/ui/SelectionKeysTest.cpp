@@ -17,10 +17,10 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
-#include "WavWriter.h"
 #include "WindowDriver.h"
 #include "frmMain.h"
 #include "frmSel.h"
+#include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {

@@ -1,0 +1,44 @@
+#pragma once
+
+// What a run is asked to do, apart from the hooks that tests use. The window program always runs
+// with the defaults; velmaris-cli sets them from its options.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmaris {
+
+enum class LayoutMode {
+  Canonical,  // every file read as the window reads it: the 44-byte header, samples from byte 44
+  Chunks,     // every file read by walking its RIFF chunks
+  Auto,       // the window's reading for a canonical file, the chunks otherwise
+};
+
+enum class AlignMode {
+  FirstNonZero,  // both streams start at their first frame that holds sound
+  None,          // both start at frame 0
+  Search,        // the copy starts where its samples equal the master's
+};
+
+// Sees every byte of sample data of a file once, in file order; the command line hashes it.
+class SampleDataObserver {
+ public:
+  virtual ~SampleDataObserver() = default;
+  virtual void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) = 0;
+  // All sample data of the file has been seen.
+  virtual void End(int fileNumber) = 0;
+};
+
+struct AnalysisOptions {
+  LayoutMode layout = LayoutMode::Canonical;
+  AlignMode align = AlignMode::FirstNonZero;
+  double searchSeconds = 10;  // how far the offset search looks, either way
+  bool runs = false;          // keep the runs of differing frames
+  bool diagnosis = false;     // look for a systematic change where the pair differs
+  SampleDataObserver* observer = nullptr;
+  // In the first-nonzero alignment, where more than half of the compared samples differ: look
+  // for an offset at which the copy's overlap equals the master. The verdict stays the same.
+  bool suggestOffset = false;
+};
+
+}  // namespace velmaris

@@ -1,0 +1,79 @@
+#pragma once
+
+// One sample of any supported format, read from its little-endian bytes: whether it is silent,
+// and how far two samples lie apart.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/LittleEndian.h"
+#include "core/SampleFormat.h"
+
+namespace velmaris {
+
+// The byte that fills a silent frame: 0x80 for 8-bit unsigned, 0 for the rest. +0.0 is the only
+// silent float: -0.0 and every NaN count as sound.
+inline std::uint8_t SilenceByte(const SampleFormat& format) {
+  return format.type == SampleType::UInt8 ? std::uint8_t{0x80} : std::uint8_t{0};
+}
+
+// The format of the kernels' fast path.
+inline bool IsStereo16(const SampleFormat& format) {
+  return format.channels == 2 && format.containerBits == 16 && format.type == SampleType::Int;
+}
+
+inline bool IsSilent(const std::uint8_t* sample, std::size_t width, std::uint8_t silence) {
+  for (std::size_t i = 0; i < width; ++i) {
+    if (sample[i] != silence) return false;
+  }
+  return true;
+}
+
+// Samples among `samples` of `width` bytes each that hold sound.
+inline std::int64_t SoundSamples(const std::uint8_t* bytes, std::size_t samples, std::size_t width,
+                                 std::uint8_t silence) {
+  std::int64_t sound = 0;
+  for (std::size_t i = 0; i < samples; ++i) sound += !IsSilent(bytes + i * width, width, silence);
+  return sound;
+}
+
+// Samples among `samples` of `width` bytes each whose bytes differ between the two.
+inline std::int64_t DifferingSamples(const std::uint8_t* a, const std::uint8_t* b, std::size_t samples,
+                                     std::size_t width) {
+  std::int64_t differing = 0;
+  for (std::size_t i = 0; i < samples; ++i) differing += std::memcmp(a + i * width, b + i * width, width) != 0;
+  return differing;
+}
+
+// An integer sample as a signed value: 8-bit unsigned around its 0x80 centre, the others as
+// two's complement of their container.
+inline std::int64_t IntegerSample(const std::uint8_t* sample, const SampleFormat& format) {
+  switch (format.containerBits) {
+    case 8:
+      return format.type == SampleType::UInt8 ? std::int64_t{sample[0]} - 0x80
+                                              : std::int64_t{static_cast<std::int8_t>(sample[0])};
+    case 16: return le::S16(sample);
+    case 24: return le::S24(sample);
+    case 32: return le::S32(sample);
+    default: return le::S64(sample);
+  }
+}
+
+inline double FloatSample(const std::uint8_t* sample, const SampleFormat& format) {
+  return format.containerBits == 64 ? le::F64(sample) : static_cast<double>(le::F32(sample));
+}
+
+// How far two integer samples lie apart, in steps of the sample.
+inline std::int64_t IntegerDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
+  const std::int64_t difference = IntegerSample(a, format) - IntegerSample(b, format);
+  return difference < 0 ? -difference : difference;
+}
+
+// How far two float samples lie apart; not finite where either is not.
+inline double FloatDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
+  return std::fabs(FloatSample(a, format) - FloatSample(b, format));
+}
+
+}  // namespace velmaris

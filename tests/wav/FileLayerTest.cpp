@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/WavWriter.h"
+#include "wav/FileLayer.h"
+
+namespace velmaris {
+namespace {
+
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(FileLayer, EndOfFileTurnsTrueOnlyOnceAReadRunsPastTheEnd) {
+  TempDir dir;
+  WriteBytes(dir.File("eight.bin"), {1, 2, 3, 4, 5, 6, 7, 8});
+  WavFile file;
+  ASSERT_TRUE(file.Open(dir.File("eight.bin"), nullptr));
+  std::array<std::uint8_t, 4> record{};
+  file.ReadRecord(record.data(), record.size());
+  file.ReadRecord(record.data(), record.size());
+  EXPECT_FALSE(file.Eof()) << "a read ending at the last byte leaves the flag clear";
+  EXPECT_EQ(record, (std::array<std::uint8_t, 4>{5, 6, 7, 8}));
+  file.ReadRecord(record.data(), record.size());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(record, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(FileLayer, AShortReadKeepsWhatTheFileHoldsAndZeroesTheRest) {
+  TempDir dir;
+  WriteBytes(dir.File("three.bin"), {9, 8, 7});
+  WavFile file;
+  ASSERT_TRUE(file.Open(dir.File("three.bin"), nullptr));
+  std::array<std::uint8_t, 4> record{0xAA, 0xAA, 0xAA, 0xAA};
+  file.ReadRecord(record.data(), record.size());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(record, (std::array<std::uint8_t, 4>{9, 8, 7, 0}));
+}
+
+TEST(FileLayer, RecordsSpanningChunkBoundariesArriveIntact) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  WriteBytes(dir.File("big.bin"), bytes);
+  WavFile file;
+  ASSERT_TRUE(file.Open(dir.File("big.bin"), nullptr));
+  std::vector<std::uint8_t> back;
+  std::array<std::uint8_t, 44> header{};
+  file.ReadRecord(header.data(), header.size());
+  back.insert(back.end(), header.begin(), header.end());
+  std::array<std::uint8_t, 4096> block{};
+  while (back.size() + block.size() <= bytes.size()) {
+    file.ReadRecord(block.data(), block.size());
+    back.insert(back.end(), block.begin(), block.end());
+  }
+  EXPECT_FALSE(file.Eof());
+  EXPECT_EQ(back,
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(back.size())));
+}
+
+TEST(FileLayer, ReadErrorEndsTheFileAndGivesTheReason) {
+  TempDir dir;
+  WriteBytes(dir.File("ok.bin"), std::vector<std::uint8_t>(100, 1));
+  WavFile file([](int, void*, std::size_t) -> long {
+    errno = EIO;
+    return -1;
+  });
+  ASSERT_TRUE(file.Open(dir.File("ok.bin"), nullptr));
+  std::array<std::uint8_t, 4> record{7, 7, 7, 7};
+  file.ReadRecord(record.data(), record.size());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(record, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_FALSE(file.ReadError().empty());
+}
+
+TEST(FileLayer, RefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe.wav").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "folder.wav");
+  std::filesystem::create_symlink(dir.path() / "gone.wav", dir.path() / "dangling.wav");
+  for (const char* name : {"pipe.wav", "folder.wav", "dangling.wav", "missing.wav"}) {
+    SCOPED_TRACE(name);
+    WavFile file;
+    std::string reason;
+    EXPECT_FALSE(file.Open(dir.File(name), &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(file.IsOpen());
+    reason.clear();
+    EXPECT_FALSE(QueryFileLength(dir.File(name), &reason).has_value());
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+TEST(FileLayer, LengthOfARegularFileAndClosingTwice) {
+  TempDir dir;
+  WriteBytes(dir.File("five.bin"), {1, 2, 3, 4, 5});
+  EXPECT_EQ(QueryFileLength(dir.File("five.bin"), nullptr), 5);
+  WavFile file;
+  file.Close();
+  ASSERT_TRUE(file.Open(dir.File("five.bin"), nullptr));
+  file.Close();
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+}
+
+// Seek and limit, across a piece boundary of the layer and within one piece.
+TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(600 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  WriteBytes(dir.File("ranged.bin"), bytes);
+  struct Case {
+    std::uint64_t from;
+    std::uint64_t end;
+  };
+  for (const Case c :
+       {Case{0, 10}, Case{78, 78 + 4096}, Case{kFileChunkBytes - 3, kFileChunkBytes + 5}, Case{100, 100}}) {
+    WavFile file;
+    ASSERT_TRUE(file.Open(dir.File("ranged.bin"), nullptr));
+    std::array<std::uint8_t, 4> first{};
+    file.ReadRecord(first.data(), first.size());  // something already buffered before the seek
+    ASSERT_TRUE(file.Seek(c.from));
+    file.LimitTo(c.end);
+    EXPECT_EQ(file.Position(), c.from);
+    std::vector<std::uint8_t> back;
+    std::uint8_t byte = 0;
+    for (;;) {
+      file.ReadRecord(&byte, 1);
+      if (file.Eof()) break;
+      back.push_back(byte);
+    }
+    const auto from = static_cast<std::ptrdiff_t>(c.from);
+    const auto end = static_cast<std::ptrdiff_t>(c.end);
+    EXPECT_EQ(back, std::vector<std::uint8_t>(bytes.begin() + from, bytes.begin() + end)) << c.from;
+    EXPECT_EQ(file.Position(), c.end);
+  }
+}
+
+TEST(FileLayer, ALimitBelowWhatIsBufferedDropsTheBytesBehindIt) {
+  TempDir dir;
+  WriteBytes(dir.File("ten.bin"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WavFile file;
+  ASSERT_TRUE(file.Open(dir.File("ten.bin"), nullptr));
+  std::array<std::uint8_t, 2> pair{};
+  file.ReadRecord(pair.data(), pair.size());  // the whole file is in the buffer now
+  file.LimitTo(5);
+  std::array<std::uint8_t, 4> rest{0xAA, 0xAA, 0xAA, 0xAA};
+  file.ReadRecord(rest.data(), rest.size());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(rest, (std::array<std::uint8_t, 4>{2, 3, 4, 0}));
+}
+
+// What a tap sees: every byte from its start to the end (or the limit), once and in order,
+// however the reader took, viewed, skipped and sought over them before the drain.
+struct TapStep {
+  enum Kind { Read, View, SkipZeros, Seek } kind;
+  std::uint64_t value;  // bytes to read or view, record size to skip, offset to seek to
+};
+
+struct TapCase {
+  const char* name;
+  std::uint64_t from;
+  std::uint64_t limit;  // UINT64_MAX for none
+  std::vector<TapStep> steps;
+};
+
+TEST(FileLayer, ATapSeesEveryByteFromItsStartOnceAndInOrder) {
+  TempDir dir;
+  // 1.3 MiB, so that reads cross the layer's pieces; zeros from 300000 to 400000.
+  std::vector<std::uint8_t> bytes(1300 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + 1);
+  std::fill(bytes.begin() + 300000, bytes.begin() + 400000, 0);
+  WriteBytes(dir.File("data.bin"), bytes);
+  using S = TapStep;
+  const std::vector<TapCase> cases = {
+      {"drained at once", 44, UINT64_MAX, {}},
+      {"records read, viewed and skipped, then the rest drained",
+       44,
+       UINT64_MAX,
+       {{S::Read, 299956}, {S::SkipZeros, 4}, {S::View, 4096}, {S::View, 600000}, {S::Read, 3}}},
+      {"read to the end before the drain", 44, UINT64_MAX, {{S::Read, 2 * 1024 * 1024}}},
+      {"a seek forward over bytes not read",
+       44,
+       UINT64_MAX,
+       {{S::Read, 1000}, {S::Seek, 900000}, {S::Read, 5000}}},
+      {"a seek back over bytes handed on", 44, UINT64_MAX, {{S::Read, 700000}, {S::Seek, 100}, {S::Read, 800000}}},
+      {"a limit ends the data", 78, 78 + 600001, {{S::Seek, 78}, {S::Read, 4096}}},
+      {"a start behind the end", 2 * 1024 * 1024, UINT64_MAX, {{S::Read, 100}}},
+  };
+  for (const TapCase& c : cases) {
+    WavFile file;
+    ASSERT_TRUE(file.Open(dir.File("data.bin"), nullptr));
+    std::array<std::uint8_t, 44> header{};
+    file.ReadRecord(header.data(), header.size());  // the buffer holds the start before the tap
+    if (c.limit != UINT64_MAX) {
+      ASSERT_TRUE(file.Seek(c.from));
+      file.LimitTo(c.limit);
+    }
+    std::vector<std::uint8_t> seen;
+    file.Tap(c.from, [&seen](const std::uint8_t* piece, std::size_t size) {
+      seen.insert(seen.end(), piece, piece + size);
+    });
+    std::vector<std::uint8_t> scratch(2 * 1024 * 1024);
+    for (const TapStep& step : c.steps) {
+      switch (step.kind) {
+        case S::Read: file.ReadRecord(scratch.data(), step.value); break;
+        case S::View: file.ViewRecord(step.value, scratch.data()); break;
+        case S::SkipZeros: EXPECT_GT(file.SkipZeroRecords(step.value), 0) << c.name; break;
+        case S::Seek: ASSERT_TRUE(file.Seek(step.value)) << c.name; break;
+      }
+    }
+    EXPECT_TRUE(file.DrainTap()) << c.name;
+    const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(c.limit, bytes.size()));
+    const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(c.from, end));
+    ASSERT_EQ(seen.size(), end - from) << c.name;
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from))) << c.name;
+    EXPECT_EQ(file.Position(), std::max<std::uint64_t>(end, c.from)) << c.name;
+  }
+}
+
+TEST(FileLayer, ADrainThatMeetsAReadErrorSaysSo) {
+  TempDir dir;
+  WriteBytes(dir.File("data.bin"), std::vector<std::uint8_t>(2 * 1024 * 1024, 5));
+  int reads = 0;
+  std::size_t delivered = 0;
+  WavFile file([&reads, &delivered](int fd, void* buffer, std::size_t size) -> long {
+    if (++reads == 3) {
+      errno = EIO;
+      return -1;
+    }
+    const long got = static_cast<long>(::read(fd, buffer, size));
+    delivered += static_cast<std::size_t>(got);
+    return got;
+  });
+  ASSERT_TRUE(file.Open(dir.File("data.bin"), nullptr));
+  std::size_t seen = 0;
+  file.Tap(0, [&seen](const std::uint8_t*, std::size_t size) { seen += size; });
+  EXPECT_FALSE(file.DrainTap());
+  EXPECT_GT(delivered, 0u);
+  EXPECT_EQ(seen, delivered) << "what was read before the error";
+  EXPECT_FALSE(file.ReadError().empty());
+}
+
+}  // namespace
+}  // namespace velmaris
