@@ -136,6 +136,11 @@ std::optional<PairList> ReadManifest(const std::string& path, std::string* error
       *error = where + "a path is empty";
       return std::nullopt;
     }
+    // The file system would end the path at the NUL and open a file the line does not name.
+    if (master->find('\0') != std::string::npos || copy->find('\0') != std::string::npos) {
+      *error = where + "a path holds a NUL byte";
+      return std::nullopt;
+    }
     FolderEntry entry;
     entry.master = std::move(*master);
     entry.copy = std::move(*copy);

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace std::string_literals;
 
 // Two trees:
 //   a.wav                  identical
@@ -243,6 +244,23 @@ TEST(CliTrees, ManifestNamesThePairs) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, "velmaris-cli: " + manifest.string() + ":1: not a line of the form master<TAB>copy\n");
+}
+
+// a.wav and copy.wav are the same; a path that only starts with "a.wav" must not be taken for it.
+TEST(CliTrees, ManifestPathWithANulIsRefused) {
+  TempDir dir;
+  Noise(300, 1).WriteTo(dir.path() / "a.wav");
+  Noise(300, 1).WriteTo(dir.path() / "copy.wav");
+  const fs::path manifest = dir.path() / "pairs.tsv";
+  for (const std::string& line :
+       {"a.wav\0.bak\tcopy.wav\n"s, "a.wav\\x00.bak\tcopy.wav\n"s, "a.wav\tcopy.wav\\x00.bak\n"s}) {
+    SCOPED_TRACE(line);
+    std::ofstream(manifest, std::ios::binary) << "a.wav\tcopy.wav\n" << line;
+    const CliRun run = RunCli({"--manifest", manifest.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "velmaris-cli: " + manifest.string() + ":2: a path holds a NUL byte\n");
+  }
 }
 
 // Every entry below a root: its path, type, size, modification time and, for a link, its target.

@@ -11,6 +11,7 @@ namespace velmaris::cli {
 namespace {
 
 using velmaris::testing::TempDir;
+using namespace std::string_literals;
 
 std::vector<WalkedFile> Files(const std::vector<std::string>& names) {
   std::vector<WalkedFile> files;
@@ -162,6 +163,11 @@ TEST(FolderPairing, ManifestErrorsNameTheLine) {
       {"a.wav\t\r\n", ":1: a path is empty"},
       {"a\\n.wav\tb.wav\n", ":1: a backslash that is not \\xHH"},
       {"a.wav\tb\\x4.wav\n", ":1: a backslash that is not \\xHH"},
+      {"a.wav\0.bak\tb.wav\n"s, ":1: a path holds a NUL byte"},
+      {"a.wav\tb.wav\n\nc.wav\t\0\n"s, ":3: a path holds a NUL byte"},
+      {"a.wav\\x00.bak\tb.wav\n", ":1: a path holds a NUL byte"},
+      {"x.wav\tx.wav\na.wav\tb.wav\\x00\r\n", ":2: a path holds a NUL byte"},
+      {"\\x00\tb.wav\n", ":1: a path holds a NUL byte"},
   };
   for (const auto& [text, where] : cases) {
     SCOPED_TRACE(where);
