@@ -37,6 +37,14 @@ std::uint64_t SizeOf(const struct stat& info) {
   return info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
+// Why a descriptor call failed; where descriptors ran out, also which limit to raise.
+std::string DescriptorError(int error) {
+  std::string text = std::strerror(error);
+  if (error == EMFILE) text += " (raise the limit of open files, ulimit -n)";
+  if (error == ENFILE) text += " (raise the system's limit of open files, fs.file-max)";
+  return text;
+}
+
 // Closes a descriptor at the end of its scope.
 class Descriptor {
  public:
@@ -65,7 +73,7 @@ class Walker {
     Descriptor rootFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (rootFd.get() < 0 || ::fstat(rootFd.get(), &info) != 0) {
-      result_.error = EscapedName(root_) + ": " + std::strerror(errno);
+      result_.error = EscapedName(root_) + ": " + DescriptorError(errno);
       return std::move(result_);
     }
     char* real = ::realpath(root_.c_str(), nullptr);
@@ -88,9 +96,11 @@ class Walker {
   // Reads the names first and closes the listing, so that only one descriptor per level stays
   // open while the walk goes deeper.
   bool ReadNames(int fd, std::vector<Entry>* entries) {
-    DIR* dir = ::fdopendir(::dup(fd));
+    const int listingFd = ::dup(fd);
+    DIR* dir = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
     if (!dir) {
-      folderError_ = std::strerror(errno);
+      folderError_ = DescriptorError(errno);
+      if (listingFd >= 0) ::close(listingFd);
       return false;
     }
     ::rewinddir(dir);
@@ -179,7 +189,7 @@ class Walker {
       } else if (error == ELOOP || error == ENOTDIR) {
         Problem(relative, kChanged);  // swapped for a link or a file since it was looked at
       } else {
-        Problem(relative, std::string("folder cannot be read: ") + std::strerror(error));
+        Problem(relative, "folder cannot be read: " + DescriptorError(error));
       }
       return;
     }

@@ -59,6 +59,9 @@ CliRun RunCli(const std::vector<std::string>& args, const CliEnvironment& enviro
   posix_spawn_file_actions_adddup2(&actions, errWrite, 2);
 
   std::vector<std::string> argStrings{VELMARIS_CLI_PATH};
+  if (!environment.ulimit.empty()) {
+    argStrings = {"/bin/sh", "-c", "ulimit " + environment.ulimit + " && exec \"$0\" \"$@\"", VELMARIS_CLI_PATH};
+  }
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argStrings) argv.push_back(a.data());

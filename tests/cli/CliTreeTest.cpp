@@ -246,6 +246,38 @@ TEST(CliTrees, ManifestNamesThePairs) {
   EXPECT_EQ(bad.err, "velmaris-cli: " + manifest.string() + ":1: not a line of the form master<TAB>copy\n");
 }
 
+// The walk holds a descriptor per level of a folder it stands in: a deep tree runs out of them.
+TEST(CliTrees, RunningOutOfDescriptorsSaysWhichLimitToRaise) {
+  TempDir dir;
+  fs::path deep;
+  for (int level = 0; level < 12; ++level) deep /= "d";
+  for (const char* side : {"masters", "copies"}) {
+    fs::create_directories(dir.path() / side / deep);
+    Noise(300, 1).WriteTo(dir.path() / side / deep / "x.wav");
+  }
+  const std::vector<std::string> args{"-r", "-j", "16", (dir.path() / "masters").string(),
+                                      (dir.path() / "copies").string()};
+  EXPECT_EQ(RunCli(args).out, (deep / "x.wav").string() +
+                                  "\tidentical\t0\t0.000%\n"
+                                  "1 identical, 0 different, 0 not compared\n");
+
+  CliEnvironment limited;
+  limited.ulimit = "-n 6";
+  const CliRun run = RunCli(args, limited);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("\tnot compared\t-\t-\n0 identical, 0 different, 1 not compared\n"), std::string::npos)
+      << run.out;
+  std::istringstream lines(run.err);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(line.rfind("velmaris-cli: " + dir.path().string() + "/", 0) == 0) << line;
+    EXPECT_NE(line.find(": folder cannot be read: Too many open files (raise the limit of open files, ulimit -n)"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(count, 2) << run.err;  // the same folder in both trees
+}
+
 // a.wav and copy.wav are the same; a path that only starts with "a.wav" must not be taken for it.
 TEST(CliTrees, ManifestPathWithANulIsRefused) {
   TempDir dir;

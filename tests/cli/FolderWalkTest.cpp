@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,59 @@ TEST(FolderWalk, ARootThatCannotBeReadIsAnError) {
     const WalkResult result = WalkTree(root.string(), {true, {}});
     EXPECT_NE(result.error.find(root.string() + ": "), std::string::npos) << result.error;
     EXPECT_TRUE(result.files.empty());
+  }
+}
+
+// Lets the process open only `spare` more descriptors while it lives.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(int spare) {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+    // The limit is the number of the free descriptor after the `spare` lowest free ones.
+    int limit = 0;
+    for (int free = 0;; ++limit) {
+      if (::fcntl(limit, F_GETFD) < 0 && errno == EBADF && free++ == spare) break;
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(limit);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// The root takes one descriptor, each folder one more while its names are read and one while
+// the walk is inside it.
+TEST(FolderWalk, RunningOutOfDescriptorsSaysWhichLimitToRaise) {
+  TempDir dir;
+  const fs::path root = dir.path() / "root";
+  fs::create_directories(root / "sub");
+  Touch(root / "a.wav");
+  Touch(root / "sub" / "b.wav");
+  const std::string tooMany = "Too many open files (raise the limit of open files, ulimit -n)";
+  const struct {
+    int spare;
+    std::string error;
+    std::map<std::string, std::string> walked;
+  } cases[] = {
+      {0, root.string() + ": " + tooMany, {}},
+      {1, root.string() + ": " + tooMany, {}},
+      {2, "", {{"a.wav", ""}, {"sub", "folder cannot be read: " + tooMany}}},
+      {3, "", {{"a.wav", ""}, {"sub/b.wav", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spare);
+    WalkResult result;
+    {
+      const OpenFileLimit limit(c.spare);
+      result = WalkTree(root.string(), {true, {}});
+    }
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(Walked(result), c.walked);
   }
 }
 
