@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteLiteral.h"
-#include "WavWriter.h"
+#include "support/ByteLiteral.h"
+#include "support/WavWriter.h"
 
 namespace {
 
