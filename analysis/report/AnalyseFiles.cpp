@@ -7,6 +7,7 @@
 #include "compare/OffsetSearch.h"
 #include "diagnosis/Diagnosis.h"
 #include "report/FormatLines.h"
+#include "report/HeaderLines.h"
 #include "report/modAnalysis.h"
 #include "wav/CanonicalLayout.h"
 #include "wav/ChunkLayout.h"
@@ -111,7 +112,7 @@ class AnalysisRun {
     }
 
     // File 1's fault lines are written before file 2 is looked at.
-    HeaderStep step;
+    std::vector<HeaderError> errors;
     for (int n : {1, 2}) {
       const std::optional<std::int64_t> length = Length(n);
       if (!length) {
@@ -120,32 +121,33 @@ class AnalysisRun {
       }
       checkedLength_(n) = *length;
       chunkReading_(n) = ReadsChunks(n);
-      if (!(chunkReading_(n) ? ChunkFaults(n, step) : WindowChecks(n, step))) return false;
+      if (!(chunkReading_(n) ? ChunkFaults(n, errors) : WindowChecks(n, errors))) return false;
     }
-    result_.headerErrors = step.errors;
+    result_.headerErrors = errors;
     if (chunkReading_(1) || chunkReading_(2)) {
       LayoutFormatLines();
     } else {
-      WindowFormatLines(step);
+      WindowFormatLines();
     }
     return true;
   }
 
   // The nine checks of the 44-byte header; they store the file's format values.
-  bool WindowChecks(int n, HeaderStep& step) {
+  bool WindowChecks(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
-    CheckWaveHeader(n, facts.header, checkedLength_(n), state_, host_, step);
+    const HeaderCheckResult checked = CheckWaveHeader(n, facts.header, checkedLength_(n), state_);
+    AddErrors(HeaderErrorsOf(n, facts.header, checkedLength_(n), checked), errors);
     facts.layout = CanonicalLayout(facts.header, static_cast<std::uint64_t>(checkedLength_(n)));
     facts.channels = state_.Channels(n);
     facts.bitsPerSample = state_.BitsPerSample(n);
     facts.sampleRate = state_.SampleRate(n);
     facts.sampleFrames = state_.SampleFrames(n);
-    facts.durationSeconds = step.Duration(n);
+    facts.durationSeconds = checked.durationSeconds;
     return true;
   }
 
   // The chunks walked: the faults of the layout, and the format values it gives.
-  bool ChunkFaults(int n, HeaderStep& step) {
+  bool ChunkFaults(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
     facts.layout = ReadChunkLayout(File(n), static_cast<std::uint64_t>(checkedLength_(n)));
     if (!File(n).ReadError().empty()) {
@@ -153,11 +155,7 @@ class AnalysisRun {
       Fail("cannot read");
       return false;
     }
-    for (const LayoutFault& fault : facts.layout.faults) {
-      HeaderError error{n, 0, fault.name, " (" + fault.text + "): ", fault.value};
-      Append("Error in File " + IntToText(n) + error.text + error.value);
-      step.errors.push_back(std::move(error));
-    }
+    AddErrors(LayoutErrorsOf(n, facts.layout), errors);
     const SampleFormat& format = facts.layout.format;
     const std::size_t frameBytes = format.FrameBytes();
     facts.sampleFrames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(facts.layout.dataBytes / frameBytes);
@@ -172,15 +170,21 @@ class AnalysisRun {
     return true;
   }
 
-  void WindowFormatLines(const HeaderStep& step) {
+  // File n's error lines, written before the next file is looked at.
+  void AddErrors(const std::vector<HeaderError>& found, std::vector<HeaderError>& errors) {
+    AppendErrorLines(host_, state_, found);
+    errors.insert(errors.end(), found.begin(), found.end());
+  }
+
+  void WindowFormatLines() {
     Append("Number of channels: " + kTab + WindowChannelText(state_.Channels(1)) + " / " +
            WindowChannelText(state_.Channels(2)));
     Append("Sample frequency: " + kTab + IntToText(state_.SampleRate(1)) + " / " +
            IntToText(state_.SampleRate(2)) + " Hz");
     Append("Resolution: " + kTab + kTab + IntToText(state_.BitsPerSample(1)) + " / " +
            IntToText(state_.BitsPerSample(2)) + " bit");
-    Append("Length of file:" + kTab + kTab + TimeText(step.Duration(1), separator_) + " / " +
-           TimeText(step.Duration(2), separator_) + " (Min:Sec)" + state_.NewLine);
+    Append("Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, separator_) + " / " +
+           TimeText(result_.files(2).durationSeconds, separator_) + " (Min:Sec)" + state_.NewLine);
   }
 
   // A pair of which at least one file is read by its chunks: the words that fit any format, and

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "report/ReportText.h"
 #include "wav/HeaderChecks.h"
 
 namespace velmaris {
@@ -12,22 +11,6 @@ template <std::size_t N>
 bool Spells(const std::array<char, N>& field, const char (&expected)[N + 1]) {
   return std::memcmp(field.data(), expected, N) == 0;
 }
-
-// clang-format off
-constexpr std::array<const char*, kHeaderCheckCount> kCheckTexts = {
-    " (RIFF missing): ",     " (file length): ",      " (WAVEfmt_ missing): ",
-    " (Value not 16): ",     " (Value not 0): ",      " (Number of channels): ",
-    " (Bit resolution): ",   " (Block alignment): ",  " (data missing): ",
-};
-// clang-format on
-
-// clang-format off
-constexpr std::array<const char*, kHeaderCheckCount> kCheckNames = {
-    "riff_missing",   "file_length",    "wavefmt_missing",
-    "fmt_size",       "format_tag",     "channel_count",
-    "bit_resolution", "block_alignment", "data_missing",
-};
-// clang-format on
 
 }  // namespace
 
@@ -52,9 +35,9 @@ double DurationOf(std::int64_t frames, std::int32_t rate) {
   return static_cast<double>(frames) / static_cast<double>(rate);
 }
 
-void CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, AppState& state, Host& host,
-                     HeaderStep& step) {
-  auto& failed = step.flags(n);
+HeaderCheckResult CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, AppState& state) {
+  HeaderCheckResult result;
+  auto& failed = result.failed;
   const std::int64_t riffSize = SizeField(header.RiffSize, fileLength);
   const std::int64_t dataSize = SizeField(header.DataSize, fileLength);
 
@@ -74,24 +57,8 @@ void CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, A
   failed[8] = !Spells(header.DataId, "data");
 
   state.SampleFrames(n) = FramesOf(dataSize, state.BitsPerSample(n), state.Channels(n));
-  step.Duration(n) = DurationOf(state.SampleFrames(n), state.SampleRate(n));
-
-  // clang-format off
-  const std::array<std::string, kHeaderCheckCount> values = {
-      HeaderFieldText(header.RiffId),        IntToText(riffSize),
-      HeaderFieldText(header.WaveFmtId),     IntToText(header.FmtSize),
-      IntToText(header.FormatTag),           IntToText(header.ChannelCount),
-      IntToText(header.SampleBits),          IntToText(header.BlockAlign),
-      HeaderFieldText(header.DataId),
-  };
-  // clang-format on
-  for (int check = 1; check <= kHeaderCheckCount; ++check) {
-    const auto index = static_cast<std::size_t>(check - 1);
-    if (!failed[index]) continue;
-    HeaderError error{n, check, kCheckNames[index], kCheckTexts[index], values[index]};
-    AppendLine(host, state, "Error in File " + IntToText(n) + error.text + error.value);
-    step.errors.push_back(std::move(error));
-  }
+  result.durationSeconds = DurationOf(state.SampleFrames(n), state.SampleRate(n));
+  return result;
 }
 
 }  // namespace velmaris

@@ -1,32 +1,24 @@
 #pragma once
 
 // The nine header checks of one file, the per-file format values they store, and the helpers
-// they are built from.
+// they are built from. The report writes the lines of the checks that failed.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/AppState.h"
-#include "report/AnalysisResult.h"
 #include "wav/WaveHeader.h"
 
 namespace velmaris {
 
-class Host;
-
 inline constexpr int kHeaderCheckCount = 9;
 
-// HeaderFlags(n)[c - 1] is set when check c failed for file n.
-using HeaderFlags = PerFile<std::array<bool, kHeaderCheckCount>>;
-
-// State of the header step that lives for one analysis run.
-struct HeaderStep {
-  HeaderFlags flags;
-  PerFile<double> Duration;         // playing time in seconds
-  std::vector<HeaderError> errors;  // the error lines as data, in report order
+// What the checks found in one file's header.
+struct HeaderCheckResult {
+  std::array<bool, kHeaderCheckCount> failed{};  // failed[c - 1] is set when check c failed
+  double durationSeconds = 0;                    // playing time
 };
 
 // Files of 2 GiB and more can only be described by RiffSize and DataSize read as unsigned, so
@@ -50,10 +42,8 @@ std::string HeaderFieldText(const std::array<char, N>& field) {
   return HeaderFieldText(field.data(), N);
 }
 
-// Runs the checks on file n's header against the file's length in bytes, stores file n's
-// Channels, BitsPerSample, SampleRate and SampleFrames in `state` and its Duration in `step`,
-// and appends file n's error lines to the report.
-void CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, AppState& state, Host& host,
-                     HeaderStep& step);
+// Runs the checks on file n's header against the file's length in bytes and stores file n's
+// Channels, BitsPerSample, SampleRate and SampleFrames in `state`.
+HeaderCheckResult CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, AppState& state);
 
 }  // namespace velmaris

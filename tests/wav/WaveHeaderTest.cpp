@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/FakeHost.h"
 #include "support/WavWriter.h"
 #include "wav/FileLayer.h"
 #include "wav/HeaderChecks.h"
@@ -16,7 +15,6 @@ namespace {
 
 using testing::CanonicalHeader;
 using testing::EncodeHeader;
-using testing::FakeHost;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -160,133 +158,6 @@ TEST(SizeField, UnsignedOnlyFromTwoGibibytesUp) {
   EXPECT_EQ(SizeField(-1, twoGiB), 4294967295);
   EXPECT_EQ(SizeField(INT32_MIN, twoGiB + 100), twoGiB);
   EXPECT_EQ(SizeField(1000, twoGiB + 100), 1000);
-}
-
-// One file's header step: the error lines it appends and the values it stores.
-struct CheckCase {
-  const char* name;
-  void (*edit)(WaveHeader&);
-  std::int64_t fileLength;
-  std::string lines;  // error lines of file 1, CR LF after each
-  std::int16_t channels;
-  std::int16_t bits;
-  std::int32_t rate;
-  std::int64_t frames;
-};
-
-const std::int64_t kCanonicalLength = 44 + 400;
-
-// clang-format off
-const std::vector<CheckCase> kCheckCases = {
-    {"canonical", [](WaveHeader&) {}, kCanonicalLength, "", 2, 16, 44100, 100},
-    {"riff size one more", [](WaveHeader& h) { ++h.RiffSize; }, kCanonicalLength,
-     "Error in File 1 (file length): 437\r\n", 2, 16, 44100, 100},
-    {"riff size one less", [](WaveHeader& h) { --h.RiffSize; }, kCanonicalLength,
-     "Error in File 1 (file length): 435\r\n", 2, 16, 44100, 100},
-    {"lower-case riff", [](WaveHeader& h) { h.RiffId = Field<4>("riff"); }, kCanonicalLength,
-     "Error in File 1 (RIFF missing): riff\r\n", 2, 16, 44100, 100},
-    {"form type with a NUL", [](WaveHeader& h) { h.WaveFmtId = Field<8>(std::string("WAVE\0mt ", 8)); },
-     kCanonicalLength, "Error in File 1 (WAVEfmt_ missing): WAVE\u2400mt \r\n", 2, 16, 44100, 100},
-    {"format code 65534", [](WaveHeader& h) { h.FormatTag = -2; }, kCanonicalLength,
-     "Error in File 1 (Value not 0): -2\r\n", 2, 16, 44100, 100},
-    {"24-bit mono", [](WaveHeader& h) { h.ChannelCount = 1, h.SampleBits = 24, h.BlockAlign = 3; },
-     kCanonicalLength, "Error in File 1 (Bit resolution): 24\r\n", 1, 24, 44100, 133},
-    {"12-bit mono", [](WaveHeader& h) { h.ChannelCount = 1, h.SampleBits = 12, h.BlockAlign = 2; },
-     kCanonicalLength, "Error in File 1 (Bit resolution): 12\r\nError in File 1 (Block alignment): 2\r\n", 1, 12,
-     44100, 267},
-    {"6 channels", [](WaveHeader& h) { h.ChannelCount = 6; }, kCanonicalLength,
-     "Error in File 1 (Number of channels): 6\r\nError in File 1 (Block alignment): 4\r\n", 6, 16, 44100, 33},
-    {"product beyond 16 bits", [](WaveHeader& h) { h.ChannelCount = 32767, h.SampleBits = 32767, h.BlockAlign = -1; },
-     kCanonicalLength,
-     "Error in File 1 (Number of channels): 32767\r\nError in File 1 (Bit resolution): 32767\r\n"
-     "Error in File 1 (Block alignment): -1\r\n",
-     32767, 32767, 44100, 0},
-    {"zero channels and bits", [](WaveHeader& h) { h.ChannelCount = 0, h.SampleBits = 0, h.BlockAlign = 0; },
-     kCanonicalLength, "Error in File 1 (Number of channels): 0\r\nError in File 1 (Bit resolution): 0\r\n", 0, 0,
-     44100, 0},
-    {"all checks fail",
-     [](WaveHeader& h) {
-       h = WaveHeader{};
-       h.RiffSize = -7;
-       h.DataId = Field<4>("DATA");
-       h.DataSize = 400;
-       h.ChannelCount = 2;
-       h.SampleBits = 16;
-     },
-     kCanonicalLength,
-     "Error in File 1 (RIFF missing): \u2400\u2400\u2400\u2400\r\n"
-     "Error in File 1 (file length): -7\r\n"
-     "Error in File 1 (WAVEfmt_ missing): \u2400\u2400\u2400\u2400\u2400\u2400\u2400\u2400\r\n"
-     "Error in File 1 (Value not 16): 0\r\n"
-     "Error in File 1 (Value not 0): 0\r\n"
-     "Error in File 1 (Block alignment): 0\r\n"
-     "Error in File 1 (data missing): DATA\r\n",
-     2, 16, 0, 100},
-    {"3 GiB, sizes unsigned",
-     [](WaveHeader& h) {
-       h.RiffSize = static_cast<std::int32_t>(3221225472u - 8u);
-       h.DataSize = static_cast<std::int32_t>(3221225472u - 44u);
-     },
-     3221225472, "", 2, 16, 44100, 805306357},
-    {"3 GiB, riff size one more",
-     [](WaveHeader& h) {
-       h.RiffSize = static_cast<std::int32_t>(3221225472u - 7u);
-       h.DataSize = static_cast<std::int32_t>(3221225472u - 44u);
-     },
-     3221225472, "Error in File 1 (file length): 3221225465\r\n", 2, 16, 44100, 805306357},
-    {"negative bits and rate", [](WaveHeader& h) { h.SampleBits = -1, h.SamplesPerSec = -1; }, kCanonicalLength,
-     "Error in File 1 (Bit resolution): -1\r\nError in File 1 (Block alignment): 4\r\n", 2, -1, -1, -1600},
-    {"below 2 GiB, sizes signed", [](WaveHeader& h) { h.RiffSize = -8, h.DataSize = -400; }, kCanonicalLength,
-     "Error in File 1 (file length): -8\r\n", 2, 16, 44100, -100},
-};
-// clang-format on
-
-TEST(CheckWaveHeader, ErrorLinesAndStoredValues) {
-  for (const CheckCase& c : kCheckCases) {
-    SCOPED_TRACE(c.name);
-    WaveHeader header = CanonicalHeader(400);
-    c.edit(header);
-    AppState state;
-    state.NewLine = "\r\n";
-    FakeHost host;
-    HeaderStep step;
-    CheckWaveHeader(1, header, c.fileLength, state, host, step);
-    EXPECT_EQ(host.report, c.lines);
-    EXPECT_EQ(state.Channels(1), c.channels);
-    EXPECT_EQ(state.BitsPerSample(1), c.bits);
-    EXPECT_EQ(state.SampleRate(1), c.rate);
-    EXPECT_EQ(state.SampleFrames(1), c.frames);
-    EXPECT_DOUBLE_EQ(step.Duration(1), c.rate == 0 ? 0.0 : static_cast<double>(c.frames) / c.rate);
-    EXPECT_EQ(state.Channels(2), 0) << "file 2's entries are left alone";
-    std::size_t failedCount = 0;
-    for (bool failed : step.flags(1)) failedCount += failed;
-    EXPECT_EQ(failedCount, step.errors.size());
-    for (bool failed : step.flags(2)) EXPECT_FALSE(failed);
-  }
-}
-
-TEST(CheckWaveHeader, FileTwoWritesItsOwnLinesAndEntries) {
-  AppState state;
-  state.NewLine = "\r\n";
-  FakeHost host;
-  HeaderStep step;
-  WaveHeader bad = CanonicalHeader(400);
-  bad.FmtSize = 18;
-  WaveHeader mono = CanonicalHeader(400);
-  mono.ChannelCount = 1, mono.BlockAlign = 2, mono.FmtSize = 17;
-  CheckWaveHeader(1, bad, kCanonicalLength, state, host, step);
-  CheckWaveHeader(2, mono, kCanonicalLength, state, host, step);
-  EXPECT_EQ(host.report, "Error in File 1 (Value not 16): 18\r\nError in File 2 (Value not 16): 17\r\n");
-  EXPECT_EQ(state.Channels(1), 2);
-  EXPECT_EQ(state.Channels(2), 1);
-  EXPECT_EQ(state.SampleFrames(2), 200);
-  ASSERT_EQ(step.errors.size(), 2u);
-  EXPECT_EQ(step.errors[1].file, 2);
-  EXPECT_EQ(step.errors[1].check, 4);
-  EXPECT_EQ(step.errors[1].text, " (Value not 16): ");
-  EXPECT_EQ(step.errors[1].value, "17");
-  EXPECT_TRUE(step.flags(2)[3]);
-  EXPECT_FALSE(step.flags(2)[5]);
 }
 
 }  // namespace

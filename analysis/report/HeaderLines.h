@@ -1,0 +1,29 @@
+#pragma once
+
+// The error lines of a file's header and layout: "Error in File n (text): value".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/AnalysisResult.h"
+#include "wav/DataLayout.h"
+#include "wav/HeaderChecks.h"
+
+namespace velmaris {
+
+class Host;
+struct AppState;
+
+// The errors of the nine checks that failed on file n's header, in check order, each with the
+// field's value as the line shows it.
+std::vector<HeaderError> HeaderErrorsOf(int n, const WaveHeader& header, std::int64_t fileLength,
+                                        const HeaderCheckResult& checked);
+
+// The faults of file n's layout as error lines, in the order the walk met them.
+std::vector<HeaderError> LayoutErrorsOf(int n, const DataLayout& layout);
+
+// Appends one report line per error.
+void AppendErrorLines(Host& host, const AppState& state, const std::vector<HeaderError>& errors);
+
+}  // namespace velmaris
