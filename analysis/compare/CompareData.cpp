@@ -117,11 +117,13 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
   return SoundSamples(frames, samples, width, SilenceByte(format));
 }
 
-class Comparison {
+// One comparison of a pair, in the order of its steps: where each file starts, the first
+// frames that hold sound, the overlap, the longer file's overhang, the result.
+class DataComparison {
  public:
-  Comparison(Host& host, const std::string& newLine, const SampleFormat& format,
-             const PerFile<CompareInput>& input, const AnalysisOptions& options, const CompareStart& start,
-             DifferenceObserver* observer)
+  DataComparison(Host& host, const std::string& newLine, const SampleFormat& format,
+                 const PerFile<CompareInput>& input, const AnalysisOptions& options, const CompareStart& start,
+                 DifferenceObserver* observer)
       : host_(host),
         newLine_(newLine),
         separator_(host.DecimalSeparator()),
@@ -136,47 +138,71 @@ class Comparison {
         scratch1_(blockBytes_),
         scratch2_(blockBytes_) {}
 
-  ComparisonResult Run() {
+  ComparisonResult Compare() {
     const float startTime = host_.SecondsSinceMidnight();
-    PerFile<std::int64_t> remaining;
-    PerFile<std::vector<std::uint8_t>> first;
     result_.firstNonZero = start_.firstNonZero;
-    for (int n = 1; n <= 2; ++n) {
-      const std::int64_t frames = std::clamp(input_(n).frames, -kFrameLimit, kFrameLimit);
-      if (!start_.firstNonZero) {
-        const std::int64_t startFrame = std::clamp<std::int64_t>(start_.frame(n), 0, kFrameLimit);
-        result_.startFrame(n) = startFrame;
-        result_.unmatchedLeading(n) = ScanSound(n, startFrame, std::nullopt, 0);
-        remaining(n) = frames - startFrame;
-        Append("File " + IntToText(n) + " starts at frame " + IntToText(startFrame));
-        continue;
-      }
-      std::int64_t reads = 0;
-      first(n) = SkipLeadingSilence(File(n), reads);
-      remaining(n) = frames - reads;
-      // One less than the reads made; a file already at its end makes no read and has no zeros.
-      result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
-      result_.startFrame(n) = result_.leadingZeroFrames(n);
-      Append("File " + IntToText(n) + " starts with " + IntToText(result_.leadingZeroFrames(n)) + " " +
-             FrameWord(format_) + " of zero samples");
-    }
+    for (int n = 1; n <= 2; ++n) StartFile(n);
 
     host_.RepaintMain();
     Progress& progress = host_.ProgressWindow();
     progress.Show("0 %");
 
-    result_.longerFile = remaining(1) > remaining(2) ? 1 : 2;
-    std::int64_t shorterFrames = remaining(result_.longerFile == 1 ? 2 : 1);
-    const std::int64_t progressStep = shorterFrames / 100;
-
+    result_.longerFile = remaining_(1) > remaining_(2) ? 1 : 2;
     // Frame indices below are those of the master's data, which starts with its skipped zeros.
-    // The first non-zero frames are compared apart, and the loops go on behind them.
-    std::int64_t nextIndex = result_.startFrame(1);
-    if (start_.firstNonZero) {
-      tally_.AddFrames(first(1).data(), first(2).data(), 1, nextIndex++);
-      result_.firstFramesCompared = !Silent(first(1).data()) && !Silent(first(2).data());
-    }
+    const std::int64_t overlapIndex = CompareFirstFrames();
+    const std::int64_t framesCompared = CompareOverlap(overlapIndex, progress);
+    ScanOverhang(overlapIndex, framesCompared);
 
+    progress.Hide();
+
+    FillResult(framesCompared);
+    AppendResultLines(startTime);
+    return result_;
+  }
+
+ private:
+  // Positions file `n` at its first compared frame: behind its leading silence, whose first
+  // frame with sound is kept for CompareFirstFrames, or at the frame it was told to start at.
+  void StartFile(int n) {
+    const std::int64_t frames = std::clamp(input_(n).frames, -kFrameLimit, kFrameLimit);
+    if (!start_.firstNonZero) {
+      const std::int64_t startFrame = std::clamp<std::int64_t>(start_.frame(n), 0, kFrameLimit);
+      result_.startFrame(n) = startFrame;
+      result_.unmatchedLeading(n) = ScanSound(n, startFrame, std::nullopt, 0);
+      remaining_(n) = frames - startFrame;
+      Append("File " + IntToText(n) + " starts at frame " + IntToText(startFrame));
+      return;
+    }
+    std::int64_t reads = 0;
+    firstFrame_(n) = SkipLeadingSilence(File(n), reads);
+    remaining_(n) = frames - reads;
+    // One less than the reads made; a file already at its end makes no read and has no zeros.
+    result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
+    result_.startFrame(n) = result_.leadingZeroFrames(n);
+    Append("File " + IntToText(n) + " starts with " + IntToText(result_.leadingZeroFrames(n)) + " " +
+           FrameWord(format_) + " of zero samples");
+  }
+
+  // The first non-zero frames are compared apart, and the loops go on behind them. Returns the
+  // master's frame index at which the overlap begins.
+  std::int64_t CompareFirstFrames() {
+    std::int64_t index = result_.startFrame(1);
+    if (!start_.firstNonZero) return index;
+    tally_.AddFrames(firstFrame_(1).data(), firstFrame_(2).data(), 1, index++);
+    result_.firstFramesCompared = !Silent(firstFrame_(1).data()) && !Silent(firstFrame_(2).data());
+    return index;
+  }
+
+  // Compares as much of both files as the shorter one holds, from master frame `firstIndex` on:
+  // in whole blocks, then frame by frame. Returns the frames compared.
+  std::int64_t CompareOverlap(std::int64_t firstIndex, Progress& progress) {
+    const std::int64_t shorterFrames = remaining_(result_.longerFile == 1 ? 2 : 1);
+    const std::int64_t blockFrames = CompareBlocks(firstIndex, shorterFrames, progress);
+    return blockFrames + CompareFrames(firstIndex + blockFrames, shorterFrames - blockFrames);
+  }
+
+  std::int64_t CompareBlocks(std::int64_t firstIndex, std::int64_t shorterFrames, Progress& progress) {
+    const std::int64_t progressStep = shorterFrames / 100;
     std::int64_t framesCompared = 0;
     std::int64_t progressCount = 0;
     std::int64_t percent = 0;
@@ -185,7 +211,7 @@ class Comparison {
     while (!file1.Eof() && !file2.Eof() && shorterFrames >= kBlockFrames) {
       const std::uint8_t* block1 = View(file1, scratch1_);
       const std::uint8_t* block2 = View(file2, scratch2_);
-      tally_.AddFrames(block1, block2, kFramesPerBlock, nextIndex + framesCompared);
+      tally_.AddFrames(block1, block2, kFramesPerBlock, firstIndex + framesCompared);
       framesCompared += kBlockFrames;
       progressCount += kBlockFrames;
       shorterFrames -= kBlockFrames;
@@ -195,29 +221,39 @@ class Comparison {
         progress.Update(IntToText(percent) + " %");
       }
     }
+    return framesCompared;
+  }
 
+  std::int64_t CompareFrames(std::int64_t firstIndex, std::int64_t shorterFrames) {
     std::vector<std::uint8_t> frame1(frameBytes_);
     std::vector<std::uint8_t> frame2(frameBytes_);
+    std::int64_t framesCompared = 0;
+    WavFile& file1 = File(1);
+    WavFile& file2 = File(2);
     while (!file1.Eof() && !file2.Eof() && shorterFrames >= 1) {
       Read(file1, frame1.data(), frameBytes_);
       Read(file2, frame2.data(), frameBytes_);
-      tally_.AddFrames(frame1.data(), frame2.data(), 1, nextIndex + framesCompared);
+      tally_.AddFrames(frame1.data(), frame2.data(), 1, firstIndex + framesCompared);
       ++framesCompared;
       --shorterFrames;
     }
+    return framesCompared;
+  }
 
+  // The longer file's frames behind the compared part, which begins at master frame `overlapIndex`.
+  void ScanOverhang(std::int64_t overlapIndex, std::int64_t framesCompared) {
     // Negative where the skip's read past the end, or a header promising fewer frames than were
     // read, took the count below zero; a part of negative length is an empty one.
-    const std::int64_t trailingFrames = std::max<std::int64_t>(remaining(result_.longerFile) - framesCompared, 0);
+    const std::int64_t trailingFrames = std::max<std::int64_t>(remaining_(result_.longerFile) - framesCompared, 0);
     // The longer file's own frame behind its compared part.
     const std::int64_t overhangFrame =
         result_.startFrame(result_.longerFile) + (start_.firstNonZero ? 1 : 0) + framesCompared;
     result_.trailingNonZero =
-        ScanSound(result_.longerFile, trailingFrames, nextIndex + framesCompared, overhangFrame);
+        ScanSound(result_.longerFile, trailingFrames, overlapIndex + framesCompared, overhangFrame);
     result_.trailingSamples = format_.channels * trailingFrames;
+  }
 
-    progress.Hide();
-
+  void FillResult(std::int64_t framesCompared) {
     tally_.Into(result_);
     if (runs_) RunsInto(result_);
     result_.framesCompared = framesCompared;
@@ -226,11 +262,8 @@ class Comparison {
       result_.mismatchRatio =
           static_cast<double>(result_.mismatches) / format_.channels / static_cast<double>(framesCompared);
     }
-    AppendResultLines(startTime);
-    return result_;
   }
 
- private:
   WavFile& File(int n) { return *input_(n).file; }
 
   void Append(const std::string& piece) { AppendLine(host_, newLine_, piece); }
@@ -343,6 +376,8 @@ class Comparison {
   Tally tally_;
   std::vector<std::uint8_t> scratch1_;
   std::vector<std::uint8_t> scratch2_;
+  PerFile<std::int64_t> remaining_;  // frames from each file's first compared frame to its end
+  PerFile<std::vector<std::uint8_t>> firstFrame_;
   ComparisonResult result_;
 };
 
@@ -353,7 +388,7 @@ std::string FrameWord(const SampleFormat& format) { return format.channels == 2 
 ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const AnalysisOptions& options,
                              const CompareStart& start, DifferenceObserver* observer) {
-  return Comparison(host, newLine, format, input, options, start, observer).Run();
+  return DataComparison(host, newLine, format, input, options, start, observer).Compare();
 }
 
 }  // namespace velmaris
