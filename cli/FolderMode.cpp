@@ -41,7 +41,7 @@ class FolderRun {
  public:
   FolderRun(PairList list, const FolderSettings& settings) : list_(std::move(list)), settings_(settings) {
     pairSettings_ = settings_.run;
-    pairSettings_.progress = false;  // one line for the whole run instead
+    pairSettings_.terminal.progress = false;  // one line for the whole run instead
     for (const FolderEntry& entry : list_.entries) totalBytes_ += entry.bytes;
   }
 
@@ -88,7 +88,7 @@ class FolderRun {
       pair.line += c ? IntToText(c->mismatches) : "-";
       pair.line += "\t";
       pair.line += c && c->mismatchRatio
-                       ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings_.run.decimalSeparator)
+                       ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings_.run.terminal.decimalSeparator)
                        : "-";
     }
     return pair;
@@ -137,10 +137,10 @@ class FolderRun {
   }
 
   void ShowProgress() {
-    if (!settings_.run.progress || done_ >= list_.entries.size()) return;
+    if (!settings_.run.terminal.progress || done_ >= list_.entries.size()) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string line = ProgressLine(done_, list_.entries.size(), doneBytes_, totalBytes_, seconds,
-                                          settings_.run.decimalSeparator);
+                                          settings_.run.terminal.decimalSeparator);
     status_.Show(line);
   }
 

@@ -181,11 +181,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Pa
   state.FileNames(2) = copy;
 
   TerminalHost::Settings hostSettings;
-  hostSettings.decimalSeparator = settings.decimalSeparator;
-  hostSettings.strict = settings.strict;
-  hostSettings.quiet = settings.quiet;
-  hostSettings.progress = settings.progress;
-  hostSettings.fixedClock = settings.fixedClock;
+  hostSettings.terminal = settings.terminal;
   hostSettings.messagePrefix = messagePrefix;
   hostSettings.reportOut = reportOut;
   hostSettings.messageOut = messageOut;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Md5.h"
+#include "TerminalHost.h"
 #include "core/AnalysisOptions.h"
 #include "report/AnalysisResult.h"
 #include "wav/FileLayer.h"
@@ -13,11 +14,7 @@
 namespace velmaris::cli {
 
 struct PairSettings {
-  std::string decimalSeparator = ".";
-  bool strict = false;
-  bool quiet = false;
-  bool progress = false;
-  std::optional<float> fixedClock;
+  TerminalSettings terminal;
   AnalysisOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
   ReadFunction read;         // the file layer's system read, where folder mode checks what it opened
   bool md5 = false;          // hash each file's sample data

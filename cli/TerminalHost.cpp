@@ -68,7 +68,7 @@ void TerminalHost::WriteReport(std::size_t end) {
 
 MessageAnswer TerminalHost::ShowMessage(const std::string& text, const std::string& title, MessageStyle style) {
   const bool question = style == MessageStyle::OkCancel;
-  if (!(question && settings_.quiet)) {
+  if (!(question && settings_.terminal.quiet)) {
     std::string line = settings_.messagePrefix + title + ": " + OneLine(text, settings_.lineEnd);
     if (settings_.messageOut) {
       status_.Clear();
@@ -77,7 +77,7 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, const std::stri
     }
     messages_.push_back(std::move(line));
   }
-  if (question && settings_.strict) return MessageAnswer::Cancel;
+  if (question && settings_.terminal.strict) return MessageAnswer::Cancel;
   return MessageAnswer::Ok;
 }
 
@@ -87,7 +87,7 @@ void TerminalHost::Show(const std::string& text) {
 }
 
 void TerminalHost::Update(const std::string& text) {
-  if (settings_.progress && progressShown_) status_.Show(text);
+  if (settings_.terminal.progress && progressShown_) status_.Show(text);
 }
 
 void TerminalHost::Hide() {
@@ -96,7 +96,7 @@ void TerminalHost::Hide() {
 }
 
 float TerminalHost::SecondsSinceMidnight() {
-  if (settings_.fixedClock) return *settings_.fixedClock;
+  if (settings_.terminal.fixedClock) return *settings_.terminal.fixedClock;
   return clock_.SecondsSinceMidnight();
 }
 

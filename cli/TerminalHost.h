@@ -11,16 +11,21 @@
 
 namespace velmaris::cli {
 
+// What the user asked of the terminal; a pair's settings carry it and hand it to the host whole.
+struct TerminalSettings {
+  std::string decimalSeparator = ".";
+  bool strict = false;              // answer the frame-count question with Cancel
+  bool quiet = false;               // leave out the frame-count question
+  bool progress = false;            // show the percentage (standard error is a terminal)
+  std::optional<float> fixedClock;  // the clock stands still at this reading
+};
+
 // The Host of a terminal: the report box is a string, message boxes become lines on standard
 // error, and the progress window is a percentage rewritten in place on standard error.
 class TerminalHost : public Host, private Progress {
  public:
   struct Settings {
-    std::string decimalSeparator = ".";
-    bool strict = false;              // answer the frame-count question with Cancel
-    bool quiet = false;               // leave out the frame-count question
-    bool progress = false;            // show the percentage (standard error is a terminal)
-    std::optional<float> fixedClock;  // the clock stands still at this reading
+    TerminalSettings terminal;
     std::string messagePrefix;        // put in front of every message line
     std::FILE* reportOut = nullptr;   // stream the report's complete lines here (LF ends)
     std::FILE* messageOut = nullptr;  // write message lines here at once; else only collect
@@ -35,7 +40,7 @@ class TerminalHost : public Host, private Progress {
   void RepaintMain() override {}
   Progress& ProgressWindow() override { return *this; }
   float SecondsSinceMidnight() override;
-  std::string DecimalSeparator() const override { return settings_.decimalSeparator; }
+  std::string DecimalSeparator() const override { return settings_.terminal.decimalSeparator; }
 
   // The whole report so far, with the report's own line ends.
   const std::string& ReportText() const { return report_; }

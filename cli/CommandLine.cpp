@@ -1,0 +1,145 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "UserLocale.h"
+#include "report/DayClock.h"
+
+namespace velmaris::cli {
+namespace {
+
+// SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
+std::optional<float> FixedClock() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch || !*epoch) return std::nullopt;
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return static_cast<float>(
+      LocalSecondsOfDay(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(seconds))));
+}
+
+bool StandardErrorIsTerminal() { return isatty(fileno(stderr)) != 0; }
+
+}  // namespace
+
+void DefineOptions(CLI::App& app, CommandLine& line) {
+  line.jobs = std::max(1u, std::thread::hardware_concurrency());
+  app.add_option("MASTER", line.master, "The master file, or the folder of masters");
+  app.add_option("COPY", line.copy, "The copy, or the folder of copies");
+  app.add_flag("--json", line.json, "Print the figures as JSON instead of the report (folders: one array)");
+  app.add_flag("--jsonl", line.jsonLines,
+               "Print one JSON object per line; folders: each pair as soon as it is done");
+  app.add_flag("-r,--recursive", line.recursive,
+               "Folders: walk both trees and pair files by their path below each");
+  app.add_option("--manifest", line.manifest, "Take the pairs from FILE, one master<TAB>copy line each")
+      ->type_name("FILE");
+  app.add_option("--shard", line.shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")
+      ->type_name("K/N");
+  app.add_flag("--strict", line.strict, "Do not compare files whose frame counts differ");
+  app.add_flag("-q,--quiet", line.quiet, "No progress and no note on differing frame counts");
+  app.add_flag("--runs", line.runs,
+               "After the report, one line per run of differing frames (two files; --json always has the runs)");
+  app.add_flag("--explain", line.explain,
+               "After the report of a pair that differs, the systematic changes that explain it (offset, "
+               "swapped channels, polarity, gain, DC, reduced bits, byte order, one-step noise, a missing end), "
+               "each with its share (two files; --json always has the diagnosis)");
+  app.add_option("-j,--jobs", line.jobs, "Pairs compared at once in folder mode (default: cores)")
+      ->check(CLI::Range(1u, 1024u));
+  static const std::map<std::string, LayoutMode> layouts = {
+      {"auto", LayoutMode::Auto}, {"window", LayoutMode::Canonical}, {"chunks", LayoutMode::Chunks}};
+  app.add_option("--layout", line.layout,
+                 "How a file is read: window (the 44-byte header, as the window program), chunks (the RIFF "
+                 "chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; default)")
+      ->type_name("MODE")
+      ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
+  app.add_flag("--md5", line.md5,
+               "Also give the MD5 of each file's sample data, compared or not, and check a BWF MD5 chunk "
+               "against it (folders: in the JSON only)");
+
+  static const std::map<std::string, AlignMode> aligns = {
+      {"first-nonzero", AlignMode::FirstNonZero}, {"none", AlignMode::None}, {"search", AlignMode::Search}};
+  app.add_option("--align", line.align,
+                 "Where each file's compared part begins: first-nonzero (its first frame with sound, as the "
+                 "window program; default), none (frame 0), search (where the copy equals the master: a window "
+                 "of W = 4096 frames from the master's first sound, doubled while it repeats itself, found "
+                 "exactly within --search-seconds)")
+      ->type_name("MODE")
+      ->transform(CLI::CheckedTransformer(aligns, CLI::ignore_case).description(""));
+  app.add_option("--search-seconds", line.searchSeconds,
+                 "How far the offset search looks either way, 0 < S <= 600, fractions allowed (default 10)")
+      ->type_name("S");
+}
+
+std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir) {
+  if (line.json && line.jsonLines) return "give --json or --jsonl, not both";
+  if (!(line.searchSeconds > 0 && line.searchSeconds <= 600)) return "--search-seconds: give 0 < S <= 600";
+  if (!line.shardText.empty() && !(line.shard = ParseShard(line.shardText))) {
+    return "--shard " + line.shardText + ": give K/N with 1 <= K <= N";
+  }
+  const bool manifest = !line.manifest.empty();
+  if (manifest && (!line.master.empty() || !line.copy.empty() || line.recursive)) {
+    return "--manifest takes no MASTER, COPY or -r";
+  }
+  if (!manifest && line.master.empty()) return "MASTER is required";
+  if (!manifest && line.copy.empty()) return "COPY is required";
+
+  std::error_code ignored;
+  const bool copyIsDir = std::filesystem::is_directory(line.copy, ignored);
+  if (masterIsDir != copyIsDir) {
+    return (masterIsDir ? line.master : line.copy) + " is a folder and " +
+           (masterIsDir ? line.copy : line.master) + " is not: give two files or two folders";
+  }
+  const bool folders = masterIsDir || manifest;
+  if (line.runs && folders) return "--runs takes two files";
+  if (line.explain && folders) return "--explain takes two files";
+  if (!folders && (line.recursive || line.shard)) {
+    return std::string(line.recursive ? "-r" : "--shard") + " takes two folders or --manifest";
+  }
+  return std::nullopt;
+}
+
+PairSettings PairSettingsOf(const CommandLine& line) {
+  PairSettings settings;
+  settings.terminal.decimalSeparator = UserDecimalSeparator();
+  settings.terminal.strict = line.strict;
+  settings.terminal.quiet = line.quiet;
+  settings.terminal.progress = !line.quiet && StandardErrorIsTerminal();
+  settings.terminal.fixedClock = FixedClock();
+  settings.options.layout = line.layout;
+  settings.options.runs = line.runs || line.AnyJson();
+  settings.options.diagnosis = line.explain || line.AnyJson();
+  settings.options.align = line.align;
+  settings.options.searchSeconds = line.searchSeconds;
+  settings.md5 = line.md5;
+  return settings;
+}
+
+FolderSettings FolderSettingsOf(const CommandLine& line) {
+  FolderSettings folder;
+  folder.run = PairSettingsOf(line);
+  folder.run.md5OnThreads = false;  // the pairs run side by side already
+  folder.json = line.json;
+  folder.jsonLines = line.jsonLines;
+  folder.recursive = line.recursive;
+  folder.jobs = line.jobs;
+  folder.shard = line.shard;
+  return folder;
+}
+
+}  // namespace velmaris::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+// The command line's options: each defined once, with its help text, then checked and turned
+// into the settings of a pair's or a folder's run.
+
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "FolderMode.h"
+#include "core/AnalysisOptions.h"
+
+namespace velmaris::cli {
+
+struct CommandLine {
+  std::string master;
+  std::string copy;
+  bool json = false;
+  bool jsonLines = false;
+  bool recursive = false;
+  std::string manifest;
+  std::string shardText;
+  std::optional<Shard> shard;  // parsed from shardText by CheckCommandLine
+  bool strict = false;
+  bool quiet = false;
+  bool runs = false;
+  bool explain = false;
+  bool md5 = false;
+  unsigned jobs = 1;
+  LayoutMode layout = LayoutMode::Auto;
+  AlignMode align = AlignMode::FirstNonZero;
+  double searchSeconds = 10;
+
+  bool AnyJson() const { return json || jsonLines; }
+};
+
+// Adds every option to `app`, bound to the fields of `line`.
+void DefineOptions(CLI::App& app, CommandLine& line);
+
+// What is wrong with the options as given, for a usage error; nothing when they can run.
+// `masterIsDir` tells whether MASTER (and so COPY) names folders.
+std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir);
+
+// The settings of one pair's run, and of a folder's.
+PairSettings PairSettingsOf(const CommandLine& line);
+FolderSettings FolderSettingsOf(const CommandLine& line);
+
+}  // namespace velmaris::cli
