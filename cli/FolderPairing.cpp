@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +31,83 @@ std::string Join(const std::string& root, const std::string& relative) {
 void SortByName(std::vector<FolderEntry>& entries) {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const FolderEntry& a, const FolderEntry& b) { return a.Name() < b.Name(); });
+}
+
+constexpr std::size_t kLongestLine = 65536;  // without its line end
+
+// Reads a manifest line by line in pieces of fixed size, so that a line without an end costs no
+// more memory than the longest line allowed.
+class LineReader {
+ public:
+  enum class Result { Line, End, TooLong, Failed };
+
+  explicit LineReader(std::istream& in) : in_(in), piece_(kLongestLine) {}
+
+  // The next line without its LF or CR LF end.
+  Result Next(std::string* line) {
+    line->clear();
+    bool started = false;
+    for (;;) {
+      if (begin_ == end_ && !Fill()) {
+        if (in_.bad()) return Result::Failed;
+        return started ? Finished(line) : Result::End;
+      }
+      started = true;
+      const char* from = piece_.data() + begin_;
+      const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+      const std::size_t take = lf ? static_cast<std::size_t>(lf - from) : end_ - begin_;
+      if (line->size() + take > kLongestLine + 1) return Result::TooLong;  // + 1: room for a CR
+      line->append(from, take);
+      begin_ += take;
+      if (lf) {
+        ++begin_;
+        return Finished(line);
+      }
+    }
+  }
+
+ private:
+  bool Fill() {
+    in_.read(piece_.data(), static_cast<std::streamsize>(piece_.size()));
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    return end_ > 0;
+  }
+
+  static Result Finished(std::string* line) {
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return line->size() > kLongestLine ? Result::TooLong : Result::Line;
+  }
+
+  std::istream& in_;
+  std::vector<char> piece_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The pair a manifest line names, or nothing with the reason in `error`.
+std::optional<FolderEntry> PairOfLine(std::string_view line, std::string* error) {
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) {
+    *error = "not a line of the form master<TAB>copy";
+    return std::nullopt;
+  }
+  auto master = UnescapedName(line.substr(0, tab), error);
+  auto copy = master ? UnescapedName(line.substr(tab + 1), error) : std::nullopt;
+  if (!master || !copy) return std::nullopt;
+  if (master->empty() || copy->empty()) {
+    *error = "a path is empty";
+    return std::nullopt;
+  }
+  // The file system would end the path at the NUL and open a file the line does not name.
+  if (master->find('\0') != std::string::npos || copy->find('\0') != std::string::npos) {
+    *error = "a path holds a NUL byte";
+    return std::nullopt;
+  }
+  FolderEntry entry;
+  entry.master = std::move(*master);
+  entry.copy = std::move(*copy);
+  return entry;
 }
 
 }  // namespace
@@ -115,45 +193,32 @@ std::optional<PairList> ReadManifest(const std::string& path, std::string* error
   const std::string folder = fs::path(path).parent_path().string();
   PairList list;
   list.masterRoot = list.copyRoot = folder.empty() ? std::string(".") : folder;
+  LineReader reader(in);
   std::string line;
-  for (std::size_t number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+  for (std::size_t number = 1;; ++number) {
     const std::string where = EscapedName(path) + ":" + std::to_string(number) + ": ";
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos) {
-      *error = where + "not a line of the form master<TAB>copy";
+    const LineReader::Result read = reader.Next(&line);
+    if (read == LineReader::Result::End) break;
+    if (read == LineReader::Result::Failed) {
+      *error = EscapedName(path) + ": read failed";
       return std::nullopt;
     }
-    std::string reason;
-    auto master = UnescapedName(std::string_view(line).substr(0, tab), &reason);
-    auto copy = master ? UnescapedName(std::string_view(line).substr(tab + 1), &reason) : std::nullopt;
-    if (!master || !copy) {
-      *error = where + reason;
+    if (read == LineReader::Result::TooLong) {
+      *error = where + "longer than " + std::to_string(kLongestLine) + " bytes";
       return std::nullopt;
     }
-    if (master->empty() || copy->empty()) {
-      *error = where + "a path is empty";
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::optional<FolderEntry> entry = PairOfLine(line, error);
+    if (!entry) {
+      *error = where + *error;
       return std::nullopt;
     }
-    // The file system would end the path at the NUL and open a file the line does not name.
-    if (master->find('\0') != std::string::npos || copy->find('\0') != std::string::npos) {
-      *error = where + "a path holds a NUL byte";
-      return std::nullopt;
-    }
-    FolderEntry entry;
-    entry.master = std::move(*master);
-    entry.copy = std::move(*copy);
-    for (const std::string* relative : {&entry.master, &entry.copy}) {
+    for (const std::string* relative : {&entry->master, &entry->copy}) {
       std::error_code ignored;  // a file that cannot be measured is reported when its pair runs
       const auto size = fs::file_size(Join(list.masterRoot, *relative), ignored);
-      if (!ignored) entry.bytes += size;
+      if (!ignored) entry->bytes += size;
     }
-    list.entries.push_back(std::move(entry));
-  }
-  if (in.bad()) {
-    *error = EscapedName(path) + ": read failed";
-    return std::nullopt;
+    list.entries.push_back(std::move(*entry));
   }
   SortByName(list.entries);
   return list;

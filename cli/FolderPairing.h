@@ -50,7 +50,8 @@ PairList PairWalks(const std::string& masterRoot, const std::string& copyRoot, s
 
 // The pairs of a manifest: one `master<TAB>copy` line each, paths relative to the manifest's
 // folder and written as EscapedName writes them. CR LF line ends are accepted; lines that are
-// empty or hold only blanks and TABs are skipped. A path may not hold a NUL byte, raw or escaped.
+// empty or hold only blanks and TABs are skipped. A path may not hold a NUL byte, raw or escaped;
+// a line may not be longer than 65536 bytes besides its end.
 // Nothing, with the line and the reason in `error`, where a line is not such a pair or the file
 // cannot be read.
 std::optional<PairList> ReadManifest(const std::string& path, std::string* error);

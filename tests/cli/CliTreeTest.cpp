@@ -295,6 +295,21 @@ TEST(CliTrees, ManifestPathWithANulIsRefused) {
   }
 }
 
+// A line of 200 MB (NUL bytes of a sparse file, no line end) under a limit of 100 MB of data:
+// reading it whole would run out of memory.
+TEST(CliTrees, ManifestLineLongerThanTheLongestIsRefusedUnread) {
+  TempDir dir;
+  const fs::path manifest = dir.path() / "pairs.tsv";
+  std::ofstream(manifest, std::ios::binary) << "a.wav\tb.wav\n";
+  fs::resize_file(manifest, 200'000'000);
+  CliEnvironment limited;
+  limited.ulimit = "-d 100000";
+  const CliRun run = RunCli({"-j", "1", "--manifest", manifest.string()}, limited);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "velmaris-cli: " + manifest.string() + ":2: longer than 65536 bytes\n");
+}
+
 // Every entry below a root: its path, type, size, modification time and, for a link, its target.
 void Snapshot(const fs::path& root, const fs::path& folder, std::map<std::string, std::string>* entries) {
   for (const auto& entry : fs::directory_iterator(folder)) {

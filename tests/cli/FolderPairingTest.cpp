@@ -154,6 +154,25 @@ TEST(FolderPairing, ManifestLines) {
   EXPECT_EQ(CopyPath(*list, list->entries[4]), (dir.path() / "copies" / "tab\tname.wav").string());
 }
 
+// A manifest line of `bytes` bytes without its end: a.wav<TAB>c...c.
+std::string LineOf(std::size_t bytes) { return "a.wav\t" + std::string(bytes - 6, 'c'); }
+
+// The longest line ends in the piece after the one it starts in.
+TEST(FolderPairing, ManifestLinesUpToTheLongestAreRead) {
+  TempDir dir;
+  for (const std::string& text : {LineOf(65536) + "\nb.wav\tb.wav\n", LineOf(65536) + "\r\nb.wav\tb.wav",
+                                  "b.wav\tb.wav\n" + LineOf(65536)}) {
+    SCOPED_TRACE(text.size());
+    std::ofstream(dir.path() / "m.txt", std::ios::binary) << text;
+    std::string error;
+    const auto list = ReadManifest(dir.File("m.txt"), &error);
+    ASSERT_TRUE(list) << error;
+    ASSERT_EQ(list->entries.size(), 2u);
+    EXPECT_EQ(list->entries[0].copy, std::string(65530, 'c'));
+    EXPECT_EQ(list->entries[1].copy, "b.wav");
+  }
+}
+
 TEST(FolderPairing, ManifestErrorsNameTheLine) {
   TempDir dir;
   const std::pair<std::string, std::string> cases[] = {
@@ -168,6 +187,11 @@ TEST(FolderPairing, ManifestErrorsNameTheLine) {
       {"a.wav\\x00.bak\tb.wav\n", ":1: a path holds a NUL byte"},
       {"x.wav\tx.wav\na.wav\tb.wav\\x00\r\n", ":2: a path holds a NUL byte"},
       {"\\x00\tb.wav\n", ":1: a path holds a NUL byte"},
+      {LineOf(65537) + "\n", ":1: longer than 65536 bytes"},
+      {LineOf(65537) + "\r\n", ":1: longer than 65536 bytes"},
+      {"a.wav\tb.wav\n" + LineOf(65537), ":2: longer than 65536 bytes"},
+      {"a.wav\tb.wav\n" + std::string(65537, ' ') + "\n", ":2: longer than 65536 bytes"},
+      {LineOf(65536) + "\r\r\n", ":1: longer than 65536 bytes"},
   };
   for (const auto& [text, where] : cases) {
     SCOPED_TRACE(where);
