@@ -123,7 +123,7 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.terminal.fixedClock = FixedClock();
   settings.options.layout = line.layout;
   settings.options.runs = line.runs || line.AnyJson();
-  settings.options.diagnosis = line.explain || line.AnyJson();
+  settings.diagnosis = line.explain || line.AnyJson();
   settings.options.align = line.align;
   settings.options.searchSeconds = line.searchSeconds;
   settings.md5 = line.md5;

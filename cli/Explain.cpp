@@ -62,12 +62,12 @@ std::string Sentence(const Finding& f, int containerBits) {
 
 }  // namespace
 
-std::vector<std::string> ExplainLines(const AnalysisResult& result) {
-  if (!result.diagnosis) return {};
-  if (result.diagnosis->empty()) return {"Diagnosis: no systematic change explains the differences"};
-  const int containerBits = result.files(1).layout.format.containerBits;
+std::vector<std::string> ExplainLines(const PairOutcome& outcome) {
+  if (!outcome.diagnosis) return {};
+  if (outcome.diagnosis->empty()) return {"Diagnosis: no systematic change explains the differences"};
+  const int containerBits = outcome.result.files(1).layout.format.containerBits;
   std::vector<std::string> lines;
-  for (const Finding& finding : *result.diagnosis) {
+  for (const Finding& finding : *outcome.diagnosis) {
     lines.push_back("Diagnosis: " + Sentence(finding, containerBits) + " (share " + Fixed(100 * finding.share, 2) +
                     "%)");
   }

@@ -227,7 +227,7 @@ Json PairJson(const PairOutcome& outcome) {
   json["suggested_offset_frames"] =
       r.alignment.suggestedOffset ? Json(*r.alignment.suggestedOffset) : Json(nullptr);
   // The findings of a pair that differs; null for any other pair.
-  json["diagnosis"] = r.diagnosis ? DiagnosisJson(*r.diagnosis) : Json(nullptr);
+  json["diagnosis"] = outcome.diagnosis ? DiagnosisJson(*outcome.diagnosis) : Json(nullptr);
   return json;
 }
 

@@ -7,6 +7,7 @@
 #include "SampleDataHasher.h"
 #include "TerminalHost.h"
 #include "core/AppState.h"
+#include "diagnosis/DiagnosisWatcher.h"
 #include "report/FormatLines.h"
 #include "report/ReportText.h"
 #include "report/modAnalysis.h"
@@ -112,7 +113,8 @@ std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5D
   return std::equal(stored.begin(), stored.end(), digest->begin());
 }
 
-// Runs the analysis with the hasher as the observer where the MD5 is asked for.
+// Runs the analysis with the hasher as the observer where the MD5 is asked for, and the
+// diagnosis as the watcher where it is.
 void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
   AnalysisOptions options = settings.options;
   std::unique_ptr<SampleDataHasher> hasher;
@@ -121,7 +123,10 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
     outcome.md5Unavailable = !hasher;
     options.observer = hasher.get();
   }
+  DiagnosisWatcher diagnosis;
+  if (settings.diagnosis) options.watcher = &diagnosis;
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
+  outcome.diagnosis = diagnosis.Findings();
   if (!hasher) return;
   outcome.audioMd5 = hasher->Finish();
   for (int n : {1, 2}) {

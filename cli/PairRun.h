@@ -8,6 +8,7 @@
 #include "Md5.h"
 #include "TerminalHost.h"
 #include "core/AnalysisOptions.h"
+#include "diagnosis/Finding.h"
 #include "report/AnalysisResult.h"
 #include "wav/FileLayer.h"
 
@@ -17,6 +18,7 @@ struct PairSettings {
   TerminalSettings terminal;
   AnalysisOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
   ReadFunction read;         // the file layer's system read, where folder mode checks what it opened
+  bool diagnosis = false;    // look for a systematic change where the pair differs
   bool md5 = false;          // hash each file's sample data
   bool md5OnThreads = true;  // one thread per file for it
 };
@@ -25,6 +27,9 @@ struct PairSettings {
 // verdict and the failures, each a line that names the file.
 struct PairOutcome {
   AnalysisResult result;
+  // With diagnosis: what explains the differences of a pair that differs; nothing for any other
+  // pair. An empty list: no finding explains them.
+  std::optional<std::vector<Finding>> diagnosis;
   std::string report;
   std::vector<std::string> messages;
   std::vector<std::string> problems;

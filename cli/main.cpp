@@ -63,7 +63,7 @@ int RunTwoFiles(const CommandLine& line) {
       }
     }
     if (line.explain) {
-      for (const auto& text : ExplainLines(outcome.result)) std::printf("%s\n", text.c_str());
+      for (const auto& text : ExplainLines(outcome)) std::printf("%s\n", text.c_str());
     }
     for (const auto& text : Md5Lines(outcome)) std::printf("%s\n", text.c_str());
   }

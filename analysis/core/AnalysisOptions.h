@@ -20,6 +20,8 @@ enum class AlignMode {
   Search,        // the copy starts where its samples equal the master's
 };
 
+class DifferenceWatcher;  // compare/DifferenceWatcher.h
+
 // Sees every byte of sample data of a file once, in file order; the command line hashes it.
 class SampleDataObserver {
  public:
@@ -34,8 +36,10 @@ struct AnalysisOptions {
   AlignMode align = AlignMode::FirstNonZero;
   double searchSeconds = 10;  // how far the offset search looks, either way
   bool runs = false;          // keep the runs of differing frames
-  bool diagnosis = false;     // look for a systematic change where the pair differs
   SampleDataObserver* observer = nullptr;
+  // Started before the comparison, shown what differs, finished where the pair differs: the
+  // command line's diagnosis.
+  DifferenceWatcher* watcher = nullptr;
   // In the first-nonzero alignment, where more than half of the compared samples differ: look
   // for an offset at which the copy's overlap equals the master. The verdict stays the same.
   bool suggestOffset = false;

@@ -9,6 +9,7 @@
 #include "core/SampleValues.h"
 #include "diagnosis/ChangeEstimate.h"
 #include "diagnosis/DiagnosisParts.h"
+#include "report/AnalysisResult.h"
 
 namespace velmaris {
 
@@ -309,7 +310,7 @@ void Diagnosis::Flush(CombinationCount& target) {
 }
 
 std::vector<Finding> Diagnosis::Report(ChangeSet chosen, const CombinationCount& count, const ChangeModel& model,
-                                       std::int64_t base, std::int64_t offset, const DiagnosisFiles& files) const {
+                                       std::int64_t base, std::int64_t offset, const WatchedFiles& files) const {
   std::vector<Finding> findings;
   const ChangeParams& params = model.Params();
   const std::int64_t explained = count.Explained(chosen);
@@ -342,7 +343,7 @@ std::vector<Finding> Diagnosis::Report(ChangeSet chosen, const CombinationCount&
 
 // The search for an offset at which the copy, changed or not, follows the master, and the
 // counting pass at that offset over the differing stretches and the overhang.
-std::vector<Finding> Diagnosis::Finish(const ComparisonResult& comparison, const DiagnosisFiles& files) {
+std::vector<Finding> Diagnosis::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {
   if (!count_ && !stopped_) StartCounting();
   if (count_) Flush(*count_);
   const std::int64_t known = comparison.mismatches + comparison.trailingNonZero + comparison.unmatchedLeading(1) +

@@ -11,39 +11,16 @@
 // differing stretches at that offset.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "compare/DifferenceObserver.h"
+#include "compare/DifferenceWatcher.h"
 #include "diagnosis/ChangeModel.h"
 #include "diagnosis/CombinationCount.h"
 #include "diagnosis/Finding.h"
-#include "report/AnalysisResult.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris {
-
-struct ExactOffset {
-  std::int64_t offsetFrames = 0;  // copy frame = master frame + offsetFrames
-  std::int64_t masterFrame = 0;   // where the matching window starts
-};
-
-// Where the diagnosis finds the files once the comparison is done.
-struct DiagnosisFiles {
-  PerFile<WavFile*> file;             // open; the diagnosis moves their read positions
-  PerFile<std::uint64_t> dataOffset;  // the first byte of sample data
-  PerFile<std::int64_t> frames;       // frames the file holds
-  // For a second reader of the copy: its path, the system read, and where its data end.
-  std::string copyPath;
-  ReadFunction read;
-  std::uint64_t copyEnd = UINT64_MAX;
-  double searchSeconds = 10;  // the offset search looks this far either way
-  // Where the copy's samples equal the master's, found exactly; asked only where needed.
-  std::function<std::optional<ExactOffset>()> exactSearch;
-};
 
 class Diagnosis final : public DifferenceObserver {
  public:
@@ -58,7 +35,7 @@ class Diagnosis final : public DifferenceObserver {
 
   // After the comparison of a pair that differs: the findings, empty where together they would
   // explain less than 0.99 of the base.
-  std::vector<Finding> Finish(const ComparisonResult& comparison, const DiagnosisFiles& files);
+  std::vector<Finding> Finish(const ComparisonResult& comparison, const WatchedFiles& files);
 
  private:
   enum class Part { Compared, Overhang, LeadIn };
@@ -87,9 +64,9 @@ class Diagnosis final : public DifferenceObserver {
   void CheckProgress();
   void Record(std::int64_t masterFrame, std::size_t frames);
   std::vector<Finding> Report(ChangeSet chosen, const CombinationCount& count, const ChangeModel& model,
-                              std::int64_t base, std::int64_t offset, const DiagnosisFiles& files) const;
+                              std::int64_t base, std::int64_t offset, const WatchedFiles& files) const;
   // The search for an offset after the comparison and the count at it (DiagnosisOffsetPass.cpp).
-  std::vector<Finding> OffsetPass(const ComparisonResult& comparison, const DiagnosisFiles& files,
+  std::vector<Finding> OffsetPass(const ComparisonResult& comparison, const WatchedFiles& files,
                                   std::int64_t base);
 
   const SampleFormat format_;

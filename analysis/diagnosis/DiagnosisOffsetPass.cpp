@@ -14,6 +14,7 @@
 #include "diagnosis/Diagnosis.h"
 #include "diagnosis/DiagnosisParts.h"
 #include "diagnosis/FrameReader.h"
+#include "report/AnalysisResult.h"
 
 namespace velmaris {
 
@@ -28,7 +29,7 @@ using diagnosis::WithSteps;
 
 class Diagnosis::PostPass {
  public:
-  PostPass(Diagnosis& owner, const ComparisonResult& comparison, const DiagnosisFiles& files, std::int64_t base)
+  PostPass(Diagnosis& owner, const ComparisonResult& comparison, const WatchedFiles& files, std::int64_t base)
       : owner_(owner),
         comparison_(comparison),
         files_(files),
@@ -62,8 +63,8 @@ class Diagnosis::PostPass {
     // An exact match first; where it does not explain the frames it came from, a copy that is
     // changed as well as shifted is looked for.
     if (files_.exactSearch) {
-      if (const std::optional<ExactOffset> exact = files_.exactSearch())
-        consider({exact->offsetFrames, exact->masterFrame, 1});
+      if (const std::optional<OffsetMatch> exact = files_.exactSearch())
+        consider({exact->offsetFrames, exact->masterStartFrame, 1});
     }
     if (bestCover < kLeastExplained) {
       const auto range = static_cast<std::int64_t>(std::llround(files_.searchSeconds * format.sampleRate));
@@ -254,7 +255,7 @@ class Diagnosis::PostPass {
 
   Diagnosis& owner_;
   const ComparisonResult& comparison_;
-  const DiagnosisFiles& files_;
+  const WatchedFiles& files_;
   const std::int64_t base_;
   const std::size_t channels_;
   WavFile shiftedFile_;
@@ -267,7 +268,7 @@ class Diagnosis::PostPass {
   SampleBatch batch_;
 };
 
-std::vector<Finding> Diagnosis::OffsetPass(const ComparisonResult& comparison, const DiagnosisFiles& files,
+std::vector<Finding> Diagnosis::OffsetPass(const ComparisonResult& comparison, const WatchedFiles& files,
                                            std::int64_t base) {
   return PostPass(*this, comparison, files, base).Run();
 }

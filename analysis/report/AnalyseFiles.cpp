@@ -4,8 +4,8 @@
 
 #include "compare/CompareData.h"
 #include "compare/CompareKernel.h"
+#include "compare/DifferenceWatcher.h"
 #include "compare/OffsetSearch.h"
-#include "diagnosis/Diagnosis.h"
 #include "report/FormatLines.h"
 #include "report/HeaderLines.h"
 #include "report/modAnalysis.h"
@@ -283,10 +283,9 @@ class AnalysisRun {
         start.firstNonZero = true;  // nothing matched: the default alignment
       }
     }
-    std::optional<Diagnosis> diagnosis;
-    if (options_.diagnosis) diagnosis.emplace(format, input(1).frames, input(2).frames);
-    result_.comparison =
-        CompareData(host_, state_.NewLine, format, input, options_, start, diagnosis ? &*diagnosis : nullptr);
+    DifferenceWatcher* watcher = options_.watcher;
+    if (watcher) watcher->Start(format, input(1).frames, input(2).frames);
+    result_.comparison = CompareData(host_, state_.NewLine, format, input, options_, start, watcher);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
 
@@ -302,21 +301,17 @@ class AnalysisRun {
         result_.alignment.suggestedOffset = match->offsetFrames;
       }
     }
-    if (diagnosis && result_.verdict == Verdict::Different) {
-      DiagnosisFiles files = DiagnosisFilesOf(format, input);
-      files.exactSearch = [&]() -> std::optional<ExactOffset> {
-        const std::optional<OffsetMatch> match = searchAfter();
-        if (!match) return std::nullopt;
-        return ExactOffset{match->offsetFrames, match->masterStartFrame};
-      };
-      result_.diagnosis = diagnosis->Finish(*result_.comparison, files);
+    if (watcher && result_.verdict == Verdict::Different) {
+      WatchedFiles files = WatchedFilesOf(format, input);
+      files.exactSearch = searchAfter;
+      watcher->Finish(*result_.comparison, files);
     }
   }
 
-  // Where the diagnosis reads the files again: as the search reads them, with the frames that a
+  // Where the watcher reads the files again: as the search reads them, with the frames that a
   // partial last frame makes (the comparison reads it, filled with silence).
-  DiagnosisFiles DiagnosisFilesOf(const SampleFormat& format, const PerFile<CompareInput>& input) {
-    DiagnosisFiles files;
+  WatchedFiles WatchedFilesOf(const SampleFormat& format, const PerFile<CompareInput>& input) {
+    WatchedFiles files;
     const std::uint64_t frameBytes = std::max<std::uint64_t>(format.FrameBytes(), 1);
     for (int n : {1, 2}) {
       const DataLayout& layout = result_.files(n).layout;

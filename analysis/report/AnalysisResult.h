@@ -8,7 +8,6 @@
 #include "compare/SampleRun.h"
 #include "core/AnalysisOptions.h"
 #include "core/AppState.h"
-#include "diagnosis/Finding.h"
 #include "wav/DataLayout.h"
 #include "wav/WaveHeader.h"
 
@@ -111,9 +110,6 @@ struct AnalysisResult {
   std::optional<ComparisonResult> comparison;
   AlignmentFacts alignment;
   Verdict verdict = Verdict::NotCompared;
-  // What explains the differences of a pair that differs, where the run was asked; nothing
-  // otherwise. An empty list: no finding explains them.
-  std::optional<std::vector<Finding>> diagnosis;
 };
 
 }  // namespace velmaris

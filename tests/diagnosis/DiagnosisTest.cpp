@@ -8,6 +8,7 @@
 
 #include "compare/CompareKernel.h"
 #include "diagnosis/CombinationCount.h"
+#include "diagnosis/DiagnosisWatcher.h"
 #include "report/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
@@ -317,7 +318,8 @@ TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
   }
 }
 
-// The window program runs with the default options: no diagnosis, whatever the pair.
+// The window program runs with the default options: no watcher, whatever the pair. A watcher
+// changes nothing in the report, and has findings only for a pair that differs.
 TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   TempDir dir;
   std::vector<std::int16_t> master, copy;
@@ -328,26 +330,31 @@ TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   testing::WavBuilder m, c;
   m.Samples(master).WriteTo(dir.File("m.wav"));
   c.Samples(copy).WriteTo(dir.File("c.wav"));
-  const auto analyse = [&](const AnalysisOptions* options, FakeHost& host) {
+  const auto analyse = [&](const AnalysisOptions* options, FakeHost& host, const std::string& copyName) {
     AppState state;
     state.NewLine = "\r\n";
     state.FileNames(1) = dir.File("m.wav");
-    state.FileNames(2) = dir.File("c.wav");
+    state.FileNames(2) = dir.File(copyName);
     return options ? AnalyseFiles(state, host, *options) : AnalyseFiles(state, host);
   };
   FakeHost windowHost, askedHost;
-  const AnalysisResult window = analyse(nullptr, windowHost);
+  const AnalysisResult window = analyse(nullptr, windowHost, "c.wav");
+  DiagnosisWatcher watcher;
   AnalysisOptions options;
-  options.diagnosis = true;
-  const AnalysisResult asked = analyse(&options, askedHost);
-  EXPECT_FALSE(window.diagnosis);
+  options.watcher = &watcher;
+  const AnalysisResult asked = analyse(&options, askedHost, "c.wav");
   EXPECT_EQ(window.verdict, Verdict::Different);
-  ASSERT_TRUE(asked.diagnosis);
-  ASSERT_EQ(asked.diagnosis->size(), 1u);
-  EXPECT_EQ((*asked.diagnosis)[0].kind, ChangeKind::PolarityInverted);
-  EXPECT_EQ((*asked.diagnosis)[0].channels, (std::vector<int>{1, 2}));
+  ASSERT_TRUE(watcher.Findings());
+  ASSERT_EQ(watcher.Findings()->size(), 1u);
+  EXPECT_EQ((*watcher.Findings())[0].kind, ChangeKind::PolarityInverted);
+  EXPECT_EQ((*watcher.Findings())[0].channels, (std::vector<int>{1, 2}));
   EXPECT_EQ(asked.verdict, Verdict::Different);
   EXPECT_EQ(askedHost.report, windowHost.report);
+
+  // The same watcher on a pair that does not differ: the last pair's findings are gone.
+  FakeHost identicalHost;
+  EXPECT_EQ(analyse(&options, identicalHost, "m.wav").verdict, Verdict::Identical);
+  EXPECT_FALSE(watcher.Findings());
 }
 
 }  // namespace

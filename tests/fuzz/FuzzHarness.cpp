@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "diagnosis/DiagnosisWatcher.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 #include "wav/ChunkLayout.h"
@@ -175,14 +176,14 @@ std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t f
 
 // The diagnosis, asked for: there for a pair that differs and only then; findings in their fixed
 // order, each kind once, each share a part of the base, none that the format cannot have.
-std::string CheckDiagnosis(const AnalysisResult& result) {
-  if (result.diagnosis.has_value() != (result.verdict == Verdict::Different)) {
-    return result.diagnosis ? "a diagnosis of a pair that does not differ" : "no diagnosis of a pair that differs";
+std::string CheckDiagnosis(const AnalysisResult& result, const std::optional<std::vector<Finding>>& diagnosis) {
+  if (diagnosis.has_value() != (result.verdict == Verdict::Different)) {
+    return diagnosis ? "a diagnosis of a pair that does not differ" : "no diagnosis of a pair that differs";
   }
-  if (!result.diagnosis) return {};
+  if (!diagnosis) return {};
   const bool floats = result.files(1).layout.format.type == SampleType::Float;
   int last = -1;
-  for (const Finding& f : *result.diagnosis) {
+  for (const Finding& f : *diagnosis) {
     const int kind = static_cast<int>(f.kind);
     if (kind <= last) return "findings out of their order";
     last = kind;
@@ -402,7 +403,8 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     options.layout = mode;
     options.observer = &recorder;
     options.suggestOffset = true;
-    options.diagnosis = true;
+    DiagnosisWatcher diagnosis;
+    options.watcher = &diagnosis;
     if (mode == LayoutMode::Chunks) options.align = AlignMode::Search;
     AnalysisResult result;
     try {
@@ -412,7 +414,7 @@ std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::
     }
     std::string fault = CheckLayoutRun(host.report, result);
     if (fault.empty()) fault = CheckObserved(result, recorder.observed, bytes);
-    if (fault.empty()) fault = CheckDiagnosis(result);
+    if (fault.empty()) fault = CheckDiagnosis(result, diagnosis.Findings());
     if (!fault.empty()) return (mode == LayoutMode::Auto ? "auto layout: " : "chunks layout: ") + fault;
   }
   if (OpenDescriptors() != descriptorsBefore) return "a file was left open";

@@ -1,0 +1,44 @@
+#pragma once
+
+// A watcher of the differences that the analysis run starts before the comparison and finishes
+// after it, so that a part of its own (the command line's diagnosis) can look into why a pair
+// differs without the run knowing what it is.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "compare/DifferenceObserver.h"
+#include "compare/OffsetSearch.h"
+#include "core/AppState.h"
+#include "wav/DataLayout.h"
+#include "wav/FileLayer.h"
+
+namespace velmaris {
+
+struct ComparisonResult;
+
+// Where the watcher finds the files once the comparison is done.
+struct WatchedFiles {
+  PerFile<WavFile*> file;             // open; the watcher moves their read positions
+  PerFile<std::uint64_t> dataOffset;  // the first byte of sample data
+  PerFile<std::int64_t> frames;       // frames the file holds
+  // For a second reader of the copy: its path, the system read, and where its data end.
+  std::string copyPath;
+  ReadFunction read;
+  std::uint64_t copyEnd = UINT64_MAX;
+  double searchSeconds = 10;  // the offset search looks this far either way
+  // Where the copy's samples equal the master's, found exactly; asked only where needed.
+  std::function<std::optional<OffsetMatch>()> exactSearch;
+};
+
+class DifferenceWatcher : public DifferenceObserver {
+ public:
+  // Before the comparison of a pair of `format`; the frame counts govern the comparison's loops.
+  virtual void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) = 0;
+  // After the comparison, for a pair that differs only.
+  virtual void Finish(const ComparisonResult& comparison, const WatchedFiles& files) = 0;
+};
+
+}  // namespace velmaris
