@@ -1,5 +1,6 @@
 # `make run` and `make test` (or `./dev run` and `./dev test` where make is not installed yet).
 # Both install what is missing from Debian's packages first. `make fuzz` runs the fuzz target until Ctrl+C (or FUZZ_SECONDS).
+# `make format` formats every C++ file.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -22,7 +23,8 @@ SANITIZER_ENV = \
 FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/
 
-.PHONY: all deps configure build run test test-build test-asan test-fuzz fuzz fuzz-build package lint-package clean
+.PHONY: all deps configure build run test test-format test-build test-asan test-fuzz fuzz fuzz-build package lint-package \
+  format clean
 
 all: build
 
@@ -38,8 +40,17 @@ build: configure
 run: build
 	$(BUILD)/ui/velmaris
 
-# The normal suite, the same suite built with the sanitizers, then a bounded fuzz run.
-test: test-build test-asan test-fuzz
+# The format of every C++ file, the normal suite, the same suite built with the sanitizers, then a
+# bounded fuzz run.
+test: test-format test-build test-asan test-fuzz
+
+# Fails on a C++ file that clang-format would change; hand-laid tables sit inside
+# `// clang-format off` / `// clang-format on`.
+test-format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
+
+format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 -i
 
 test-build: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
