@@ -1,6 +1,6 @@
 # `make run` and `make test` (or `./dev run` and `./dev test` where make is not installed yet).
 # Both install what is missing from Debian's packages first. `make fuzz` runs the fuzz target until Ctrl+C (or FUZZ_SECONDS).
-# `make format` formats every C++ file.
+# `make format` formats every C++ file; `make lint` runs clang-tidy and the class sizes (scripts/lint).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -24,7 +24,7 @@ FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 
   -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/
 
 .PHONY: all deps configure build run test test-format test-build test-asan test-fuzz fuzz fuzz-build package lint-package \
-  format clean
+  format lint clean
 
 all: build
 
@@ -51,6 +51,10 @@ test-format: deps
 
 format: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 -i
+
+# Not part of `make test`: clang-tidy over compile_commands.json, and classes over about 250 lines.
+lint: build
+	JOBS=$(JOBS) scripts/lint $(BUILD)
 
 test-build: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
