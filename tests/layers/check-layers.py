@@ -42,9 +42,8 @@ PENDING = {
     ("analysis/compare/CompareData.cpp", "report/DayClock.h"),
     ("analysis/compare/CompareData.cpp", "report/ReportText.h"),
     ("analysis/compare/CompareData.h", "report/AnalysisResult.h"),
-    ("analysis/diagnosis/Diagnosis.h", "report/AnalysisResult.h"),
-    ("analysis/report/AnalyseFiles.cpp", "diagnosis/Diagnosis.h"),
-    ("analysis/report/AnalysisResult.h", "diagnosis/Finding.h"),
+    ("analysis/diagnosis/Diagnosis.cpp", "report/AnalysisResult.h"),
+    ("analysis/diagnosis/DiagnosisOffsetPass.cpp", "report/AnalysisResult.h"),
 }
 
 
