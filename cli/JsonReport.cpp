@@ -148,7 +148,7 @@ Json AlignmentJson(const AlignmentFacts& alignment, const ComparisonResult& c) {
   json["master_start_frame"] = c.startFrame(1);
   json["copy_start_frame"] = c.startFrame(2);
   json["offset_frames"] = c.startFrame(2) - c.startFrame(1);
-  json["window_frames"] = alignment.windowFrames ? Json(*alignment.windowFrames) : Json(nullptr);
+  json["window_frames"] = alignment.probeFrames ? Json(*alignment.probeFrames) : Json(nullptr);
   return json;
 }
 

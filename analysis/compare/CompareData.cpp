@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "compare/CompareKernel.h"
 #include "compare/RunTracker.h"
+#include "compare/SampleDistance.h"
 #include "core/SampleCodec.h"
 #include "report/DayClock.h"
 #include "report/ReportText.h"
@@ -45,7 +45,7 @@ class Tally {
         if (std::memcmp(a + at, b + at, width_) == 0) continue;
         differs = true;
         ++perChannel_[channel];
-        AddDistance(a + at, b + at);
+        largest_.Add(a + at, b + at, format_);
       }
       if (differs && first_ < 0) first_ = frameIndex + static_cast<std::int64_t>(frame);
     }
@@ -60,10 +60,10 @@ class Tally {
       result.mismatchesLeft = perChannel_[0];
       result.mismatchesRight = perChannel_[1];
     }
-    result.largestDifference = largest_;
+    result.largestDifference = largest_.steps;
     result.floatSamples = format_.type == SampleType::Float;
-    result.largestFloatDifference = largestFloat_;
-    result.nonFiniteDifferences = nonFinite_;
+    result.largestFloatDifference = largest_.value;
+    result.nonFiniteDifferences = largest_.nonFinite;
     if (first_ >= 0) result.firstDifferenceFrame = first_;
   }
 
@@ -78,22 +78,9 @@ class Tally {
     perChannel_[0] += left;
     perChannel_[1] += differing - left;
     const std::int32_t largest = LargestDifference(a, b);
-    largest_ = std::max<std::int64_t>(largest_, largest);
+    largest_.steps = std::max<std::int64_t>(largest_.steps, largest);
     if (first_ < 0) first_ = frameIndex + FirstDifference(a, b) / 2;
     if (runs_) runs_->Stereo16Block(a, b, frameIndex, differing, largest);
-  }
-
-  void AddDistance(const std::uint8_t* a, const std::uint8_t* b) {
-    if (format_.type == SampleType::Float) {
-      const double distance = FloatDistance(a, b, format_);
-      if (std::isfinite(distance)) {
-        largestFloat_ = std::max(largestFloat_, distance);
-      } else {
-        ++nonFinite_;
-      }
-      return;
-    }
-    largest_ = std::max(largest_, IntegerDistance(a, b, format_));
   }
 
   SampleFormat format_;
@@ -101,9 +88,7 @@ class Tally {
   std::size_t channels_;
   bool stereo16_;
   std::vector<std::int64_t> perChannel_;
-  std::int64_t largest_ = 0;
-  double largestFloat_ = 0;
-  std::int64_t nonFinite_ = 0;
+  LargestDistance largest_;
   std::int64_t first_ = -1;
   RunTracker* runs_;
   DifferenceObserver* observer_;

@@ -11,10 +11,10 @@ namespace velmaris {
 
 namespace {
 
-// A lengthened window stops growing here, so that memory stays small for any format: the window
+// A lengthened probe stops growing here, so that memory stays small for any format: the probe
 // takes at most 2 MiB, its table 1 MiB.
-constexpr std::size_t kMaxWindowBytes = std::size_t{2} << 20;
-constexpr std::int64_t kMaxWindowFrames = std::int64_t{1} << 18;
+constexpr std::size_t kMaxProbeBytes = std::size_t{2} << 20;
+constexpr std::int64_t kMaxProbeFrames = std::int64_t{1} << 18;
 // Bytes taken per read while streaming, in whole frames.
 constexpr std::size_t kReadBytes = 64 * 1024;
 
@@ -49,9 +49,9 @@ class FrameCompare {
 
 // Frames of one file with the Knuth-Morris-Pratt table over them: border_[i] is the length of
 // the longest proper prefix of frames 0..i that is also their suffix.
-class Window {
+class Probe {
  public:
-  explicit Window(std::size_t frameBytes) : frameBytes_(frameBytes), compare_(frameBytes) {}
+  explicit Probe(std::size_t frameBytes) : frameBytes_(frameBytes), compare_(frameBytes) {}
 
   // Reads `frames` frames of `source` from `start`, fewer where the file ends, and doubles them
   // while they are a shorter stretch repeated, up to `maxFrames`. False where nothing was read.
@@ -70,7 +70,7 @@ class Window {
 
   std::int64_t Size() const { return static_cast<std::int64_t>(border_.size()); }
 
-  // One step of the matcher: `matched` frames of the window matched so far, then `frame`.
+  // One step of the matcher: `matched` frames of the probe matched so far, then `frame`.
   // Returns how many match with it.
   std::int64_t Step(std::int64_t matched, const std::uint8_t* frame) const {
     if (matched == Size()) matched = border_.back();
@@ -106,28 +106,28 @@ class Window {
   std::size_t frameBytes_;
   FrameCompare compare_;
   std::vector<std::uint8_t> bytes_;
-  std::vector<std::int32_t> border_;  // a window holds at most 2^18 frames
+  std::vector<std::int32_t> border_;  // a probe holds at most 2^18 frames
 };
 
 // Streams `text` from frame `first` and calls `onMatch(start)` for each frame `start` <= `last`
-// at which the window's frames begin, in order, until it returns false. `onMatch` may lower
+// at which the probe's frames begin, in order, until it returns false. `onMatch` may lower
 // `last`. False where a read failed.
 template <typename OnMatch>
-bool Scan(const Window& window, const SearchSource& text, std::size_t frameBytes, std::int64_t first,
+bool Scan(const Probe& probe, const SearchSource& text, std::size_t frameBytes, std::int64_t first,
           std::int64_t& last, OnMatch onMatch) {
   if (first > last || !SeekFrame(text, frameBytes, first)) return text.file->ReadError().empty();
   const std::size_t readFrames = ReadFramesFor(frameBytes);
   std::vector<std::uint8_t> buffer(readFrames * frameBytes);
   std::int64_t matched = 0;
   std::int64_t frame = first;  // the next frame to read
-  while (frame < last + window.Size()) {
+  while (frame < last + probe.Size()) {
     const auto want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(readFrames), last + window.Size() - frame));
+        std::min<std::int64_t>(static_cast<std::int64_t>(readFrames), last + probe.Size() - frame));
     const std::size_t got = ReadFrames(*text.file, buffer.data(), frameBytes, want);
     for (std::size_t i = 0; i < got; ++i) {
-      matched = window.Step(matched, buffer.data() + i * frameBytes);
-      if (matched < window.Size()) continue;
-      const std::int64_t start = frame + static_cast<std::int64_t>(i) - window.Size() + 1;
+      matched = probe.Step(matched, buffer.data() + i * frameBytes);
+      if (matched < probe.Size()) continue;
+      const std::int64_t start = frame + static_cast<std::int64_t>(i) - probe.Size() + 1;
       if (start > last || !onMatch(start)) return true;
     }
     if (got < want) break;
@@ -162,22 +162,21 @@ std::optional<OffsetMatch> FindOffset(const SampleFormat& format, const PerFile<
   const SearchSource& copy = files(2);
   const std::int64_t bound = std::clamp<std::int64_t>(query.maxOffsetFrames, 0, kFrameLimit);
   const std::int64_t m = std::clamp<std::int64_t>(query.masterStartFrame, 0, kFrameLimit);
-  const std::int64_t firstWindow = std::clamp<std::int64_t>(query.windowFrames, 1, kMaxWindowFrames);
-  const std::int64_t maxWindow =
-      std::max(firstWindow,
-               std::min<std::int64_t>(kMaxWindowFrames, static_cast<std::int64_t>(kMaxWindowBytes / frameBytes)));
+  const std::int64_t firstProbe = std::clamp<std::int64_t>(query.probeFrames, 1, kMaxProbeFrames);
+  const std::int64_t maxProbe = std::max(
+      firstProbe, std::min<std::int64_t>(kMaxProbeFrames, static_cast<std::int64_t>(kMaxProbeBytes / frameBytes)));
   std::optional<OffsetMatch> best;
 
-  // The master's window, found in the copy at frame m + offset, for every offset that keeps it
+  // The master's probe, found in the copy at frame m + offset, for every offset that keeps it
   // at frame 0 or later. Matches come in order of offset: a negative one is bettered by each
   // later one up to the first that is not negative.
   if (m < Frames(master)) {
-    Window window(frameBytes);
-    if (!window.Load(master, m, firstWindow, maxWindow)) return std::nullopt;
-    std::int64_t last = std::min(m + bound, Frames(copy) - window.Size());
-    const bool read = Scan(window, copy, frameBytes, m - std::min(bound, m), last, [&](std::int64_t start) {
+    Probe probe(frameBytes);
+    if (!probe.Load(master, m, firstProbe, maxProbe)) return std::nullopt;
+    std::int64_t last = std::min(m + bound, Frames(copy) - probe.Size());
+    const bool read = Scan(probe, copy, frameBytes, m - std::min(bound, m), last, [&](std::int64_t start) {
       const std::int64_t offset = start - m;
-      best = OffsetMatch{offset, m, start, window.Size()};
+      best = OffsetMatch{offset, m, start, probe.Size()};
       if (offset >= 0) return false;
       last = std::min(last, m - offset - 1);  // a positive one wins only when nearer
       return true;
@@ -192,11 +191,11 @@ std::optional<OffsetMatch> FindOffset(const SampleFormat& format, const PerFile<
   if (farthest <= m) return best;
   const std::int64_t c0 = FirstSoundFrame(format, copy);
   if (c0 >= Frames(copy)) return best;
-  Window window(frameBytes);
-  if (!window.Load(copy, c0, firstWindow, maxWindow)) return best;
-  std::int64_t last = std::min(c0 + farthest, Frames(master) - window.Size());
-  const bool read = Scan(window, master, frameBytes, c0 + m + 1, last, [&](std::int64_t start) {
-    best = OffsetMatch{c0 - start, start, c0, window.Size()};
+  Probe probe(frameBytes);
+  if (!probe.Load(copy, c0, firstProbe, maxProbe)) return best;
+  std::int64_t last = std::min(c0 + farthest, Frames(master) - probe.Size());
+  const bool read = Scan(probe, master, frameBytes, c0 + m + 1, last, [&](std::int64_t start) {
+    best = OffsetMatch{c0 - start, start, c0, probe.Size()};
     return false;
   });
   return read ? best : std::nullopt;

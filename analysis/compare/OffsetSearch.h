@@ -1,9 +1,9 @@
 #pragma once
 
-// Where a copy's samples equal the master's: a window of the master's frames looked for, exactly,
+// Where a copy's samples equal the master's: a probe of the master's frames looked for, exactly,
 // in the copy at offsets within a bound either way. The copy is streamed once through a
 // Knuth-Morris-Pratt matcher over whole frames, so time grows with the frames searched and
-// memory with the window only, however long the files and however repetitive the audio.
+// memory with the probe only, however long the files and however repetitive the audio.
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +14,8 @@
 
 namespace velmaris {
 
-// Frames of the window before any lengthening: about 93 ms at 44100 Hz.
-inline constexpr std::int64_t kSearchWindowFrames = 4096;
+// Frames of the probe before any lengthening: about 93 ms at 44100 Hz.
+inline constexpr std::int64_t kProbeFrames = 4096;
 
 // One file's sample data as the search reads it. The search moves the file's position; a caller
 // that reads on seeks first.
@@ -26,25 +26,25 @@ struct SearchSource {
 };
 
 struct OffsetQuery {
-  std::int64_t masterStartFrame = 0;  // the window begins here
+  std::int64_t masterStartFrame = 0;  // the probe begins here
   std::int64_t maxOffsetFrames = 0;   // offsets from -this to +this are tried
-  std::int64_t windowFrames = kSearchWindowFrames;
+  std::int64_t probeFrames = kProbeFrames;
 };
 
 // Master frame m and copy frame m + offsetFrames hold the same samples, for every frame of the
-// window. The start frames are where an aligned comparison of the pair begins; the copy's is
+// probe. The start frames are where an aligned comparison of the pair begins; the copy's is
 // always the master's plus the offset.
 struct OffsetMatch {
   std::int64_t offsetFrames = 0;
   std::int64_t masterStartFrame = 0;
   std::int64_t copyStartFrame = 0;
-  std::int64_t windowFrames = 0;  // the window that matched, after any lengthening
+  std::int64_t probeFrames = 0;  // the probe that matched, after any lengthening
 };
 
-// Looks for the offset at which the copy holds the master's window: W frames from the query's
+// Looks for the offset at which the copy holds the master's probe: W frames from the query's
 // start frame, lengthened (doubled) while they are one shorter stretch repeated, as a constant
-// window is. Of all offsets that match, the smallest |offset| wins, and of two equal ones the
-// negative. Offsets that would put the window before the copy's frame 0 (the copy lacks the
+// probe is. Of all offsets that match, the smallest |offset| wins, and of two equal ones the
+// negative. Offsets that would put the probe before the copy's frame 0 (the copy lacks the
 // master's beginning) are looked for the other way round: W frames of the copy from its first
 // frame holding sound, found in the master. Nothing when no offset within the bound matches or
 // a read fails.

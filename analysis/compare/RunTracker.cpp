@@ -1,10 +1,9 @@
 #include "compare/RunTracker.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "compare/CompareKernel.h"
+#include "compare/SampleDistance.h"
 #include "core/SampleCodec.h"
 
 namespace velmaris {
@@ -67,14 +66,18 @@ void RunTracker::ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint
                             std::size_t count, std::int64_t frameIndex) {
   for (std::size_t frame = 0; frame < count; ++frame, a += frameBytes_, b += bStep) {
     SampleRun piece{kind, frameIndex + static_cast<std::int64_t>(frame), 0, 0};
+    LargestDistance largest;
     for (std::size_t channel = 0; channel < channels_; ++channel) {
       const std::size_t at = channel * Width;
       if (std::memcmp(a + at, b + at, Width) == 0) continue;
       piece.channels |= std::uint64_t{1} << channel;
-      Distance(a + at, b + at, piece);
+      largest.Add(a + at, b + at, format_);
     }
     if (piece.channels == 0) continue;
     piece.endFrame = piece.startFrame;
+    piece.largest = largest.steps;
+    piece.largestFloat = largest.value;
+    piece.nonFinite = largest.nonFinite > 0;
     Add(piece);
   }
 }
@@ -133,19 +136,6 @@ void RunTracker::ScanStereo16Block(RunKind kind, const std::uint8_t* a, const st
     }
   }
   if (start != kFramesPerBlock) endStretch(kFramesPerBlock);
-}
-
-void RunTracker::Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRun& piece) const {
-  if (format_.type == SampleType::Float) {
-    const double distance = FloatDistance(a, b, format_);
-    if (!std::isfinite(distance)) {
-      piece.nonFinite = true;
-    } else if (distance > piece.largestFloat) {
-      piece.largestFloat = distance;
-    }
-    return;
-  }
-  piece.largest = std::max(piece.largest, IntegerDistance(a, b, format_));
 }
 
 }  // namespace velmaris

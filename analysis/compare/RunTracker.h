@@ -42,7 +42,6 @@ class RunTracker {
                   std::int64_t frameIndex);
   void ScanStereo16Block(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex,
                          std::int32_t blockLargest);
-  void Distance(const std::uint8_t* a, const std::uint8_t* b, SampleRun& piece) const;
 
   // Frames of one kind that follow the open run directly extend it.
   void Add(const SampleRun& piece) {

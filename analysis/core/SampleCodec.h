@@ -1,9 +1,7 @@
 #pragma once
 
-// One sample of any supported format, read from its little-endian bytes: whether it is silent,
-// and how far two samples lie apart.
+// One sample of any supported format, read from its little-endian bytes, and whether it is silent.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,17 +61,6 @@ inline std::int64_t IntegerSample(const std::uint8_t* sample, const SampleFormat
 
 inline double FloatSample(const std::uint8_t* sample, const SampleFormat& format) {
   return format.containerBits == 64 ? le::F64(sample) : static_cast<double>(le::F32(sample));
-}
-
-// How far two integer samples lie apart, in steps of the sample.
-inline std::int64_t IntegerDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
-  const std::int64_t difference = IntegerSample(a, format) - IntegerSample(b, format);
-  return difference < 0 ? -difference : difference;
-}
-
-// How far two float samples lie apart; not finite where either is not.
-inline double FloatDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
-  return std::fabs(FloatSample(a, format) - FloatSample(b, format));
 }
 
 }  // namespace velmaris

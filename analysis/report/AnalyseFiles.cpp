@@ -278,7 +278,7 @@ class AnalysisRun {
       if (match) {
         start.frame(1) = match->masterStartFrame;
         start.frame(2) = match->copyStartFrame;
-        result_.alignment.windowFrames = match->windowFrames;
+        result_.alignment.probeFrames = match->probeFrames;
       } else {
         start.firstNonZero = true;  // nothing matched: the default alignment
       }
@@ -348,7 +348,7 @@ class AnalysisRun {
     if (sources(1).frames <= 0 || sources(2).frames <= 0) return std::nullopt;
     const auto bound = static_cast<std::int64_t>(std::floor(SearchSeconds() * format.sampleRate));
     const std::optional<OffsetMatch> match =
-        FindOffset(format, sources, {FirstSoundFrame(format, sources(1)), bound, kSearchWindowFrames});
+        FindOffset(format, sources, {FirstSoundFrame(format, sources(1)), bound, kProbeFrames});
     if (rewind) {
       for (int n : {1, 2}) File(n).Seek(result_.files(n).layout.dataOffset);
     }

@@ -96,7 +96,7 @@ struct AlignmentFacts {
   // Search mode: whether an offset matched; without one the pair is aligned at the first
   // non-zero frames. Nothing in the other modes.
   std::optional<bool> found;
-  std::optional<std::int64_t> windowFrames;  // search mode: the window that was looked for
+  std::optional<std::int64_t> probeFrames;  // search mode: the probe that was looked for
   // The default mode, where more than half of the compared samples differ: an offset at which
   // the overlap of the two is equal. Copy frame = master frame + offset.
   std::optional<std::int64_t> suggestedOffset;

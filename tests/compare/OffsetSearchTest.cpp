@@ -69,8 +69,8 @@ class Pair {
     Write(2, copy);
   }
 
-  std::optional<OffsetMatch> Find(std::int64_t maxOffset, std::int64_t window) {
-    return FindOffset(format_, sources_, {FirstSound(1), maxOffset, window});
+  std::optional<OffsetMatch> Find(std::int64_t maxOffset, std::int64_t probe) {
+    return FindOffset(format_, sources_, {FirstSound(1), maxOffset, probe});
   }
   std::int64_t FirstSound(int n) { return FirstSoundFrame(format_, sources_(n)); }
   bool Equal(std::int64_t masterStart, std::int64_t copyStart) {
@@ -98,11 +98,11 @@ struct ShiftCase {
   Bytes master;
   Bytes copy;
   std::int64_t maxOffset;
-  std::optional<OffsetMatch> expected;  // offset, master start, copy start, window
+  std::optional<OffsetMatch> expected;  // offset, master start, copy start, probe
   bool shifted = true;                  // the copy is the master shifted: the overlap is equal
 };
 
-// The master: 200 silent frames, then 3000 frames of noise. Window 64 frames.
+// The master: 200 silent frames, then 3000 frames of noise. Probe 64 frames.
 const Bytes kMaster = Join({Silence(200), Noise(3000)});
 
 std::vector<ShiftCase> ShiftCases() {
@@ -113,7 +113,7 @@ std::vector<ShiftCase> ShiftCases() {
       {"late by 37", kMaster, Join({Noise(37, 9), kMaster}), 500, OffsetMatch{37, 200, 237, 64}},
       {"late by the bound", kMaster, Join({Silence(500), kMaster}), 500, OffsetMatch{500, 200, 700, 64}},
       {"late by one more than the bound", kMaster, Join({Silence(501), kMaster}), 500, std::nullopt},
-      // The window lies across the end of the copy's third read of 64 KiB, at frame 49152.
+      // The probe lies across the end of the copy's third read of 64 KiB, at frame 49152.
       {"late by 48922, across reads", longMaster, Join({Noise(48922, 4), longMaster}), 49000,
        OffsetMatch{48922, 200, 49122, 64}},
       {"early by 1", kMaster, From(kMaster, 1), 500, OffsetMatch{-1, 200, 199, 64}},
@@ -142,26 +142,26 @@ TEST(OffsetSearch, FindsTheShiftOfACopyInBothDirectionsWithinTheBound) {
     EXPECT_EQ(found->masterStartFrame, c.expected->masterStartFrame);
     EXPECT_EQ(found->copyStartFrame, c.expected->copyStartFrame);
     EXPECT_EQ(found->copyStartFrame, found->masterStartFrame + found->offsetFrames);
-    EXPECT_EQ(found->windowFrames, c.expected->windowFrames);
+    EXPECT_EQ(found->probeFrames, c.expected->probeFrames);
     // What the search promises holds: from the start frames on, the overlap is equal.
     EXPECT_EQ(pair.Equal(found->masterStartFrame, found->copyStartFrame), c.shifted);
   }
 }
 
-// A window that is one short stretch repeated matches wherever that stretch does; doubled until
+// A probe that is one short stretch repeated matches wherever that stretch does; doubled until
 // it reaches the noise, it matches at the copy's true offset only.
-TEST(OffsetSearch, AWindowThatRepeatsWithinItselfIsLengthened) {
+TEST(OffsetSearch, AProbeThatRepeatsWithinItselfIsLengthened) {
   const Bytes constant = {5, 0, 0xFB, 0xFF};
   const Bytes motif = {1, 0, 2, 0, 3, 0, 4, 0, 0xFF, 0xFF, 0xFE, 0xFF};
   struct Case {
     std::string name;
     Bytes lead;  // the master's opening, `leadFrames` frames
     std::size_t leadFrames;
-    std::int64_t window;
+    std::int64_t probe;
   } cases[] = {
       {"constant, 300 frames", Repeated(constant, 300), 300, 512},
       {"a 3-frame motif, 200 frames", Repeated(motif, 200), 200, 256},
-      {"constant, shorter than the window", Repeated(constant, 40), 40, 64},
+      {"constant, shorter than the probe", Repeated(constant, 40), 40, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +172,7 @@ TEST(OffsetSearch, AWindowThatRepeatsWithinItselfIsLengthened) {
     const std::optional<OffsetMatch> found = pair.Find(500, 64);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->offsetFrames, 99);
-    EXPECT_EQ(found->windowFrames, c.window);
+    EXPECT_EQ(found->probeFrames, c.probe);
   }
 }
 
