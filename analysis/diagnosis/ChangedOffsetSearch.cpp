@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <complex>
 
 #include "core/SampleValues.h"
+#include "diagnosis/Fft.h"
 
 namespace velmaris {
 
@@ -17,63 +18,6 @@ constexpr double kCoarseLeast = 0.3;  // averaged frames lose some of the likene
 constexpr double kFineLeast = 0.9;
 constexpr std::size_t kCoarsePeaks = 8;  // a tone repeats: its true place need not lead
 constexpr std::int64_t kReadFrames = 4096;
-
-// A radix-2 FFT of one fixed size, its twiddles worked out once; real and imaginary parts in
-// arrays of their own, and the products written out, so that no library call for complex
-// multiplication sits in the inner loop.
-class Fourier {
- public:
-  explicit Fourier(std::size_t points) : points_(points), cos_(points / 2), sin_(points / 2), reversed_(points) {
-    for (std::size_t k = 0; k < points / 2; ++k) {
-      const double angle = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(points);
-      cos_[k] = std::cos(angle);
-      sin_[k] = std::sin(angle);
-    }
-    for (std::size_t i = 1, j = 0; i < points; ++i) {
-      std::size_t bit = points >> 1;
-      for (; j & bit; bit >>= 1) j ^= bit;
-      j ^= bit;
-      reversed_[i] = j;
-    }
-  }
-
-  void Transform(std::vector<double>& re, std::vector<double>& im, bool inverse) const {
-    for (std::size_t i = 1; i < points_; ++i) {
-      if (i < reversed_[i]) {
-        std::swap(re[i], re[reversed_[i]]);
-        std::swap(im[i], im[reversed_[i]]);
-      }
-    }
-    const double sign = inverse ? 1 : -1;
-    for (std::size_t length = 2; length <= points_; length <<= 1) {
-      const std::size_t half = length / 2;
-      const std::size_t stride = points_ / length;
-      for (std::size_t start = 0; start < points_; start += length) {
-        for (std::size_t k = 0; k < half; ++k) {
-          const double wr = cos_[k * stride];
-          const double wi = sign * sin_[k * stride];
-          const std::size_t a = start + k;
-          const std::size_t b = a + half;
-          const double vr = re[b] * wr - im[b] * wi;
-          const double vi = re[b] * wi + im[b] * wr;
-          re[b] = re[a] - vr;
-          im[b] = im[a] - vi;
-          re[a] += vr;
-          im[a] += vi;
-        }
-      }
-    }
-    if (inverse) {
-      const double scale = 1.0 / static_cast<double>(points_);
-      for (std::size_t i = 0; i < points_; ++i) re[i] *= scale, im[i] *= scale;
-    }
-  }
-
- private:
-  std::size_t points_;
-  std::vector<double> cos_, sin_;
-  std::vector<std::size_t> reversed_;
-};
 
 // One number per frame: the sum of its channels, or one channel where the sum cancels out.
 class Mixer {
@@ -211,10 +155,11 @@ class Search {
     while (points < 2 * m) points <<= 1;
     const std::size_t hop = points - m + 1;
 
-    const Fourier fourier(points);
-    std::vector<double> kernelRe(points, 0), kernelIm(points, 0);
-    for (std::size_t i = 0; i < m; ++i) kernelRe[i] = pattern[i];
-    fourier.Transform(kernelRe, kernelIm, false);
+    Fft fft(points);
+    std::fill_n(fft.Samples(), points, 0.0);
+    std::copy(pattern.begin(), pattern.end(), fft.Samples());
+    fft.Forward();
+    const std::vector<std::complex<double>> kernel(fft.Spectrum(), fft.Spectrum() + fft.Bins());
 
     regionStart_ = std::max<std::int64_t>(0, anchor_ - range_);
     const std::int64_t regionEnd =
@@ -225,7 +170,6 @@ class Search {
     std::vector<double> segment;  // grouped copy points from lag `first` on
     std::int64_t first = 0;
     std::int64_t readPoints = 0;
-    std::vector<double> re(points), im(points);
     std::vector<double> sum(points + 1), square(points + 1);
     while (first + static_cast<std::int64_t>(m) <= total) {
       while (static_cast<std::int64_t>(segment.size()) < static_cast<std::int64_t>(points) && readPoints < total) {
@@ -236,26 +180,28 @@ class Search {
         readPoints += take;
       }
       const std::size_t held = std::min(segment.size(), points);
+      double* samples = fft.Samples();
       for (std::size_t i = 0; i < points; ++i) {
         const double v = i < held ? segment[i] : 0.0;
-        re[i] = v;
-        im[i] = 0;
+        samples[i] = v;
         sum[i + 1] = sum[i] + v;
         square[i + 1] = square[i] + v * v;
       }
-      fourier.Transform(re, im, false);
-      // Times the kernel's conjugate: correlation, not convolution.
-      for (std::size_t i = 0; i < points; ++i) {
-        const double r = re[i] * kernelRe[i] + im[i] * kernelIm[i];
-        im[i] = im[i] * kernelRe[i] - re[i] * kernelIm[i];
-        re[i] = r;
+      fft.Forward();
+      // Times the kernel's conjugate: correlation, not convolution. Written out, as the library's
+      // complex product checks for infinities on every call.
+      std::complex<double>* spectrum = fft.Spectrum();
+      for (std::size_t i = 0; i < fft.Bins(); ++i) {
+        const double re = spectrum[i].real(), im = spectrum[i].imag();
+        const double kr = kernel[i].real(), ki = kernel[i].imag();
+        spectrum[i] = {re * kr + im * ki, im * kr - re * ki};
       }
-      fourier.Transform(re, im, true);
+      fft.Inverse();
       for (std::size_t p = 0; p < hop && first + static_cast<std::int64_t>(p + m) <= total; ++p) {
         const double s = sum[p + m] - sum[p];
         const double power = square[p + m] - square[p] - s * s / static_cast<double>(m);
         if (!(power > 0)) continue;
-        const double correlation = std::fabs(re[p]) / (patternNorm * std::sqrt(power));
+        const double correlation = std::fabs(samples[p]) / (patternNorm * std::sqrt(power));
         if (correlation >= kCoarseLeast) Keep(peaks, {first + static_cast<std::int64_t>(p), correlation}, 2);
       }
       const std::size_t drop = std::min(hop, segment.size());
