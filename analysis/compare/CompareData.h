@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "compare/ComparisonResult.h"
 #include "compare/DifferenceObserver.h"
 #include "core/AnalysisOptions.h"
 #include "core/AppState.h"
 #include "core/Host.h"
-#include "report/AnalysisResult.h"
 #include "wav/DataLayout.h"
 #include "wav/FileLayer.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "compare/CompareKernel.h"
+#include "compare/ComparisonResult.h"
 #include "core/SampleCodec.h"
 #include "core/SampleValues.h"
 #include "diagnosis/ChangeEstimate.h"
 #include "diagnosis/DiagnosisParts.h"
-#include "report/AnalysisResult.h"
 
 namespace velmaris {
 

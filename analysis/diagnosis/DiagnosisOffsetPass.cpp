@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "compare/ComparisonResult.h"
 #include "core/SampleCodec.h"
 #include "core/SampleValues.h"
 #include "diagnosis/ChangeEstimate.h"
@@ -14,7 +15,6 @@
 #include "diagnosis/Diagnosis.h"
 #include "diagnosis/DiagnosisParts.h"
 #include "diagnosis/FrameReader.h"
-#include "report/AnalysisResult.h"
 
 namespace velmaris {
 

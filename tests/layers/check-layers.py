@@ -41,9 +41,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 PENDING = {
     ("analysis/compare/CompareData.cpp", "report/DayClock.h"),
     ("analysis/compare/CompareData.cpp", "report/ReportText.h"),
-    ("analysis/compare/CompareData.h", "report/AnalysisResult.h"),
-    ("analysis/diagnosis/Diagnosis.cpp", "report/AnalysisResult.h"),
-    ("analysis/diagnosis/DiagnosisOffsetPass.cpp", "report/AnalysisResult.h"),
 }
 
 
