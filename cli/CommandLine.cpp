@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "AudioNames.h"
 #include "UserLocale.h"
 #include "report/DayClock.h"
 
@@ -51,6 +52,10 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
       ->type_name("FILE");
   app.add_option("--shard", line.shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")
       ->type_name("K/N");
+  app.add_option("--copy-ext", line.copyExtension,
+                 "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
+                 "w64, caf)")
+      ->type_name("EXT");
   app.add_flag("--strict", line.strict, "Do not compare files whose frame counts differ");
   app.add_flag("-q,--quiet", line.quiet, "No progress and no note on differing frame counts");
   app.add_flag("--runs", line.runs,
@@ -106,6 +111,12 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
            (masterIsDir ? line.copy : line.master) + " is not: give two files or two folders";
   }
   const bool folders = masterIsDir || manifest;
+  if (!line.copyExtension.empty()) {
+    if (AudioExtension(line.copyExtension).empty()) {
+      return "--copy-ext " + line.copyExtension + ": give one of wav, flac, wv, aif, aiff, aifc, w64, caf";
+    }
+    if (!masterIsDir) return "--copy-ext takes two folders";
+  }
   if (line.runs && folders) return "--runs takes two files";
   if (line.explain && folders) return "--explain takes two files";
   if (!folders && (line.recursive || line.shard)) {
@@ -139,6 +150,7 @@ FolderSettings FolderSettingsOf(const CommandLine& line) {
   folder.recursive = line.recursive;
   folder.jobs = line.jobs;
   folder.shard = line.shard;
+  folder.copyExtension = AudioExtension(line.copyExtension);
   return folder;
 }
 

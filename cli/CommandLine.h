@@ -31,6 +31,7 @@ struct CommandLine {
   LayoutMode layout = LayoutMode::Auto;
   AlignMode align = AlignMode::FirstNonZero;
   double searchSeconds = 10;
+  std::string copyExtension;  // as given; AudioExtension() of it once checked
 
   bool AnyJson() const { return json || jsonLines; }
 };

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include "AudioNames.h"
 #include "FolderPairing.h"
 #include "FolderProgress.h"
 #include "FolderWalk.h"
@@ -181,9 +182,15 @@ int RunList(PairList list, const FolderSettings& settings) {
 }  // namespace
 
 int RunFolders(const std::string& masterDir, const std::string& copyDir, const FolderSettings& settings) {
-  const WalkOptions walk{settings.recursive, {}};
-  WalkResult masters = WalkTree(masterDir, walk);
-  WalkResult copies = masters.error.empty() ? WalkTree(copyDir, walk) : WalkResult{};
+  const WalkOptions masterWalk{settings.recursive, {}, IsAudioFileName};
+  WalkOptions copyWalk = masterWalk;
+  if (!settings.copyExtension.empty()) {
+    copyWalk.takesName = [&settings](std::string_view name) {
+      return IsAudioFileName(name) && ExtensionOf(name) == settings.copyExtension;
+    };
+  }
+  WalkResult masters = WalkTree(masterDir, masterWalk);
+  WalkResult copies = masters.error.empty() ? WalkTree(copyDir, copyWalk) : WalkResult{};
   for (const std::string* error : {&masters.error, &copies.error}) {
     if (!error->empty()) {
       std::fprintf(stderr, "velmaris-cli: %s\n", error->c_str());

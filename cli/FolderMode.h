@@ -15,6 +15,7 @@ struct FolderSettings {
   bool recursive = false;  // walk the whole trees, not only the two folders
   unsigned jobs = 1;
   std::optional<Shard> shard;  // only this share of the pairs
+  std::string copyExtension;   // take only copies of this extension (lower case, no dot)
 };
 
 // Folder mode: pairs the WAV files of the two folders (or trees) by their path below each,

@@ -8,6 +8,7 @@
 #include <map>
 #include <system_error>
 
+#include "AudioNames.h"
 #include "NameText.h"
 
 namespace velmaris::cli {
@@ -110,6 +111,16 @@ std::optional<FolderEntry> PairOfLine(std::string_view line, std::string* error)
   return entry;
 }
 
+// "not compared: 2 copies (take.flac, take.wv)": the names without their folders.
+std::string SeveralCopiesText(const FolderEntry& entry) {
+  std::string names;
+  for (const std::string& candidate : entry.candidates) {
+    if (!names.empty()) names += ", ";
+    names += EscapedName(fs::path(candidate).filename().string());
+  }
+  return "not compared: " + std::to_string(entry.candidates.size()) + " copies (" + names + ")";
+}
+
 }  // namespace
 
 std::string MasterPath(const PairList& list, const FolderEntry& entry) {
@@ -117,66 +128,132 @@ std::string MasterPath(const PairList& list, const FolderEntry& entry) {
 }
 std::string CopyPath(const PairList& list, const FolderEntry& entry) { return Join(list.copyRoot, entry.copy); }
 
+namespace {
+
+// The steps of PairWalks, each taking partners for the masters the steps before left open.
+class Pairing {
+ public:
+  Pairing(PairList& list, std::vector<WalkedFile>& copies)
+      : list_(list), copies_(copies), taken_(copies.size(), false) {}
+
+  void TakeExactPaths(std::vector<WalkedFile>& masters) {
+    std::map<std::string, std::size_t> copyByPath;  // index into copies_
+    for (std::size_t i = 0; i < copies_.size(); ++i) copyByPath.emplace(copies_[i].relative, i);
+    list_.entries.reserve(masters.size());
+    for (WalkedFile& master : masters) {
+      FolderEntry entry;
+      entry.masterProblem = std::move(master.problem);
+      entry.masterIdentity = master.identity;
+      entry.bytes = master.size;
+      const auto found = copyByPath.find(master.relative);
+      entry.master = std::move(master.relative);
+      if (found != copyByPath.end() && !taken_[found->second]) {
+        Take(entry, found->second);
+      } else {
+        open_.push_back(list_.entries.size());
+      }
+      list_.entries.push_back(std::move(entry));
+    }
+  }
+
+  // The one copy of the master's path under another extension. A copy of the same extension in
+  // another letter case is left to the letter-case rule.
+  void TakeOtherExtensions() {
+    std::map<std::string, std::vector<std::size_t>, std::less<>> freeByStem;
+    for (std::size_t i = 0; i < copies_.size(); ++i) {
+      if (!taken_[i]) freeByStem[std::string(StemOf(copies_[i].relative))].push_back(i);
+    }
+    std::map<std::string, int, std::less<>> claims;  // two masters of one stem share no copy
+    for (std::size_t i : open_) ++claims[std::string(StemOf(list_.entries[i].master))];
+    std::vector<std::size_t> stillOpen;
+    for (std::size_t i : open_) {
+      FolderEntry& entry = list_.entries[i];
+      const std::string extension = ExtensionOf(entry.master);
+      std::vector<std::size_t> others;
+      bool sameExtension = false;
+      if (const auto found = freeByStem.find(StemOf(entry.master)); found != freeByStem.end()) {
+        for (std::size_t c : found->second) {
+          if (ExtensionOf(copies_[c].relative) == extension) {
+            sameExtension = true;
+          } else {
+            others.push_back(c);
+          }
+        }
+      }
+      if (sameExtension || others.empty() || claims.find(StemOf(entry.master))->second != 1) {
+        stillOpen.push_back(i);
+      } else if (others.size() == 1) {
+        Take(entry, others.front());
+      } else {
+        entry.partner = Partner::SeveralCopies;
+        for (std::size_t c : others) {
+          taken_[c] = true;  // named in the master's line, not listed again on their own
+          entry.candidates.push_back(copies_[c].relative);
+        }
+        std::sort(entry.candidates.begin(), entry.candidates.end());  // not in the walk's order
+      }
+    }
+    open_ = std::move(stillOpen);
+  }
+
+  // The copy whose path matches in another letter case, where exactly one such copy is left and
+  // no other master claims it.
+  void TakeOtherLetterCase() {
+    std::map<std::string, std::vector<std::size_t>> freeByFold;
+    for (std::size_t i = 0; i < copies_.size(); ++i) {
+      if (!taken_[i]) freeByFold[Folded(copies_[i].relative)].push_back(i);
+    }
+    std::map<std::string, int> claims;
+    for (std::size_t i : open_) ++claims[Folded(list_.entries[i].master)];
+    for (std::size_t i : open_) {
+      FolderEntry& entry = list_.entries[i];
+      const std::string fold = Folded(entry.master);
+      const auto found = freeByFold.find(fold);
+      if (found == freeByFold.end()) {
+        entry.partner = Partner::NoCopy;
+      } else if (found->second.size() != 1 || claims[fold] != 1) {
+        entry.partner = Partner::Ambiguous;
+      } else {
+        Take(entry, found->second.front());
+      }
+    }
+  }
+
+  void ListCopiesWithoutMaster() {
+    for (std::size_t i = 0; i < copies_.size(); ++i) {
+      if (taken_[i]) continue;
+      FolderEntry entry;
+      entry.partner = Partner::NoMaster;
+      Take(entry, i);
+      list_.entries.push_back(std::move(entry));
+    }
+  }
+
+ private:
+  void Take(FolderEntry& entry, std::size_t i) {
+    taken_[i] = true;
+    entry.copy = std::move(copies_[i].relative);
+    entry.copyProblem = std::move(copies_[i].problem);
+    entry.copyIdentity = copies_[i].identity;
+    entry.bytes += copies_[i].size;
+  }
+
+  PairList& list_;
+  std::vector<WalkedFile>& copies_;
+  std::vector<bool> taken_;
+  std::vector<std::size_t> open_;  // masters without a partner yet
+};
+
+}  // namespace
+
 PairList PairWalks(const std::string& masterRoot, const std::string& copyRoot, std::vector<WalkedFile> masters,
                    std::vector<WalkedFile> copies) {
   PairList list{masterRoot, copyRoot, true, {}};
-  std::map<std::string, std::size_t> copyByPath;  // index into `copies`
-  for (std::size_t i = 0; i < copies.size(); ++i) copyByPath.emplace(copies[i].relative, i);
-  std::vector<bool> copyTaken(copies.size(), false);
-
-  const auto takeCopy = [&](FolderEntry& entry, std::size_t i) {
-    copyTaken[i] = true;
-    entry.copy = std::move(copies[i].relative);
-    entry.copyProblem = std::move(copies[i].problem);
-    entry.copyIdentity = copies[i].identity;
-    entry.bytes += copies[i].size;
-  };
-
-  std::vector<std::size_t> open;  // masters without a copy of exactly their path
-  list.entries.reserve(masters.size());
-  for (WalkedFile& master : masters) {
-    FolderEntry entry;
-    entry.masterProblem = std::move(master.problem);
-    entry.masterIdentity = master.identity;
-    entry.bytes = master.size;
-    const auto found = copyByPath.find(master.relative);
-    entry.master = std::move(master.relative);
-    if (found != copyByPath.end() && !copyTaken[found->second]) {
-      takeCopy(entry, found->second);
-    } else {
-      open.push_back(list.entries.size());
-    }
-    list.entries.push_back(std::move(entry));
-  }
-  copyByPath.clear();
-
-  // A master without an exact partner takes the copy whose path matches in another letter case,
-  // where exactly one such copy is left and no other master claims it.
-  std::map<std::string, std::vector<std::size_t>> freeCopiesByFold;
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (!copyTaken[i]) freeCopiesByFold[Folded(copies[i].relative)].push_back(i);
-  }
-  std::map<std::string, int> claims;
-  for (std::size_t i : open) ++claims[Folded(list.entries[i].master)];
-  for (std::size_t i : open) {
-    FolderEntry& entry = list.entries[i];
-    const std::string fold = Folded(entry.master);
-    const auto found = freeCopiesByFold.find(fold);
-    if (found == freeCopiesByFold.end()) {
-      entry.partner = Partner::NoCopy;
-    } else if (found->second.size() != 1 || claims[fold] != 1) {
-      entry.partner = Partner::Ambiguous;
-    } else {
-      takeCopy(entry, found->second.front());
-    }
-  }
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (copyTaken[i]) continue;
-    FolderEntry entry;
-    entry.partner = Partner::NoMaster;
-    takeCopy(entry, i);
-    list.entries.push_back(std::move(entry));
-  }
+  Pairing pairing(list, copies);
+  pairing.TakeExactPaths(masters);
+  pairing.TakeOtherExtensions();
+  pairing.TakeOtherLetterCase();
+  pairing.ListCopiesWithoutMaster();
   for (FolderEntry& entry : list.entries) {
     if (!entry.Comparable()) entry.bytes = 0;
   }
@@ -244,6 +321,7 @@ std::vector<std::string> EntryProblems(const PairList& list, const FolderEntry& 
       problems.push_back(master + ": more than one file in " + EscapedName(list.copyRoot) +
                          " matches the name in another letter case");
       break;
+    case Partner::SeveralCopies: problems.push_back(master + ": " + SeveralCopiesText(entry)); break;
   }
   return problems;
 }

@@ -14,9 +14,10 @@ namespace velmaris::cli {
 
 enum class Partner {
   Found,
-  NoCopy,     // the master has no copy
-  NoMaster,   // the copy has no master
-  Ambiguous,  // several copies match the master's name in another letter case
+  NoCopy,         // the master has no copy
+  NoMaster,       // the copy has no master
+  Ambiguous,      // several copies match the master's name in another letter case
+  SeveralCopies,  // several copies hold the master's name under other extensions
 };
 
 struct FolderEntry {
@@ -27,7 +28,8 @@ struct FolderEntry {
   std::string copyProblem;
   FileIdentity masterIdentity;  // as the walk saw them
   FileIdentity copyIdentity;
-  std::uint64_t bytes = 0;  // both files together, where the pair is compared
+  std::uint64_t bytes = 0;              // both files together, where the pair is compared
+  std::vector<std::string> candidates;  // SeveralCopies: their paths below the copy root
 
   // The pair's name: the master's path, or the copy's where there is no master. It orders the
   // list and picks the shard.
@@ -42,7 +44,8 @@ struct PairList {
   std::vector<FolderEntry> entries;  // by name, byte order
 };
 
-// Pairs each master with the copy of the same relative path, else with the one copy whose path
+// Pairs each master with the copy of the same relative path; else with the one copy of the same
+// path under another extension (a FLAC copy of a WAV master); else with the one copy whose path
 // matches in another ASCII letter case where no other master claims it. Files left without a
 // partner, and those the walk could not use, are listed too.
 PairList PairWalks(const std::string& masterRoot, const std::string& copyRoot, std::vector<WalkedFile> masters,

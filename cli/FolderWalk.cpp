@@ -69,6 +69,10 @@ class Walker {
  public:
   Walker(const std::string& root, const WalkOptions& options) : root_(root), options_(options) {}
 
+  bool Takes(const std::string& name) const {
+    return options_.takesName ? options_.takesName(name) : IsWavFileName(name);
+  }
+
   WalkResult Run() {
     Descriptor rootFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
@@ -130,7 +134,7 @@ class Walker {
 
   void Look(int fd, const std::string& relative, const Entry& entry) {
     if (options_.beforeEntry) options_.beforeEntry(relative);
-    const bool wavName = IsWavFileName(entry.name);
+    const bool wavName = Takes(entry.name);
     struct stat info {};
     if (::fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (wavName || entry.folderType) Problem(relative, errno == ENOENT ? kVanished : std::strerror(errno));
@@ -224,6 +228,10 @@ class Walker {
  public:
   Walker(const std::string& root, const WalkOptions& options) : root_(root), options_(options) {}
 
+  bool Takes(const std::string& name) const {
+    return options_.takesName ? options_.takesName(name) : IsWavFileName(name);
+  }
+
   WalkResult Run() {
     std::error_code error;
     if (!fs::is_directory(fs::u8path(root_), error)) {
@@ -248,7 +256,7 @@ class Walker {
       if (options_.beforeEntry) options_.beforeEntry(relative);
       std::error_code entryError;
       const fs::file_status status = fs::symlink_status(folder / name, entryError);
-      const bool wavName = IsWavFileName(name);
+      const bool wavName = Takes(name.string());
       if (entryError) {
         if (wavName) result_.files.push_back({relative, kVanished, {}, 0});
       } else if (fs::is_symlink(status)) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmaris::cli {
@@ -31,6 +32,8 @@ struct WalkOptions {
   // Called with an entry's relative path after its folder was read and before the entry is
   // looked at; tests delete or swap files there.
   std::function<void(const std::string& relative)> beforeEntry;
+  // Which file names the walk takes; the file dialog's WAV names where none is given.
+  std::function<bool(std::string_view name)> takesName = nullptr;
 };
 
 struct WalkResult {
@@ -38,7 +41,8 @@ struct WalkResult {
   std::vector<WalkedFile> files;  // in the order found
 };
 
-// The WAV files below `root` (by the rule of the file dialog: hidden names left out), and the
+// The files below `root` whose names the options take (by default the WAV files, by the rule
+// of the file dialog: hidden names left out), and the
 // entries that look like them or like folders but cannot be used: a link that loops or points
 // outside the root, a link to nothing, a file or folder that vanished or changed during the
 // walk, a folder that cannot be read.

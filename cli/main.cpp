@@ -27,9 +27,11 @@ constexpr const char* kUsage =
     "Run 'velmaris-cli --help' for more.\n";
 
 constexpr const char* kFooter =
-    "\nWith two files, prints the report of the pair. With two folders, compares every WAV file\n"
-    "of MASTER_DIR (a name ending in .wav in any letter case, not starting with \".\") with the\n"
-    "file of the same path in COPY_DIR and prints one line per pair in name order, then a count;\n"
+    "\nWith two files, prints the report of the pair. With two folders, compares every audio file\n"
+    "of MASTER_DIR (a name ending in .wav, .flac, .wv, .aif, .aiff, .aifc, .w64 or .caf in any\n"
+    "letter case, not starting with \".\") with the file of the same path in COPY_DIR, of the same\n"
+    "extension or else of the one other extension there, and prints one line per pair in name\n"
+    "order, then a count;\n"
     "-r takes the whole trees. --manifest takes the pairs from FILE, one master<TAB>copy line each,\n"
     "paths relative to FILE's folder. Names show bytes outside UTF-8, control characters and the\n"
     "backslash as \\xHH, and a manifest is read the same way.\n"

@@ -17,10 +17,14 @@ _velmaris_cli() {
       COMPREPLY=($(compgen -W "first-nonzero none search" -- "$cur"))
       return 0
       ;;
+    --copy-ext)
+      COMPREPLY=($(compgen -W "wav flac wv aif aiff aifc w64 caf" -- "$cur"))
+      return 0
+      ;;
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --md5 -h -q -j -r'
+    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --md5 -h -q -j -r'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

@@ -181,5 +181,37 @@ TEST(CliFolders, CaseMatchOnlyWhereItIsUnambiguous) {
       << run.err;
 }
 
+// Copies are paired by name whatever their extension; what a file holds is read from its bytes,
+// so WAV data under other extensions stands in for any container here.
+TEST(CliFolders, CopiesUnderOtherExtensionsPairWithTheirMasters) {
+  TempDir root;
+  const std::string m = (root.path() / "m").string();
+  const std::string c = (root.path() / "c").string();
+  std::filesystem::create_directory(m);
+  std::filesystem::create_directory(c);
+  for (const char* name : {"a.wav", "take.wav", "notes.txt"}) Noise(100, 1).WriteTo(m + "/" + name);
+  for (const char* name : {"a.FLAC", "take.flac", "take.wv", "notes.txt", "take.wvc"}) {
+    Noise(100, 1).WriteTo(c + "/" + name);
+  }
+  const CliRun run = RunCli({m, c});
+  EXPECT_EQ(run.out,
+            "a.wav\tidentical\t0\t0.000%\n"
+            "take.wav\tnot compared\t-\t-\n"
+            "1 identical, 0 different, 1 not compared\n");
+  EXPECT_EQ(run.err, "velmaris-cli: " + m + "/take.wav: not compared: 2 copies (take.flac, take.wv)\n");
+  EXPECT_EQ(run.status, 2);
+
+  const CliRun onlyWavPack = RunCli({"--copy-ext", ".WV", m, c});
+  EXPECT_EQ(onlyWavPack.out,
+            "a.wav\tnot compared\t-\t-\n"
+            "take.wav\tidentical\t0\t0.000%\n"
+            "1 identical, 0 different, 1 not compared\n");
+  EXPECT_EQ(onlyWavPack.err, "velmaris-cli: " + m + "/a.wav: no file of that name in " + c + "\n");
+
+  EXPECT_EQ(RunCli({"--copy-ext", "mp3", m, c}).status, 2);
+  EXPECT_NE(RunCli({"--copy-ext", "flac", m + "/a.wav", c + "/a.FLAC"}).err.find("--copy-ext takes two folders"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmaris::testing

@@ -31,6 +31,7 @@ const char* PartnerText(Partner partner) {
     case Partner::NoCopy: return "no copy";
     case Partner::NoMaster: return "no master";
     case Partner::Ambiguous: return "ambiguous";
+    case Partner::SeveralCopies: return "several copies";
   }
   return "?";
 }
@@ -84,6 +85,30 @@ TEST(FolderPairing, PairsByPathBelowEachRoot) {
        {"loop.wav|symbolic link that loops, not followed", "gone.wav|vanished during the walk"},
        {"loop.wav", "gone.wav"},
        {"gone.wav > gone.wav: pair !", "loop.wav > loop.wav: pair !"}},
+      {"a copy under another extension",
+       {"a.wav", "sub/b.WAV", "c.aiff"},
+       {"a.flac", "sub/b.wv", "c.FLAC"},
+       {"a.wav > a.flac: pair", "c.aiff > c.FLAC: pair", "sub/b.WAV > sub/b.wv: pair"}},
+      {"the same extension first",
+       {"take.wav"},
+       {"take.flac", "take.wav"},
+       {" > take.flac: no master !", "take.wav > take.wav: pair"}},
+      {"the same extension in another letter case before other extensions",
+       {"take.wav"},
+       {"take.flac", "take.WAV"},
+       {" > take.flac: no master !", "take.wav > take.WAV: pair"}},
+      {"two copies under other extensions",
+       {"take.wav", "other.wav"},
+       {"take.flac", "take.wv", "other.wav"},
+       {"other.wav > other.wav: pair", "take.wav > : several copies !"}},
+      {"two masters of one name under different extensions",
+       {"x.wav", "x.aiff"},
+       {"x.flac"},
+       {"x.aiff > : no copy !", " > x.flac: no master !", "x.wav > : no copy !"}},
+      {"another extension and another letter case are not both taken",
+       {"Take.wav"},
+       {"take.flac"},
+       {"Take.wav > : no copy !", " > take.flac: no master !"}},
       {"both trees empty", {}, {}, {}},
   };
   for (const auto& c : cases) {
@@ -93,6 +118,13 @@ TEST(FolderPairing, PairsByPathBelowEachRoot) {
     EXPECT_EQ(list.masterRoot, "M");
     EXPECT_EQ(list.copyRoot, "C");
   }
+}
+
+TEST(FolderPairing, SeveralCopiesAreNamedInTheMastersLine) {
+  const PairList list = PairWalks("M", "C", Files({"d/take.wav"}), Files({"d/take.wv", "d/take.flac"}));
+  ASSERT_EQ(list.entries.size(), 1u);
+  EXPECT_EQ(EntryProblems(list, list.entries.front()),
+            std::vector<std::string>{"M/d/take.wav: not compared: 2 copies (take.flac, take.wv)"});
 }
 
 TEST(FolderPairing, OnlyComparedPairsCountTheirBytesAndCarryTheWalksIdentities) {
