@@ -4,14 +4,13 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "compare/CompareKernel.h"
 #include "compare/RunTracker.h"
 #include "compare/SampleDistance.h"
 #include "core/SampleCodec.h"
-#include "report/DayClock.h"
-#include "report/ReportText.h"
 
 namespace velmaris {
 
@@ -106,12 +105,11 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
 // frames that hold sound, the overlap, the longer file's overhang, the result.
 class DataComparison {
  public:
-  DataComparison(Host& host, const std::string& newLine, const SampleFormat& format,
+  DataComparison(Host& host, ComparisonLines& lines, const SampleFormat& format,
                  const PerFile<CompareInput>& input, const AnalysisOptions& options, const CompareStart& start,
                  DifferenceObserver* observer)
       : host_(host),
-        newLine_(newLine),
-        separator_(host.DecimalSeparator()),
+        lines_(lines),
         format_(format),
         frameBytes_(format.FrameBytes()),
         blockBytes_(frameBytes_ * kFramesPerBlock),
@@ -124,7 +122,7 @@ class DataComparison {
         scratch2_(blockBytes_) {}
 
   ComparisonResult Compare() {
-    const float startTime = host_.SecondsSinceMidnight();
+    lines_.Started();
     result_.firstNonZero = start_.firstNonZero;
     for (int n = 1; n <= 2; ++n) StartFile(n);
 
@@ -141,7 +139,7 @@ class DataComparison {
     progress.Hide();
 
     FillResult(framesCompared);
-    AppendResultLines(startTime);
+    result_.seconds = lines_.Finished(result_);
     return result_;
   }
 
@@ -155,7 +153,7 @@ class DataComparison {
       result_.startFrame(n) = startFrame;
       result_.unmatchedLeading(n) = ScanSound(n, startFrame, std::nullopt, 0);
       remaining_(n) = frames - startFrame;
-      Append("File " + IntToText(n) + " starts at frame " + IntToText(startFrame));
+      lines_.FileStarts(n, result_, format_);
       return;
     }
     std::int64_t reads = 0;
@@ -164,8 +162,7 @@ class DataComparison {
     // One less than the reads made; a file already at its end makes no read and has no zeros.
     result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
     result_.startFrame(n) = result_.leadingZeroFrames(n);
-    Append("File " + IntToText(n) + " starts with " + IntToText(result_.leadingZeroFrames(n)) + " " +
-           FrameWord(format_) + " of zero samples");
+    lines_.FileStarts(n, result_, format_);
   }
 
   // The first non-zero frames are compared apart, and the loops go on behind them. Returns the
@@ -203,7 +200,7 @@ class DataComparison {
       if (progressCount >= progressStep) {
         ++percent;
         progressCount -= progressStep;
-        progress.Update(IntToText(percent) + " %");
+        progress.Update(std::to_string(percent) + " %");
       }
     }
     return framesCompared;
@@ -239,6 +236,7 @@ class DataComparison {
   }
 
   void FillResult(std::int64_t framesCompared) {
+    for (int n = 1; n <= 2; ++n) result_.readError(n) = File(n).ReadError();
     tally_.Into(result_);
     if (runs_) RunsInto(result_);
     result_.framesCompared = framesCompared;
@@ -250,8 +248,6 @@ class DataComparison {
   }
 
   WavFile& File(int n) { return *input_(n).file; }
-
-  void Append(const std::string& piece) { AppendLine(host_, newLine_, piece); }
 
   // A read that runs past the end leaves silence where the file held nothing, so that the
   // filler never counts as sound (zero bytes are sound in 8-bit unsigned data).
@@ -328,29 +324,8 @@ class DataComparison {
     result.lastDifferenceFrame = runs_->LastDifferenceFrame();
   }
 
-  void AppendResultLines(float startTime) {
-    for (int n = 1; n <= 2; ++n) {
-      result_.readError(n) = File(n).ReadError();
-      if (!result_.readError(n).empty()) {
-        Append("Error in File " + IntToText(n) + " (read error): " + result_.readError(n));
-      }
-    }
-    Append(IntToText(result_.samplesCompared) + " samples compared.");
-    const std::string ratio = result_.mismatchRatio
-                                  ? FormatValue(*result_.mismatchRatio, Pattern::Percent, separator_)
-                                  : std::string("ratio undefined");
-    Append(IntToText(result_.mismatches) + " of them are not identical (" + ratio + ")!");
-    Append("Longer files contains " + IntToText(result_.trailingNonZero) + " out of " +
-           IntToText(result_.trailingSamples) + " Non-Zero-Samples at end!");
-
-    const float elapsed = ElapsedSeconds(startTime, host_.SecondsSinceMidnight());
-    result_.seconds = elapsed;
-    Append("Calculation time = " + FormatValue(elapsed, Pattern::ElapsedTime, separator_) + " sec.");
-  }
-
   Host& host_;
-  const std::string& newLine_;
-  const std::string separator_;
+  ComparisonLines& lines_;
   const SampleFormat format_;
   const std::size_t frameBytes_;
   const std::size_t blockBytes_;
@@ -368,12 +343,10 @@ class DataComparison {
 
 }  // namespace
 
-std::string FrameWord(const SampleFormat& format) { return format.channels == 2 ? "pairs" : "frames"; }
-
-ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
+ComparisonResult CompareData(Host& host, ComparisonLines& lines, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const AnalysisOptions& options,
                              const CompareStart& start, DifferenceObserver* observer) {
-  return DataComparison(host, newLine, format, input, options, start, observer).Compare();
+  return DataComparison(host, lines, format, input, options, start, observer).Compare();
 }
 
 }  // namespace velmaris

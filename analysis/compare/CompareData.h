@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compare/ComparisonLines.h"
 #include "compare/ComparisonResult.h"
 #include "compare/DifferenceObserver.h"
 #include "core/AnalysisOptions.h"
@@ -33,13 +34,10 @@ struct CompareStart {
   PerFile<std::int64_t> frame;
 };
 
-// Both files hold samples of `format`. Appends the skip lines and the result lines through `host`.
-// An `observer` is shown every piece that makes the pair different.
-ComparisonResult CompareData(Host& host, const std::string& newLine, const SampleFormat& format,
+// Both files hold samples of `format`. Tells `lines` where each file starts and what was found;
+// an `observer` is shown every piece that makes the pair different.
+ComparisonResult CompareData(Host& host, ComparisonLines& lines, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const AnalysisOptions& options,
                              const CompareStart& start = {}, DifferenceObserver* observer = nullptr);
-
-// The report's words for a frame of this format: "pairs" for stereo, "frames" otherwise.
-std::string FrameWord(const SampleFormat& format);
 
 }  // namespace velmaris

@@ -6,6 +6,7 @@
 #include "compare/CompareKernel.h"
 #include "compare/DifferenceWatcher.h"
 #include "compare/OffsetSearch.h"
+#include "report/ComparisonLineWriter.h"
 #include "report/FormatLines.h"
 #include "report/HeaderLines.h"
 #include "report/modAnalysis.h"
@@ -285,7 +286,8 @@ class AnalysisRun {
     }
     DifferenceWatcher* watcher = options_.watcher;
     if (watcher) watcher->Start(format, input(1).frames, input(2).frames);
-    result_.comparison = CompareData(host_, state_.NewLine, format, input, options_, start, watcher);
+    ComparisonLineWriter lines(host_, state_.NewLine);
+    result_.comparison = CompareData(host_, lines, format, input, options_, start, watcher);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
 

@@ -1,4 +1,5 @@
 #include "compare/CompareData.h"
+#include "report/ComparisonLineWriter.h"
 #include "report/modAnalysis.h"
 
 namespace velmaris {
@@ -9,7 +10,8 @@ ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, Wav
   PerFile<CompareInput> input;
   input(1) = {&file1, state.SampleFrames(1)};
   input(2) = {&file2, state.SampleFrames(2)};
-  return CompareData(host, state.NewLine, stereo16, input, AnalysisOptions{});
+  ComparisonLineWriter lines(host, state.NewLine);
+  return CompareData(host, lines, stereo16, input, AnalysisOptions{});
 }
 
 }  // namespace velmaris

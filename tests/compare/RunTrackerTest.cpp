@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/CompareData.h"
+#include "report/ComparisonLineWriter.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 
@@ -82,7 +83,8 @@ ComparisonResult Compare(const SampleFormat& f, const Values& one, const Values&
   FakeHost host;
   AnalysisOptions options;
   options.runs = runs;
-  ComparisonResult result = CompareData(host, "\r\n", f, input, options);
+  ComparisonLineWriter lines(host, "\r\n");
+  ComparisonResult result = CompareData(host, lines, f, input, options);
   if (report) *report = host.report;
   return result;
 }

@@ -38,10 +38,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 # Crossings that their moves have not yet removed, as (file, include). The check fails on one
 # that no longer occurs, so that each goes in the change that removes it.
-PENDING = {
-    ("analysis/compare/CompareData.cpp", "report/DayClock.h"),
-    ("analysis/compare/CompareData.cpp", "report/ReportText.h"),
-}
+PENDING = set()
 
 
 def folder_of(path):
