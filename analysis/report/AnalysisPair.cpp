@@ -1,0 +1,50 @@
+#include "report/AnalysisPair.h"
+
+#include "report/ReportText.h"
+
+namespace velmaris {
+
+AnalysisPair::AnalysisPair(AppState& appState, Host& appHost, const AnalysisOptions& analysisOptions,
+                           const FileAccess& access)
+    : state(appState),
+      host(appHost),
+      options(analysisOptions),
+      separator(appHost.DecimalSeparator()),
+      beforeOpen(access.beforeOpen),
+      read(access.read),
+      file1(access.read),
+      file2(access.read) {}
+
+void AnalysisPair::Append(const std::string& piece) { AppendLine(host, state, piece); }
+
+std::optional<std::int64_t> AnalysisPair::Length(int n) {
+  std::string reason;
+  const auto length = QueryFileLength(state.FileNames(n), &reason);
+  result.files(n).problem = length ? std::string() : reason;
+  return length;
+}
+
+void AnalysisPair::Fail(const std::string& what) {
+  for (int n : {1, 2}) {
+    const std::string& problem = result.files(n).problem;
+    if (!problem.empty()) Append("Error in File " + IntToText(n) + " (" + what + "): " + problem);
+  }
+}
+
+void AnalysisPair::PositionAtData(int n) {
+  const DataLayout& layout = result.files(n).layout;
+  File(n).Seek(layout.dataOffset);
+  // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
+  if (chunkReading(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
+  TapData(n);
+}
+
+void AnalysisPair::TapData(int n) {
+  SampleDataObserver* observer = options.observer;
+  if (!observer || tapped(n)) return;
+  tapped(n) = true;
+  File(n).Tap(result.files(n).layout.dataOffset,
+              [observer, n](const std::uint8_t* bytes, std::size_t size) { observer->Data(n, bytes, size); });
+}
+
+}  // namespace velmaris

@@ -1,0 +1,36 @@
+#pragma once
+
+// The steps of an analysis run, in the order AnalyseFiles takes them.
+
+#include <optional>
+
+#include "compare/CompareData.h"
+#include "report/AnalysisPair.h"
+
+namespace velmaris {
+
+// Opens and reads both headers, checks them and writes the format lines. False when a file
+// could not be opened, read or measured; the report then says so.
+bool ReadHeaders(AnalysisPair& pair);
+
+// What the comparison is to read: both files at their first byte of samples.
+struct ComparedPair {
+  SampleFormat format;
+  PerFile<CompareInput> input;
+};
+
+// Whether the pair goes ahead, asking where the window asks; nothing where it does not. The pair
+// goes ahead only when both headers were read in this run: the per-file values of an earlier
+// run say nothing about files that were not opened.
+std::optional<ComparedPair> DecideComparison(AnalysisPair& pair, bool headersRead);
+
+// Compares the pair from where the alignment starts each file; then what no pass read, the
+// verdict, where asked the offset that would make a pair that mostly differs equal, and the
+// watcher's finish.
+void ComparePair(AnalysisPair& pair, const ComparedPair& compared);
+
+// The observer sees every byte of each file's sample data whether the pair was compared or
+// not: a checksum of an archived file is worth having also where its copy is of another format.
+void FeedObserver(AnalysisPair& pair);
+
+}  // namespace velmaris

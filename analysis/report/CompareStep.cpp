@@ -1,0 +1,167 @@
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "compare/CompareKernel.h"
+#include "compare/DifferenceWatcher.h"
+#include "compare/OffsetSearch.h"
+#include "report/AnalysisSteps.h"
+#include "report/ComparisonLineWriter.h"
+
+namespace velmaris {
+
+namespace {
+
+// The comparison of a pair that went ahead, and the searches around it. The offset search runs
+// at most once, for the alignment, the suggestion and the watcher.
+class PairComparison {
+ public:
+  PairComparison(AnalysisPair& pair, const ComparedPair& compared)
+      : pair_(pair),
+        result_(pair.result),
+        options_(pair.options),
+        format_(compared.format),
+        input_(compared.input) {}
+
+  void Compare() {
+    const CompareStart start = Align();
+    DifferenceWatcher* watcher = options_.watcher;
+    if (watcher) watcher->Start(format_, input_(1).frames, input_(2).frames);
+    ComparisonLineWriter lines(pair_.host, pair_.state.NewLine);
+    result_.comparison = CompareData(pair_.host, lines, format_, input_, options_, start, watcher);
+    CountUnread(*result_.comparison);
+    result_.verdict = VerdictOf(*result_.comparison);
+
+    if (options_.suggestOffset && options_.align == AlignMode::FirstNonZero && MostlyDifferent()) SuggestOffset();
+    if (watcher && result_.verdict == Verdict::Different) {
+      WatchedFiles files = WatchedFilesOf();
+      files.exactSearch = [this] { return SearchOnce(); };
+      watcher->Finish(*result_.comparison, files);
+    }
+  }
+
+ private:
+  // Where the comparison starts each file: at the first frames that hold sound, at frame 0, or
+  // where the search found the copy's samples equal to the master's.
+  CompareStart Align() {
+    result_.alignment.mode = options_.align;
+    CompareStart start;
+    start.firstNonZero = options_.align == AlignMode::FirstNonZero;
+    if (options_.align != AlignMode::Search) return start;
+    searched_ = Search(true);
+    const std::optional<OffsetMatch>& match = *searched_;
+    result_.alignment.found = match.has_value();
+    if (match) {
+      start.frame(1) = match->masterStartFrame;
+      start.frame(2) = match->copyStartFrame;
+      result_.alignment.probeFrames = match->probeFrames;
+    } else {
+      start.firstNonZero = true;  // nothing matched: the default alignment
+    }
+    return start;
+  }
+
+  bool MostlyDifferent() const {
+    const ComparisonResult& c = *result_.comparison;
+    return c.samplesCompared > 0 && c.mismatches > c.samplesCompared / 2;
+  }
+
+  void SuggestOffset() {
+    const std::optional<OffsetMatch> match = SearchOnce();
+    if (match && OverlapEqual(format_, Sources(), match->masterStartFrame, match->copyStartFrame)) {
+      result_.alignment.suggestedOffset = match->offsetFrames;
+    }
+  }
+
+  // The search's match, searched after the comparison where the alignment did not search.
+  std::optional<OffsetMatch> SearchOnce() {
+    if (!searched_) searched_ = Search(false);
+    return *searched_;
+  }
+
+  // Where the watcher reads the files again: as the search reads them, with the frames that a
+  // partial last frame makes (the comparison reads it, filled with silence).
+  WatchedFiles WatchedFilesOf() {
+    WatchedFiles files;
+    const std::uint64_t frameBytes = std::max<std::uint64_t>(format_.FrameBytes(), 1);
+    for (int n : {1, 2}) {
+      const DataLayout& layout = result_.files(n).layout;
+      files.file(n) = &pair_.File(n);
+      files.dataOffset(n) = layout.dataOffset;
+      const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
+      files.frames(n) = std::clamp<std::int64_t>(input_(n).frames, 0, held);
+    }
+    files.copyPath = pair_.state.FileNames(2);
+    files.read = pair_.read;
+    const DataLayout& copy = result_.files(2).layout;
+    if (pair_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
+    files.searchSeconds = SearchSeconds();
+    return files;
+  }
+
+  // The sample data of each file as the search reads it: no more frames than the comparison's
+  // loops would take.
+  PerFile<SearchSource> Sources() {
+    PerFile<SearchSource> sources;
+    for (int n : {1, 2}) {
+      const DataLayout& layout = result_.files(n).layout;
+      const std::size_t frameBytes = format_.FrameBytes();
+      const auto present = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout.dataBytes / frameBytes);
+      sources(n) = {&pair_.File(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present)};
+    }
+    return sources;
+  }
+
+  // The offset search from the master's first frame that holds sound, within the bound the
+  // options give. With `rewind`, each file that was read is put back at its first byte of
+  // samples; otherwise it stays where the search read last.
+  std::optional<OffsetMatch> Search(bool rewind) {
+    const PerFile<SearchSource> sources = Sources();
+    if (sources(1).frames <= 0 || sources(2).frames <= 0) return std::nullopt;
+    const auto bound = static_cast<std::int64_t>(std::floor(SearchSeconds() * format_.sampleRate));
+    const std::optional<OffsetMatch> match =
+        FindOffset(format_, sources, {FirstSoundFrame(format_, sources(1)), bound, kProbeFrames});
+    if (rewind) {
+      for (int n : {1, 2}) pair_.File(n).Seek(result_.files(n).layout.dataOffset);
+    }
+    return match;
+  }
+
+  // How far either way the searches look; the command line keeps the option within (0, 600].
+  double SearchSeconds() const {
+    return options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
+  }
+
+  // Sample data that no pass of the comparison read were not compared. The window's reading
+  // takes every byte behind the header as sample data; the chunks' reading the data chunk, and
+  // whatever behind it belongs to no chunk. Less than a frame is no sample.
+  void CountUnread(ComparisonResult& comparison) {
+    for (int n : {1, 2}) {
+      const std::uint64_t consumed = pair_.File(n).Position();
+      if (!pair_.chunkReading(n)) {
+        const auto length = static_cast<std::uint64_t>(pair_.checkedLength(n));
+        comparison.unreadBytes(n) = length > consumed ? length - consumed : 0;
+        comparison.unreadData(n) = comparison.unreadBytes(n) >= kBytesPerFrame;
+        continue;
+      }
+      const DataLayout& layout = result_.files(n).layout;
+      const std::uint64_t end = layout.dataOffset + layout.dataBytes;
+      const std::uint64_t dataLeft = end > consumed ? end - consumed : 0;
+      comparison.unreadBytes(n) = dataLeft + layout.unparsedTailBytes;
+      comparison.unreadData(n) = dataLeft >= layout.format.FrameBytes() || layout.unparsedTailBytes > 0;
+    }
+  }
+
+  AnalysisPair& pair_;
+  AnalysisResult& result_;
+  const AnalysisOptions& options_;
+  const SampleFormat format_;
+  const PerFile<CompareInput> input_;
+  std::optional<std::optional<OffsetMatch>> searched_;
+};
+
+}  // namespace
+
+void ComparePair(AnalysisPair& pair, const ComparedPair& compared) { PairComparison(pair, compared).Compare(); }
+
+}  // namespace velmaris

@@ -1,0 +1,165 @@
+#include <vector>
+
+#include "report/AnalysisSteps.h"
+#include "report/FormatLines.h"
+#include "report/HeaderLines.h"
+#include "report/ReportText.h"
+#include "wav/CanonicalLayout.h"
+#include "wav/ChunkLayout.h"
+#include "wav/HeaderChecks.h"
+
+namespace velmaris {
+
+namespace {
+
+const std::string kTab = "\t";
+
+// The headers of the pair: both read, each checked or its chunks walked, then the format lines.
+class PairHeaders {
+ public:
+  explicit PairHeaders(AnalysisPair& pair) : pair_(pair), result_(pair.result) {}
+
+  bool ReadAndCheck() {
+    if (!OpenAndRead()) return false;
+    // File 1's fault lines are written before file 2 is looked at.
+    std::vector<HeaderError> errors;
+    for (int n : {1, 2}) {
+      const std::optional<std::int64_t> length = pair_.Length(n);
+      if (!length) {
+        pair_.Fail("cannot open");
+        return false;
+      }
+      pair_.checkedLength(n) = *length;
+      pair_.chunkReading(n) = ReadsChunks(n);
+      if (!(pair_.chunkReading(n) ? ChunkFaults(n, errors) : WindowChecks(n, errors))) return false;
+    }
+    result_.headerErrors = errors;
+    if (pair_.chunkReading(1) || pair_.chunkReading(2)) {
+      LayoutFormatLines();
+    } else {
+      WindowFormatLines();
+    }
+    return true;
+  }
+
+ private:
+  bool OpenAndRead() {
+    for (int n : {1, 2}) {
+      std::string reason;
+      if (pair_.beforeOpen) pair_.beforeOpen(n);
+      if (!pair_.File(n).Open(pair_.state.FileNames(n), &reason)) result_.files(n).problem = reason;
+    }
+    if (!pair_.File(1).IsOpen() || !pair_.File(2).IsOpen()) {
+      pair_.Fail("cannot open");
+      return false;
+    }
+    for (int n : {1, 2}) {
+      result_.files(n).opened = true;
+      result_.files(n).header = ReadWaveHeader(pair_.File(n));
+      result_.files(n).problem = pair_.File(n).ReadError();
+    }
+    if (!pair_.File(1).ReadError().empty() || !pair_.File(2).ReadError().empty()) {
+      pair_.Fail("cannot read");
+      return false;
+    }
+    return true;
+  }
+
+  // Whether file n is read by its chunks: always, never, or where it is not canonical.
+  bool ReadsChunks(int n) const {
+    switch (pair_.options.layout) {
+      case LayoutMode::Canonical: return false;
+      case LayoutMode::Chunks: return true;
+      case LayoutMode::Auto: break;
+    }
+    return !IsCanonical(result_.files(n).header, static_cast<std::uint64_t>(pair_.checkedLength(n)));
+  }
+
+  // The nine checks of the 44-byte header; they store the file's format values.
+  bool WindowChecks(int n, std::vector<HeaderError>& errors) {
+    FileFacts& facts = result_.files(n);
+    AppState& state = pair_.state;
+    const std::int64_t length = pair_.checkedLength(n);
+    const HeaderCheckResult checked = CheckWaveHeader(n, facts.header, length, state);
+    AddErrors(HeaderErrorsOf(n, facts.header, length, checked), errors);
+    facts.layout = CanonicalLayout(facts.header, static_cast<std::uint64_t>(length));
+    facts.channels = state.Channels(n);
+    facts.bitsPerSample = state.BitsPerSample(n);
+    facts.sampleRate = state.SampleRate(n);
+    facts.sampleFrames = state.SampleFrames(n);
+    facts.durationSeconds = checked.durationSeconds;
+    return true;
+  }
+
+  // The chunks walked: the faults of the layout, and the format values it gives.
+  bool ChunkFaults(int n, std::vector<HeaderError>& errors) {
+    FileFacts& facts = result_.files(n);
+    WavFile& file = pair_.File(n);
+    facts.layout = ReadChunkLayout(file, static_cast<std::uint64_t>(pair_.checkedLength(n)));
+    if (!file.ReadError().empty()) {
+      facts.problem = file.ReadError();
+      pair_.Fail("cannot read");
+      return false;
+    }
+    AddErrors(LayoutErrorsOf(n, facts.layout), errors);
+    const SampleFormat& format = facts.layout.format;
+    const std::size_t frameBytes = format.FrameBytes();
+    facts.sampleFrames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(facts.layout.dataBytes / frameBytes);
+    facts.channels = static_cast<std::int16_t>(format.channels);
+    facts.bitsPerSample = static_cast<std::int16_t>(format.containerBits);
+    facts.sampleRate = static_cast<std::int32_t>(format.sampleRate);
+    facts.durationSeconds = DurationOf(facts.sampleFrames, facts.sampleRate);
+    AppState& state = pair_.state;
+    state.Channels(n) = facts.channels;
+    state.BitsPerSample(n) = facts.bitsPerSample;
+    state.SampleRate(n) = facts.sampleRate;
+    state.SampleFrames(n) = facts.sampleFrames;
+    return true;
+  }
+
+  // File n's error lines, written before the next file is looked at.
+  void AddErrors(const std::vector<HeaderError>& found, std::vector<HeaderError>& errors) {
+    AppendErrorLines(pair_.host, pair_.state, found);
+    errors.insert(errors.end(), found.begin(), found.end());
+  }
+
+  void WindowFormatLines() {
+    const AppState& state = pair_.state;
+    pair_.Append("Number of channels: " + kTab + WindowChannelText(state.Channels(1)) + " / " +
+                 WindowChannelText(state.Channels(2)));
+    pair_.Append("Sample frequency: " + kTab + IntToText(state.SampleRate(1)) + " / " +
+                 IntToText(state.SampleRate(2)) + " Hz");
+    pair_.Append("Resolution: " + kTab + kTab + IntToText(state.BitsPerSample(1)) + " / " +
+                 IntToText(state.BitsPerSample(2)) + " bit");
+    LengthLine();
+  }
+
+  // A pair of which at least one file is read by its chunks: the words that fit any format, and
+  // the line that says where the samples lie.
+  void LayoutFormatLines() {
+    const DataLayout& a = result_.files(1).layout;
+    const DataLayout& b = result_.files(2).layout;
+    pair_.Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " +
+                 ChannelText(b.format.channels));
+    pair_.Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " +
+                 IntToText(b.format.sampleRate) + " Hz");
+    pair_.Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
+    pair_.Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
+    LengthLine();
+  }
+
+  void LengthLine() {
+    pair_.Append("Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, pair_.separator) +
+                 " / " + TimeText(result_.files(2).durationSeconds, pair_.separator) + " (Min:Sec)" +
+                 pair_.state.NewLine);
+  }
+
+  AnalysisPair& pair_;
+  AnalysisResult& result_;
+};
+
+}  // namespace
+
+bool ReadHeaders(AnalysisPair& pair) { return PairHeaders(pair).ReadAndCheck(); }
+
+}  // namespace velmaris
