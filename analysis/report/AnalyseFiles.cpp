@@ -17,43 +17,43 @@ std::string SizeText(const std::optional<std::int64_t>& length, const std::strin
 }
 
 // The names and sizes lines, then the steps as far as the pair gets.
-void AnalysePair(AnalysisPair& pair) {
-  AnalysisResult& result = pair.result;
-  for (int n : {1, 2}) result.files(n).path = pair.state.FileNames(n);
-  pair.Append("Filename1: " + kTab + kTab + pair.state.FileNames(1));
-  pair.Append("Filename2: " + kTab + kTab + pair.state.FileNames(2));
-  for (int n : {1, 2}) result.files(n).length = pair.Length(n);
-  pair.Append("Filelength: " + kTab + kTab + SizeText(result.files(1).length, pair.separator) + " / " +
-              SizeText(result.files(2).length, pair.separator) + " MB");
+void AnalysePair(AnalysisRun& analysis) {
+  AnalysisResult& result = analysis.result;
+  for (int n : {1, 2}) result.files(n).path = analysis.state.FileNames(n);
+  analysis.Append("Filename1: " + kTab + kTab + analysis.state.FileNames(1));
+  analysis.Append("Filename2: " + kTab + kTab + analysis.state.FileNames(2));
+  for (int n : {1, 2}) result.files(n).length = analysis.Length(n);
+  analysis.Append("Filelength: " + kTab + kTab + SizeText(result.files(1).length, analysis.separator) + " / " +
+                  SizeText(result.files(2).length, analysis.separator) + " MB");
 
-  const std::optional<std::int64_t> length1 = pair.Length(1);
-  const std::optional<std::int64_t> length2 = pair.Length(2);
-  if (!length1 || !length2) return pair.Fail("cannot open");
+  const std::optional<std::int64_t> length1 = analysis.Length(1);
+  const std::optional<std::int64_t> length2 = analysis.Length(2);
+  if (!length1 || !length2) return analysis.Fail("cannot open");
   const bool bothHoldBytes = *length1 > 0 && *length2 > 0;
-  if (bothHoldBytes && !ReadHeaders(pair)) return;
-  if (const std::optional<ComparedPair> compared = DecideComparison(pair, bothHoldBytes))
-    ComparePair(pair, *compared);
-  if (bothHoldBytes && pair.options.observer) FeedObserver(pair);
+  if (bothHoldBytes && !ReadHeaders(analysis)) return;
+  if (const std::optional<ComparedPair> compared = DecideComparison(analysis, bothHoldBytes))
+    ComparePair(analysis, *compared);
+  if (bothHoldBytes && analysis.options.observer) FeedObserver(analysis);
 }
 
-// One analysis run; the files close when it ends, whichever way it ends.
-AnalysisResult RunAnalysis(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access) {
-  AnalysisPair pair(state, host, options, access);
-  AnalysePair(pair);
-  pair.file1.Close();
-  pair.file2.Close();
-  return pair.result;
+// The files close when the analysis run ends, whichever way it ends.
+AnalysisResult Analyse(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access) {
+  AnalysisRun analysis(state, host, options, access);
+  AnalysePair(analysis);
+  analysis.file1.Close();
+  analysis.file2.Close();
+  return analysis.result;
 }
 
 }  // namespace
 
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access) {
-  return RunAnalysis(state, host, AnalysisOptions{}, access);
+  return Analyse(state, host, AnalysisOptions{}, access);
 }
 
 AnalysisResult AnalyseFiles(AppState& state, Host& host, const AnalysisOptions& options,
                             const FileAccess& access) {
-  return RunAnalysis(state, host, options, access);
+  return Analyse(state, host, options, access);
 }
 
 }  // namespace velmaris

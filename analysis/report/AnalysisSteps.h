@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "compare/CompareData.h"
-#include "report/AnalysisPair.h"
+#include "report/AnalysisRun.h"
 
 namespace velmaris {
 
 // Opens and reads both headers, checks them and writes the format lines. False when a file
 // could not be opened, read or measured; the report then says so.
-bool ReadHeaders(AnalysisPair& pair);
+bool ReadHeaders(AnalysisRun& analysis);
 
 // What the comparison is to read: both files at their first byte of samples.
 struct ComparedPair {
@@ -22,15 +22,15 @@ struct ComparedPair {
 // Whether the pair goes ahead, asking where the window asks; nothing where it does not. The pair
 // goes ahead only when both headers were read in this run: the per-file values of an earlier
 // run say nothing about files that were not opened.
-std::optional<ComparedPair> DecideComparison(AnalysisPair& pair, bool headersRead);
+std::optional<ComparedPair> DecideComparison(AnalysisRun& analysis, bool headersRead);
 
 // Compares the pair from where the alignment starts each file; then what no pass read, the
 // verdict, where asked the offset that would make a pair that mostly differs equal, and the
 // watcher's finish.
-void ComparePair(AnalysisPair& pair, const ComparedPair& compared);
+void ComparePair(AnalysisRun& analysis, const ComparedPair& compared);
 
 // The observer sees every byte of each file's sample data whether the pair was compared or
 // not: a checksum of an archived file is worth having also where its copy is of another format.
-void FeedObserver(AnalysisPair& pair);
+void FeedObserver(AnalysisRun& analysis);
 
 }  // namespace velmaris

@@ -16,10 +16,10 @@ namespace {
 // at most once, for the alignment, the suggestion and the watcher.
 class PairComparison {
  public:
-  PairComparison(AnalysisPair& pair, const ComparedPair& compared)
-      : pair_(pair),
-        result_(pair.result),
-        options_(pair.options),
+  PairComparison(AnalysisRun& analysis, const ComparedPair& compared)
+      : analysis_(analysis),
+        result_(analysis.result),
+        options_(analysis.options),
         format_(compared.format),
         input_(compared.input) {}
 
@@ -27,8 +27,8 @@ class PairComparison {
     const CompareStart start = Align();
     DifferenceWatcher* watcher = options_.watcher;
     if (watcher) watcher->Start(format_, input_(1).frames, input_(2).frames);
-    ComparisonLineWriter lines(pair_.host, pair_.state.NewLine);
-    result_.comparison = CompareData(pair_.host, lines, format_, input_, options_, start, watcher);
+    ComparisonLineWriter lines(analysis_.host, analysis_.state.NewLine);
+    result_.comparison = CompareData(analysis_.host, lines, format_, input_, options_, start, watcher);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
 
@@ -86,15 +86,15 @@ class PairComparison {
     const std::uint64_t frameBytes = std::max<std::uint64_t>(format_.FrameBytes(), 1);
     for (int n : {1, 2}) {
       const DataLayout& layout = result_.files(n).layout;
-      files.file(n) = &pair_.File(n);
+      files.file(n) = &analysis_.File(n);
       files.dataOffset(n) = layout.dataOffset;
       const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
       files.frames(n) = std::clamp<std::int64_t>(input_(n).frames, 0, held);
     }
-    files.copyPath = pair_.state.FileNames(2);
-    files.read = pair_.read;
+    files.copyPath = analysis_.state.FileNames(2);
+    files.read = analysis_.read;
     const DataLayout& copy = result_.files(2).layout;
-    if (pair_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
+    if (analysis_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
     files.searchSeconds = SearchSeconds();
     return files;
   }
@@ -107,7 +107,7 @@ class PairComparison {
       const DataLayout& layout = result_.files(n).layout;
       const std::size_t frameBytes = format_.FrameBytes();
       const auto present = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout.dataBytes / frameBytes);
-      sources(n) = {&pair_.File(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present)};
+      sources(n) = {&analysis_.File(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present)};
     }
     return sources;
   }
@@ -122,7 +122,7 @@ class PairComparison {
     const std::optional<OffsetMatch> match =
         FindOffset(format_, sources, {FirstSoundFrame(format_, sources(1)), bound, kProbeFrames});
     if (rewind) {
-      for (int n : {1, 2}) pair_.File(n).Seek(result_.files(n).layout.dataOffset);
+      for (int n : {1, 2}) analysis_.File(n).Seek(result_.files(n).layout.dataOffset);
     }
     return match;
   }
@@ -137,9 +137,9 @@ class PairComparison {
   // whatever behind it belongs to no chunk. Less than a frame is no sample.
   void CountUnread(ComparisonResult& comparison) {
     for (int n : {1, 2}) {
-      const std::uint64_t consumed = pair_.File(n).Position();
-      if (!pair_.chunkReading(n)) {
-        const auto length = static_cast<std::uint64_t>(pair_.checkedLength(n));
+      const std::uint64_t consumed = analysis_.File(n).Position();
+      if (!analysis_.chunkReading(n)) {
+        const auto length = static_cast<std::uint64_t>(analysis_.checkedLength(n));
         comparison.unreadBytes(n) = length > consumed ? length - consumed : 0;
         comparison.unreadData(n) = comparison.unreadBytes(n) >= kBytesPerFrame;
         continue;
@@ -152,7 +152,7 @@ class PairComparison {
     }
   }
 
-  AnalysisPair& pair_;
+  AnalysisRun& analysis_;
   AnalysisResult& result_;
   const AnalysisOptions& options_;
   const SampleFormat format_;
@@ -162,6 +162,8 @@ class PairComparison {
 
 }  // namespace
 
-void ComparePair(AnalysisPair& pair, const ComparedPair& compared) { PairComparison(pair, compared).Compare(); }
+void ComparePair(AnalysisRun& analysis, const ComparedPair& compared) {
+  PairComparison(analysis, compared).Compare();
+}
 
 }  // namespace velmaris

@@ -16,57 +16,58 @@ std::string FrameCountQuestion(const std::string& newLine) {
 }
 
 // True where the user answered the frame-count question with Cancel.
-bool CancelledAtFrameCount(AnalysisPair& pair) {
+bool CancelledAtFrameCount(AnalysisRun& analysis) {
   const MessageAnswer answer =
-      pair.host.ShowMessage(FrameCountQuestion(pair.state.NewLine), "Warning", MessageStyle::OkCancel);
-  pair.result.cancelled = answer == MessageAnswer::Cancel;
-  return pair.result.cancelled;
+      analysis.host.ShowMessage(FrameCountQuestion(analysis.state.NewLine), "Warning", MessageStyle::OkCancel);
+  analysis.result.cancelled = answer == MessageAnswer::Cancel;
+  return analysis.result.cancelled;
 }
 
 // The window's decision: 16-bit stereo at one rate, from the values the header checks stored.
-std::optional<ComparedPair> DecideWindowPair(AnalysisPair& pair, bool headersRead) {
-  const AppState& state = pair.state;
-  pair.result.comparable = headersRead && state.SampleRate(1) == state.SampleRate(2) &&
-                           state.BitsPerSample(1) == 16 && state.BitsPerSample(2) == 16 &&
-                           state.Channels(1) == 2 && state.Channels(2) == 2;
-  if (!pair.result.comparable) {
-    pair.host.ShowMessage(kNotComparableText, "Warning", MessageStyle::Exclamation);
+std::optional<ComparedPair> DecideWindowPair(AnalysisRun& analysis, bool headersRead) {
+  const AppState& state = analysis.state;
+  analysis.result.comparable = headersRead && state.SampleRate(1) == state.SampleRate(2) &&
+                               state.BitsPerSample(1) == 16 && state.BitsPerSample(2) == 16 &&
+                               state.Channels(1) == 2 && state.Channels(2) == 2;
+  if (!analysis.result.comparable) {
+    analysis.host.ShowMessage(kNotComparableText, "Warning", MessageStyle::Exclamation);
     return std::nullopt;
   }
-  if (state.SampleFrames(1) != state.SampleFrames(2) && CancelledAtFrameCount(pair)) return std::nullopt;
+  if (state.SampleFrames(1) != state.SampleFrames(2) && CancelledAtFrameCount(analysis)) return std::nullopt;
 
-  ComparedPair compared{pair.result.files(1).layout.format, {}};
-  compared.input(1) = {&pair.file1, state.SampleFrames(1)};
-  compared.input(2) = {&pair.file2, state.SampleFrames(2)};
+  ComparedPair compared{analysis.result.files(1).layout.format, {}};
+  compared.input(1) = {&analysis.file1, state.SampleFrames(1)};
+  compared.input(2) = {&analysis.file2, state.SampleFrames(2)};
   // Both files stand at byte 44, where the header read left them.
-  pair.TapData(1);
-  pair.TapData(2);
+  analysis.TapData(1);
+  analysis.TapData(2);
   return compared;
 }
 
 // Formats that differ are not comparable; the caller says so in its own words, so no box is
 // shown. Differing frame counts ask as the window does.
-std::optional<ComparedPair> DecideLayouts(AnalysisPair& pair) {
-  const DataLayout& a = pair.result.files(1).layout;
-  const DataLayout& b = pair.result.files(2).layout;
-  pair.result.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
-  if (!pair.result.comparable) return std::nullopt;
-  if (pair.result.files(1).sampleFrames != pair.result.files(2).sampleFrames && CancelledAtFrameCount(pair)) {
+std::optional<ComparedPair> DecideLayouts(AnalysisRun& analysis) {
+  const DataLayout& a = analysis.result.files(1).layout;
+  const DataLayout& b = analysis.result.files(2).layout;
+  analysis.result.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
+  if (!analysis.result.comparable) return std::nullopt;
+  if (analysis.result.files(1).sampleFrames != analysis.result.files(2).sampleFrames &&
+      CancelledAtFrameCount(analysis)) {
     return std::nullopt;
   }
   ComparedPair compared{a.format, {}};
   for (int n : {1, 2}) {
-    pair.PositionAtData(n);
-    compared.input(n) = {&pair.File(n), pair.result.files(n).sampleFrames};
+    analysis.PositionAtData(n);
+    compared.input(n) = {&analysis.File(n), analysis.result.files(n).sampleFrames};
   }
   return compared;
 }
 
 }  // namespace
 
-std::optional<ComparedPair> DecideComparison(AnalysisPair& pair, bool headersRead) {
-  if (headersRead && (pair.chunkReading(1) || pair.chunkReading(2))) return DecideLayouts(pair);
-  return DecideWindowPair(pair, headersRead);
+std::optional<ComparedPair> DecideComparison(AnalysisRun& analysis, bool headersRead) {
+  if (headersRead && (analysis.chunkReading(1) || analysis.chunkReading(2))) return DecideLayouts(analysis);
+  return DecideWindowPair(analysis, headersRead);
 }
 
 }  // namespace velmaris

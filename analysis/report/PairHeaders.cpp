@@ -17,24 +17,24 @@ const std::string kTab = "\t";
 // The headers of the pair: both read, each checked or its chunks walked, then the format lines.
 class PairHeaders {
  public:
-  explicit PairHeaders(AnalysisPair& pair) : pair_(pair), result_(pair.result) {}
+  explicit PairHeaders(AnalysisRun& analysis) : analysis_(analysis), result_(analysis.result) {}
 
   bool ReadAndCheck() {
     if (!OpenAndRead()) return false;
     // File 1's fault lines are written before file 2 is looked at.
     std::vector<HeaderError> errors;
     for (int n : {1, 2}) {
-      const std::optional<std::int64_t> length = pair_.Length(n);
+      const std::optional<std::int64_t> length = analysis_.Length(n);
       if (!length) {
-        pair_.Fail("cannot open");
+        analysis_.Fail("cannot open");
         return false;
       }
-      pair_.checkedLength(n) = *length;
-      pair_.chunkReading(n) = ReadsChunks(n);
-      if (!(pair_.chunkReading(n) ? ChunkFaults(n, errors) : WindowChecks(n, errors))) return false;
+      analysis_.checkedLength(n) = *length;
+      analysis_.chunkReading(n) = ReadsChunks(n);
+      if (!(analysis_.chunkReading(n) ? ChunkFaults(n, errors) : WindowChecks(n, errors))) return false;
     }
     result_.headerErrors = errors;
-    if (pair_.chunkReading(1) || pair_.chunkReading(2)) {
+    if (analysis_.chunkReading(1) || analysis_.chunkReading(2)) {
       LayoutFormatLines();
     } else {
       WindowFormatLines();
@@ -46,20 +46,20 @@ class PairHeaders {
   bool OpenAndRead() {
     for (int n : {1, 2}) {
       std::string reason;
-      if (pair_.beforeOpen) pair_.beforeOpen(n);
-      if (!pair_.File(n).Open(pair_.state.FileNames(n), &reason)) result_.files(n).problem = reason;
+      if (analysis_.beforeOpen) analysis_.beforeOpen(n);
+      if (!analysis_.File(n).Open(analysis_.state.FileNames(n), &reason)) result_.files(n).problem = reason;
     }
-    if (!pair_.File(1).IsOpen() || !pair_.File(2).IsOpen()) {
-      pair_.Fail("cannot open");
+    if (!analysis_.File(1).IsOpen() || !analysis_.File(2).IsOpen()) {
+      analysis_.Fail("cannot open");
       return false;
     }
     for (int n : {1, 2}) {
       result_.files(n).opened = true;
-      result_.files(n).header = ReadWaveHeader(pair_.File(n));
-      result_.files(n).problem = pair_.File(n).ReadError();
+      result_.files(n).header = ReadWaveHeader(analysis_.File(n));
+      result_.files(n).problem = analysis_.File(n).ReadError();
     }
-    if (!pair_.File(1).ReadError().empty() || !pair_.File(2).ReadError().empty()) {
-      pair_.Fail("cannot read");
+    if (!analysis_.File(1).ReadError().empty() || !analysis_.File(2).ReadError().empty()) {
+      analysis_.Fail("cannot read");
       return false;
     }
     return true;
@@ -67,19 +67,19 @@ class PairHeaders {
 
   // Whether file n is read by its chunks: always, never, or where it is not canonical.
   bool ReadsChunks(int n) const {
-    switch (pair_.options.layout) {
+    switch (analysis_.options.layout) {
       case LayoutMode::Canonical: return false;
       case LayoutMode::Chunks: return true;
       case LayoutMode::Auto: break;
     }
-    return !IsCanonical(result_.files(n).header, static_cast<std::uint64_t>(pair_.checkedLength(n)));
+    return !IsCanonical(result_.files(n).header, static_cast<std::uint64_t>(analysis_.checkedLength(n)));
   }
 
   // The nine checks of the 44-byte header; they store the file's format values.
   bool WindowChecks(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
-    AppState& state = pair_.state;
-    const std::int64_t length = pair_.checkedLength(n);
+    AppState& state = analysis_.state;
+    const std::int64_t length = analysis_.checkedLength(n);
     const HeaderCheckResult checked = CheckWaveHeader(n, facts.header, length, state);
     AddErrors(HeaderErrorsOf(n, facts.header, length, checked), errors);
     facts.layout = CanonicalLayout(facts.header, static_cast<std::uint64_t>(length));
@@ -94,11 +94,11 @@ class PairHeaders {
   // The chunks walked: the faults of the layout, and the format values it gives.
   bool ChunkFaults(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
-    WavFile& file = pair_.File(n);
-    facts.layout = ReadChunkLayout(file, static_cast<std::uint64_t>(pair_.checkedLength(n)));
+    WavFile& file = analysis_.File(n);
+    facts.layout = ReadChunkLayout(file, static_cast<std::uint64_t>(analysis_.checkedLength(n)));
     if (!file.ReadError().empty()) {
       facts.problem = file.ReadError();
-      pair_.Fail("cannot read");
+      analysis_.Fail("cannot read");
       return false;
     }
     AddErrors(LayoutErrorsOf(n, facts.layout), errors);
@@ -109,7 +109,7 @@ class PairHeaders {
     facts.bitsPerSample = static_cast<std::int16_t>(format.containerBits);
     facts.sampleRate = static_cast<std::int32_t>(format.sampleRate);
     facts.durationSeconds = DurationOf(facts.sampleFrames, facts.sampleRate);
-    AppState& state = pair_.state;
+    AppState& state = analysis_.state;
     state.Channels(n) = facts.channels;
     state.BitsPerSample(n) = facts.bitsPerSample;
     state.SampleRate(n) = facts.sampleRate;
@@ -119,18 +119,18 @@ class PairHeaders {
 
   // File n's error lines, written before the next file is looked at.
   void AddErrors(const std::vector<HeaderError>& found, std::vector<HeaderError>& errors) {
-    AppendErrorLines(pair_.host, pair_.state, found);
+    AppendErrorLines(analysis_.host, analysis_.state, found);
     errors.insert(errors.end(), found.begin(), found.end());
   }
 
   void WindowFormatLines() {
-    const AppState& state = pair_.state;
-    pair_.Append("Number of channels: " + kTab + WindowChannelText(state.Channels(1)) + " / " +
-                 WindowChannelText(state.Channels(2)));
-    pair_.Append("Sample frequency: " + kTab + IntToText(state.SampleRate(1)) + " / " +
-                 IntToText(state.SampleRate(2)) + " Hz");
-    pair_.Append("Resolution: " + kTab + kTab + IntToText(state.BitsPerSample(1)) + " / " +
-                 IntToText(state.BitsPerSample(2)) + " bit");
+    const AppState& state = analysis_.state;
+    analysis_.Append("Number of channels: " + kTab + WindowChannelText(state.Channels(1)) + " / " +
+                     WindowChannelText(state.Channels(2)));
+    analysis_.Append("Sample frequency: " + kTab + IntToText(state.SampleRate(1)) + " / " +
+                     IntToText(state.SampleRate(2)) + " Hz");
+    analysis_.Append("Resolution: " + kTab + kTab + IntToText(state.BitsPerSample(1)) + " / " +
+                     IntToText(state.BitsPerSample(2)) + " bit");
     LengthLine();
   }
 
@@ -139,27 +139,27 @@ class PairHeaders {
   void LayoutFormatLines() {
     const DataLayout& a = result_.files(1).layout;
     const DataLayout& b = result_.files(2).layout;
-    pair_.Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " +
-                 ChannelText(b.format.channels));
-    pair_.Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " +
-                 IntToText(b.format.sampleRate) + " Hz");
-    pair_.Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
-    pair_.Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
+    analysis_.Append("Number of channels: " + kTab + ChannelText(a.format.channels) + " / " +
+                     ChannelText(b.format.channels));
+    analysis_.Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " +
+                     IntToText(b.format.sampleRate) + " Hz");
+    analysis_.Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
+    analysis_.Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
     LengthLine();
   }
 
   void LengthLine() {
-    pair_.Append("Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, pair_.separator) +
-                 " / " + TimeText(result_.files(2).durationSeconds, pair_.separator) + " (Min:Sec)" +
-                 pair_.state.NewLine);
+    analysis_.Append(
+        "Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, analysis_.separator) + " / " +
+        TimeText(result_.files(2).durationSeconds, analysis_.separator) + " (Min:Sec)" + analysis_.state.NewLine);
   }
 
-  AnalysisPair& pair_;
+  AnalysisRun& analysis_;
   AnalysisResult& result_;
 };
 
 }  // namespace
 
-bool ReadHeaders(AnalysisPair& pair) { return PairHeaders(pair).ReadAndCheck(); }
+bool ReadHeaders(AnalysisRun& analysis) { return PairHeaders(analysis).ReadAndCheck(); }
 
 }  // namespace velmaris

@@ -17,8 +17,8 @@
 
 namespace velmaris {
 
-struct AnalysisPair {
-  AnalysisPair(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access);
+struct AnalysisRun {
+  AnalysisRun(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access);
 
   WavFile& File(int n) { return n == 1 ? file1 : file2; }
   void Append(const std::string& piece);

@@ -1,11 +1,11 @@
-#include "report/AnalysisPair.h"
+#include "report/AnalysisRun.h"
 
 #include "report/ReportText.h"
 
 namespace velmaris {
 
-AnalysisPair::AnalysisPair(AppState& appState, Host& appHost, const AnalysisOptions& analysisOptions,
-                           const FileAccess& access)
+AnalysisRun::AnalysisRun(AppState& appState, Host& appHost, const AnalysisOptions& analysisOptions,
+                         const FileAccess& access)
     : state(appState),
       host(appHost),
       options(analysisOptions),
@@ -15,23 +15,23 @@ AnalysisPair::AnalysisPair(AppState& appState, Host& appHost, const AnalysisOpti
       file1(access.read),
       file2(access.read) {}
 
-void AnalysisPair::Append(const std::string& piece) { AppendLine(host, state, piece); }
+void AnalysisRun::Append(const std::string& piece) { AppendLine(host, state, piece); }
 
-std::optional<std::int64_t> AnalysisPair::Length(int n) {
+std::optional<std::int64_t> AnalysisRun::Length(int n) {
   std::string reason;
   const auto length = QueryFileLength(state.FileNames(n), &reason);
   result.files(n).problem = length ? std::string() : reason;
   return length;
 }
 
-void AnalysisPair::Fail(const std::string& what) {
+void AnalysisRun::Fail(const std::string& what) {
   for (int n : {1, 2}) {
     const std::string& problem = result.files(n).problem;
     if (!problem.empty()) Append("Error in File " + IntToText(n) + " (" + what + "): " + problem);
   }
 }
 
-void AnalysisPair::PositionAtData(int n) {
+void AnalysisRun::PositionAtData(int n) {
   const DataLayout& layout = result.files(n).layout;
   File(n).Seek(layout.dataOffset);
   // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
@@ -39,7 +39,7 @@ void AnalysisPair::PositionAtData(int n) {
   TapData(n);
 }
 
-void AnalysisPair::TapData(int n) {
+void AnalysisRun::TapData(int n) {
   SampleDataObserver* observer = options.observer;
   if (!observer || tapped(n)) return;
   tapped(n) = true;
