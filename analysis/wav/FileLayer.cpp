@@ -39,9 +39,38 @@ void SetReason(std::string* reason, const std::string& text) {
   if (reason) *reason = text;
 }
 
+thread_local MemoryFiles* memoryFiles = nullptr;
+
 }  // namespace
 
+MemoryFiles::MemoryFiles(std::size_t pieceBytes)
+    : pieceBytes_(std::clamp<std::size_t>(pieceBytes, 1, kFileChunkBytes)), outer_(memoryFiles) {
+  memoryFiles = this;
+}
+
+MemoryFiles::~MemoryFiles() { memoryFiles = outer_; }
+
+void MemoryFiles::Hold(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+  for (auto& [held, file] : files_) {
+    if (held == path) {
+      file = {bytes, size, pieceBytes_};
+      return;
+    }
+  }
+  files_.push_back({path, {bytes, size, pieceBytes_}});
+}
+
+std::optional<MemoryFiles::Held> MemoryFiles::Find(const std::string& path) {
+  for (const MemoryFiles* files = memoryFiles; files; files = files->outer_) {
+    for (const auto& [held, file] : files->files_) {
+      if (held == path) return file;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string* reason) {
+  if (const auto held = MemoryFiles::Find(path)) return static_cast<std::int64_t>(held->size);
 #ifdef _WIN32
   struct _stat64 info {};
   if (_stat64(path.c_str(), &info) != 0) {
@@ -65,6 +94,8 @@ WavFile::~WavFile() { Close(); }
 
 bool WavFile::Open(const std::string& path, std::string* reason) {
   Close();
+  memory_ = MemoryFiles::Find(path);
+  if (memory_) return Opened(-1);
 #ifdef _WIN32
   const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
 #else
@@ -97,6 +128,10 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 #endif
+  return Opened(fd);
+}
+
+bool WavFile::Opened(int fd) {
   fd_ = fd;
   eof_ = false;
   readError_.clear();
@@ -114,6 +149,7 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
 }
 
 void WavFile::Close() {
+  if (memory_) memory_.reset();
   if (fd_ < 0) return;
 #ifdef _WIN32
   _close(fd_);
@@ -125,13 +161,13 @@ void WavFile::Close() {
   tap_ = nullptr;
 }
 
-bool WavFile::IsOpen() const { return fd_ >= 0; }
+bool WavFile::IsOpen() const { return fd_ >= 0 || memory_; }
 
 bool WavFile::Refill() {
   begin_ = end_ = 0;
-  if (fd_ < 0 || !readError_.empty() || position_ >= limit_) return false;
+  if (!IsOpen() || !readError_.empty() || position_ >= limit_) return false;
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkBytes, limit_ - position_));
-  const long got = read_(fd_, buffer_, want);
+  const long got = memory_ ? ReadMemory(want) : read_(fd_, buffer_, want);
   if (got < 0) {
     readError_ = std::strerror(errno);
     if (readError_.empty()) readError_ = "read error";
@@ -160,15 +196,23 @@ void WavFile::Tap(std::uint64_t from, ByteTap tap) {
 }
 
 bool WavFile::DrainTap() {
-  if (!tap_ || fd_ < 0) return false;
+  if (!tap_ || !IsOpen()) return false;
   if (tapNext_ != position_ && !Seek(tapNext_)) return false;
   while (Refill()) {
   }
   return readError_.empty();
 }
 
+long WavFile::ReadMemory(std::size_t size) {
+  if (position_ >= memory_->size) return 0;
+  const auto take =
+      static_cast<std::size_t>(std::min<std::uint64_t>({size, memory_->pieceBytes, memory_->size - position_}));
+  std::memcpy(buffer_, memory_->bytes + position_, take);
+  return static_cast<long>(take);
+}
+
 bool WavFile::Seek(std::uint64_t offset) {
-  if (fd_ < 0) return false;
+  if (!IsOpen()) return false;
   eof_ = false;
   // The buffer holds the bytes [position_ - end_, position_): a target among them needs no read.
   const std::uint64_t bufferStart = position_ - end_;
@@ -180,6 +224,10 @@ bool WavFile::Seek(std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     readError_ = std::strerror(EINVAL);
     return false;
+  }
+  if (memory_) {
+    position_ = offset;
+    return true;
   }
 #ifdef _WIN32
   const auto moved = _lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmaris {
 
@@ -24,6 +26,34 @@ using ByteTap = std::function<void(const std::uint8_t* bytes, std::size_t size)>
 // The length in bytes of the regular file at `path`; nothing, with the system's reason in
 // `reason`, when it has vanished, cannot be reached or is no regular file.
 std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string* reason);
+
+// Files held in memory under their paths, for tests and the fuzz targets: while one is in force
+// on a thread, that thread's QueryFileLength and WavFile::Open take a path it holds from memory
+// without a system call. The bytes are not copied; they must outlive every file opened on them.
+class MemoryFiles {
+ public:
+  // Each read hands at most `pieceBytes`, as a short read of the system may, so that a small
+  // file still meets the readers' piece boundaries.
+  explicit MemoryFiles(std::size_t pieceBytes = kFileChunkBytes);
+  ~MemoryFiles();
+  MemoryFiles(const MemoryFiles&) = delete;
+  MemoryFiles& operator=(const MemoryFiles&) = delete;
+
+  void Hold(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
+  struct Held {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t pieceBytes = kFileChunkBytes;
+  };
+  // The file held under `path` by the files in force on this thread; nothing when none is.
+  static std::optional<Held> Find(const std::string& path);
+
+ private:
+  std::vector<std::pair<std::string, Held>> files_;
+  std::size_t pieceBytes_;
+  MemoryFiles* outer_;  // in force again when this one ends
+};
 
 // One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
 // from the current position; underneath, the file is read in large chunks so that a record read
@@ -81,11 +111,14 @@ class WavFile {
   const std::string& ReadError() const { return readError_; }
 
  private:
+  bool Opened(int fd);
   bool Refill();
+  long ReadMemory(std::size_t size);
   void FeedTap();
 
   ReadFunction read_;
   int fd_ = -1;
+  std::optional<MemoryFiles::Held> memory_;  // read from memory instead of fd_
   bool eof_ = false;
   std::string readError_;
   std::unique_ptr<std::uint8_t[]> block_;  // holds buffer_, page-aligned inside it
