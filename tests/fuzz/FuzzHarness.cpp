@@ -4,15 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
-#include "diagnosis/DiagnosisWatcher.h"
-#include "support/FakeHost.h"
-#include "support/WavWriter.h"
 #include "wav/ChunkLayout.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris::fuzz {
 
@@ -34,24 +28,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) { return tex
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-std::size_t OpenDescriptors() {
-  std::error_code ignored;
-  std::size_t count = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ignored);
-       it != std::filesystem::directory_iterator(); it.increment(ignored)) {
-    ++count;
-  }
-  return count;
 }
 
 std::string CheckComparison(const ComparisonResult& c, const std::string& report, std::int64_t shorterLength) {
@@ -76,6 +52,8 @@ std::string CheckComparison(const ComparisonResult& c, const std::string& report
   }
   return {};
 }
+
+}  // namespace
 
 // Runs lie in frame order without overlapping, difference runs before those of the overhang, and
 // agree with the counts.
@@ -106,6 +84,8 @@ std::string CheckRuns(const ComparisonResult& c) {
   }
   return {};
 }
+
+namespace {
 
 bool Printable(const std::string& tag) {
   return tag.size() == 4 && std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
@@ -157,21 +137,6 @@ std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength) {
   }
   if (layout.chunks.size() + layout.chunksNotListed > fileLength / 8) return "more chunks than the file can hold";
   return {};
-}
-
-std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t fileLength) {
-  WavFile file;
-  if (!file.Open(path.string(), nullptr)) return "could not open " + path.filename().string();
-  DataLayout first, second;
-  try {
-    first = ReadChunkLayout(file, fileLength);
-    second = ReadChunkLayout(file, fileLength);
-  } catch (const std::exception& error) {
-    return std::string("the chunk reading threw: ") + error.what();
-  }
-  if (!(first == second)) return "a second chunk reading of the same file differs";
-  const std::string fault = CheckLayout(first, fileLength);
-  return fault.empty() ? fault : "chunk reading: " + fault;
 }
 
 // The diagnosis, asked for: there for a pair that differs and only then; findings in their fixed
@@ -301,15 +266,6 @@ std::string CheckRun(const std::string& report, const AppState& state, const Ana
 
 namespace {
 
-class Recorder : public SampleDataObserver {
- public:
-  void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) override {
-    observed.seen(fileNumber).insert(observed.seen(fileNumber).end(), bytes, bytes + size);
-  }
-  void End(int fileNumber) override { ++observed.ends(fileNumber); }
-  Observed observed;
-};
-
 bool DataMissing(const DataLayout& layout) {
   return std::any_of(layout.faults.begin(), layout.faults.end(),
                      [](const LayoutFault& f) { return f.name == layout_fault::kDataMissing; });
@@ -338,87 +294,6 @@ std::string CheckObserved(const AnalysisResult& result, const Observed& observed
       return file + "the observer's End came " + IntToText(observed.ends(n)) + " times";
     if (observed.seen(n) != want) return file + "the observer saw other bytes than the sample data";
   }
-  return {};
-}
-
-std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder) {
-  const SplitInput input = Split(data, size);
-  const std::filesystem::path master = folder / "master.wav";
-  const std::filesystem::path copy = folder / "copy.wav";
-  testing::WriteBytes(master, input.master);
-  testing::WriteBytes(copy, input.copy);
-  const auto shorterLength = static_cast<std::int64_t>(std::min(input.master.size(), input.copy.size()));
-
-  AppState state;
-  state.NewLine = kCrLf;
-  state.FileNames(1) = master.string();
-  state.FileNames(2) = copy.string();
-  const std::size_t descriptorsBefore = OpenDescriptors();
-  const std::pair<std::filesystem::path, std::size_t> files[] = {{master, input.master.size()},
-                                                                 {copy, input.copy.size()}};
-  for (const auto& [path, length] : files) {
-    const std::string fault = CheckChunkReading(path, length);
-    if (!fault.empty()) return fault;
-  }
-  std::string firstReport;
-  bool firstCancelled = false;
-  for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
-    testing::FakeHost host;
-    host.answers = {answer};
-    AnalysisResult result;
-    // The second run also keeps the runs: its report must not change for them.
-    AnalysisOptions options;
-    options.runs = answer == MessageAnswer::Ok;
-    try {
-      result = AnalyseFiles(state, host, options);
-    } catch (const std::exception& error) {
-      return std::string("the analysis threw: ") + error.what();
-    }
-    const std::string fault =
-        CheckRun(host.report, state, result, static_cast<int>(host.messages.size()), shorterLength);
-    if (!fault.empty())
-      return (answer == MessageAnswer::Ok ? "run answered OK: " : "run answered Cancel: ") + fault;
-    if (options.runs && result.comparison) {
-      const std::string runsFault = CheckRuns(*result.comparison);
-      if (!runsFault.empty()) return "runs: " + runsFault;
-    }
-    // The second run sees the state the first one left: it must still write the same head, and
-    // the same whole report unless the first one stopped at the frame-count question.
-    if (answer == MessageAnswer::Cancel) {
-      firstReport = host.report;
-      firstCancelled = result.cancelled;
-    } else if (firstCancelled ? host.report.rfind(firstReport, 0) != 0 : host.report != firstReport) {
-      return "the second run of the same pair wrote a different report";
-    }
-  }
-  // The command line's readings: auto (its default, with the suggestion's search) and every file
-  // by its chunks, aligned by the search; each with an observer of the sample data.
-  PerFile<std::vector<std::uint8_t>> bytes;
-  bytes(1) = input.master;
-  bytes(2) = input.copy;
-  for (const LayoutMode mode : {LayoutMode::Auto, LayoutMode::Chunks}) {
-    testing::FakeHost host;
-    Recorder recorder;
-    AnalysisOptions options;
-    options.layout = mode;
-    options.observer = &recorder;
-    options.suggestOffset = true;
-    DiagnosisWatcher diagnosis;
-    options.watcher = &diagnosis;
-    if (mode == LayoutMode::Chunks) options.align = AlignMode::Search;
-    AnalysisResult result;
-    try {
-      result = AnalyseFiles(state, host, options);
-    } catch (const std::exception& error) {
-      return std::string("the chunk-reading analysis threw: ") + error.what();
-    }
-    std::string fault = CheckLayoutRun(host.report, result);
-    if (fault.empty()) fault = CheckObserved(result, recorder.observed, bytes);
-    if (fault.empty()) fault = CheckDiagnosis(result, diagnosis.Findings());
-    if (!fault.empty()) return (mode == LayoutMode::Auto ? "auto layout: " : "chunks layout: ") + fault;
-  }
-  if (OpenDescriptors() != descriptorsBefore) return "a file was left open";
-  if (ReadAll(master) != input.master || ReadAll(copy) != input.copy) return "a file changed";
   return {};
 }
 

@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "diagnosis/Finding.h"
 #include "report/modAnalysis.h"
 #include "wav/DataLayout.h"
 
@@ -31,9 +32,15 @@ std::string CheckRun(const std::string& report, const AppState& state, const Ana
 // does, otherwise what is wrong.
 std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength);
 
-// Reads the chunk layout of the file at `path` twice through one open file, which the first
-// reading leaves anywhere, and checks both readings. Empty when all held, otherwise the fault.
-std::string CheckChunkReading(const std::filesystem::path& path, std::uint64_t fileLength);
+// A run that reads as the command line may, any format: bounds from the layouts.
+std::string CheckLayoutRun(const std::string& report, const AnalysisResult& result);
+
+// The runs of differing frames kept by a comparison: in frame order, agreeing with the counts.
+std::string CheckRuns(const ComparisonResult& comparison);
+
+// The diagnosis of a run that asked for it: there for a pair that differs only, its findings
+// possible for the format.
+std::string CheckDiagnosis(const AnalysisResult& result, const std::optional<std::vector<Finding>>& diagnosis);
 
 // What a run's observer saw of each file (the bytes handed to it and the End calls), held
 // against the file's bytes: the data as the run's reading of the file places them, whole, or
@@ -45,12 +52,14 @@ struct Observed {
 std::string CheckObserved(const AnalysisResult& result, const Observed& observed,
                           const PerFile<std::vector<std::uint8_t>>& files);
 
-// Writes the input's two files into `folder` and analyses the pair twice in one AppState,
-// answering the frame-count question first with Cancel and then with OK, and reads the chunk
-// layout of each file (CheckChunkReading). Two more runs read the pair as the command line does
-// (auto, and every file by its chunks), each with an observer of the sample data
-// (CheckObserved). Returns an empty text when every run kept the invariants, otherwise the
-// first fault found.
-std::string AnalyseInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& folder);
+// An observer of the sample data that keeps what it saw.
+class Recorder : public SampleDataObserver {
+ public:
+  void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) override {
+    observed.seen(fileNumber).insert(observed.seen(fileNumber).end(), bytes, bytes + size);
+  }
+  void End(int fileNumber) override { ++observed.ends(fileNumber); }
+  Observed observed;
+};
 
 }  // namespace velmaris::fuzz

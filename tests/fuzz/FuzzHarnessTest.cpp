@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "FuzzHarness.h"
-#include "Seeds.h"
-#include "support/WavWriter.h"
+#include "Targets.h"
 
 namespace velmaris::fuzz {
 namespace {
@@ -214,12 +217,24 @@ TEST(FuzzInvariants, CatchAnObserverThatSawTheWrongBytes) {
   }
 }
 
-TEST(FuzzSeeds, EverySeedKeepsTheInvariants) {
-  const auto seeds = SeedInputs();
-  ASSERT_GE(seeds.size(), 5u);
-  testing::TempDir dir;
-  for (const Seed& seed : seeds) {
-    EXPECT_EQ(AnalyseInput(seed.input.data(), seed.input.size(), dir.path()), "") << seed.name;
+// The checked-in corpus is what the seeds program writes, and every input of it keeps the
+// invariants of its target.
+TEST(FuzzCorpus, EveryTargetKeepsItsInvariantsOnItsCheckedInCorpus) {
+  for (const Target& target : Targets()) {
+    const std::filesystem::path folder = std::filesystem::path(VELMARIS_FUZZ_CORPUS) / target.name;
+    std::map<std::string, Bytes> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      corpus[entry.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    std::map<std::string, Bytes> seeds;
+    for (const Seed& seed : target.seeds()) seeds[seed.name] = seed.input;
+    EXPECT_EQ(corpus.size(), seeds.size()) << target.name;
+    EXPECT_GE(corpus.size(), 9u) << target.name;
+    for (const auto& [name, input] : corpus) {
+      EXPECT_TRUE(seeds.count(name) && seeds[name] == input) << target.name << "/" << name << " is no seed";
+      EXPECT_EQ(target.run(input.data(), input.size()), "") << target.name << "/" << name;
+    }
   }
 }
 

@@ -1,8 +1,9 @@
-// Writes the seed corpus of the fuzz target into the folder given as the only argument.
+// Writes the seed corpus of every fuzz target into FOLDER/<target>/, as checked in under
+// tests/fuzz/corpus/ (FuzzHarnessTest holds the two alike).
 #include <filesystem>
 #include <iostream>
 
-#include "Seeds.h"
+#include "Targets.h"
 #include "support/WavWriter.h"
 
 int main(int argc, char** argv) {
@@ -10,10 +11,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: velmaris_fuzz_seeds FOLDER\n";
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
-  std::filesystem::create_directories(folder);
-  for (const auto& seed : velmaris::fuzz::SeedInputs()) {
-    velmaris::testing::WriteBytes(folder / (seed.name + ".seed"), seed.input);
+  for (const velmaris::fuzz::Target& target : velmaris::fuzz::Targets()) {
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / target.name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& seed : target.seeds()) velmaris::testing::WriteBytes(folder / seed.name, seed.input);
   }
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "Seeds.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "FuzzHarness.h"
+#include "Targets.h"
 #include "support/ByteLiteral.h"
 #include "support/WavWriter.h"
 
@@ -40,9 +44,45 @@ Bytes Samples(std::size_t count, std::uint8_t start) {
 }
 constexpr std::uint64_t kNone = 0xFFFFFFFF;
 
-}  // namespace
+// A signal that varies enough for the correlation search: two tones and a slow sweep, per
+// channel, as values of a full-scale 16-bit sample.
+std::vector<double> Music(std::size_t frames, int channels) {
+  std::vector<double> values;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f);
+    for (int c = 0; c < channels; ++c) {
+      const double v = 9000 * std::sin(t * (0.031 + 0.007 * c)) + 5000 * std::sin(t * t * 0.00002 + c) +
+                       1500 * std::sin(t * 0.37);
+      values.push_back(std::round(v));
+    }
+  }
+  return values;
+}
 
-std::vector<Seed> SeedInputs() {
+std::vector<double> Changed(std::vector<double> values, int channels, double (*change)(double, std::size_t)) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = change(values[i], i / static_cast<std::size_t>(channels));
+  return values;
+}
+
+std::vector<double> Shifted(const std::vector<double>& values, int channels, std::size_t frames) {
+  std::vector<double> shifted(frames * static_cast<std::size_t>(channels), 0);
+  shifted.insert(shifted.end(), values.begin(), values.end() - static_cast<std::ptrdiff_t>(shifted.size()));
+  return shifted;
+}
+
+std::vector<double> SwappedChannels(std::vector<double> values) {
+  for (std::size_t i = 0; i + 1 < values.size(); i += 2) std::swap(values[i], values[i + 1]);
+  return values;
+}
+
+Bytes WithOptions(std::uint8_t options, const Bytes& pair) {
+  Bytes input(1 + pair.size(), options);
+  std::copy(pair.begin(), pair.end(), input.begin() + 1);
+  return input;
+}
+
+std::vector<Seed> PairSeeds() {
   const auto plain = WavBuilder().Samples(Ramp(8, 1)).Bytes();
   std::vector<Seed> seeds;
   seeds.push_back({"identical", Join(plain, plain)});
@@ -110,6 +150,97 @@ std::vector<Seed> SeedInputs() {
                                       T("fact"), U32(4), U32(4), T("data"), U32(32), Samples(32, 0)}),
                                  Cat({T("RIFF"), U32(41), T("WAVE"), T("fmt "), U32(16), Fmt(1, 1, 8000, 8),
                                       T("data"), U32(5), Samples(5, 0x80)}))});
+  return seeds;
+}
+
+}  // namespace
+
+std::vector<Seed> WindowSeeds() {
+  std::vector<Seed> seeds = PairSeeds();
+  for (Seed& seed : seeds) seed.name += ".pair";
+  return seeds;
+}
+
+std::vector<Seed> ChunkWalkSeeds() {
+  std::vector<Seed> seeds;
+  for (const Seed& pair : PairSeeds()) {
+    const SplitInput files = Split(pair.input.data(), pair.input.size());
+    for (const auto& [name, file] : {std::pair{"master", files.master}, std::pair{"copy", files.copy}}) {
+      const Bytes& bytes = file;
+      const bool known = std::any_of(seeds.begin(), seeds.end(), [&](const Seed& s) { return s.input == bytes; });
+      if (!known && !bytes.empty()) seeds.push_back({pair.name + "-" + name + ".wav", bytes});
+    }
+  }
+  return seeds;
+}
+
+std::vector<Seed> CliSeeds() {
+  // Each pair read by its chunks, aligned by the search, with the runs and the observer; by the
+  // window's reading aligned at frame 0 with the runs; and by the automatic choice with the
+  // suggestion, the observer and a short reach.
+  const std::uint8_t choices[] = {OptionsByte({1, 2, true, false, true, 0}),
+                                  OptionsByte({0, 1, true, false, false, 0}),
+                                  OptionsByte({2, 0, false, true, true, 1})};
+  std::vector<Seed> seeds;
+  for (const Seed& pair : PairSeeds()) {
+    for (std::size_t i = 0; i < std::size(choices); ++i) {
+      seeds.push_back({pair.name + "-" + IntToText(static_cast<std::int64_t>(i)) + ".pair",
+                       WithOptions(choices[i], pair.input)});
+    }
+  }
+  return seeds;
+}
+
+std::vector<Seed> DiagnosisSeeds() {
+  constexpr std::size_t kFrames = 1200;
+  const SampleFormat pcm16 = testing::MakeFormat(SampleType::Int, 16, 2);
+  const std::vector<double> music = Music(kFrames, 2);
+  const Bytes master = testing::FormatWav(pcm16, music);
+  struct Change {
+    const char* name;
+    std::vector<double> copy;
+  };
+  // clang-format off
+  const Change changes[] = {
+      {"gain", Changed(music, 2, [](double v, std::size_t) { return std::round(v / 2); })},
+      {"polarity", Changed(music, 2, [](double v, std::size_t) { return -v; })},
+      {"swapped", SwappedChannels(music)},
+      {"dc", Changed(music, 2, [](double v, std::size_t) { return v + 100; })},
+      {"bits", Changed(music, 2, [](double v, std::size_t) { return std::floor(v / 256) * 256; })},
+      {"lsb", Changed(music, 2, [](double v, std::size_t f) { return f % 7 == 0 ? v + 1 : v; })},
+      {"offset", Shifted(music, 2, 37)},
+      {"offset-gain", Changed(Shifted(music, 2, 150), 2, [](double v, std::size_t) { return std::round(v * 0.7); })},
+      {"truncated", std::vector<double>(music.begin(), music.end() - 400)},
+  };
+  // clang-format on
+  const std::uint8_t chunks = OptionsByte({1, 0, true, false, true, 0});
+  std::vector<Seed> seeds;
+  for (const Change& change : changes) {
+    seeds.push_back({std::string(change.name) + ".pair",
+                     WithOptions(chunks, Join(master, testing::FormatWav(pcm16, change.copy)))});
+  }
+  const std::vector<double> byteSwapped = Changed(music, 2, [](double v, std::size_t) {
+    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+    return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8)));
+  });
+  seeds.push_back({"byte-swapped-auto.pair", WithOptions(OptionsByte({2, 2, true, true, false, 0}),
+                                                         Join(master, testing::FormatWav(pcm16, byteSwapped)))});
+  const SampleFormat pcm24 = testing::MakeFormat(SampleType::Int, 24, 1);
+  const SampleFormat float32 = testing::MakeFormat(SampleType::Float, 32, 1);
+  const std::vector<double> mono = Music(kFrames / 2, 1);
+  std::vector<double> mono24 = Changed(mono, 1, [](double v, std::size_t) { return v * 256; });
+  seeds.push_back(
+      {"pcm24-gain.pair",
+       WithOptions(chunks, Join(testing::FormatWav(pcm24, mono24),
+                                testing::FormatWav(pcm24, Changed(mono24, 1, [](double v, std::size_t) {
+                                                     return std::round(v / 4);
+                                                   }))))});
+  std::vector<double> floats = Changed(mono, 1, [](double v, std::size_t) { return v / 32768; });
+  seeds.push_back(
+      {"float-polarity.pair",
+       WithOptions(chunks, Join(testing::FormatWav(float32, floats),
+                                testing::FormatWav(
+                                    float32, Changed(floats, 1, [](double v, std::size_t) { return -v; }))))});
   return seeds;
 }
 

@@ -11,8 +11,14 @@ struct Seed {
   std::vector<std::uint8_t> input;  // as Split reads it
 };
 
-// A few small pairs that reach every stage of the analysis: both answers of the frame-count
-// question, the block and the tail loops, the trailing scan, short and broken headers.
-std::vector<Seed> SeedInputs();
+// The seed corpus of each fuzz target (Targets.h), as checked in under corpus/<target>/:
+// small pairs that reach every stage of the analysis (both answers of the frame-count question,
+// the block and the tail loops, the trailing scan, short and broken headers, chunk layouts);
+// their files one by one for the chunk walk; the pairs behind options bytes for the command
+// line; pairs changed in the ways the diagnosis names for it.
+std::vector<Seed> ChunkWalkSeeds();
+std::vector<Seed> WindowSeeds();
+std::vector<Seed> CliSeeds();
+std::vector<Seed> DiagnosisSeeds();
 
 }  // namespace velmaris::fuzz

@@ -1,0 +1,185 @@
+#include "Targets.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+
+#include "FuzzHarness.h"
+#include "diagnosis/DiagnosisWatcher.h"
+#include "support/FakeHost.h"
+#include "wav/ChunkLayout.h"
+#include "wav/FileLayer.h"
+
+namespace velmaris::fuzz {
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+const std::string kMaster = "master.wav";
+const std::string kCopy = "copy.wav";
+
+// Reads are cut to this many bytes where a target asks for short pieces: odd, so that records
+// and frames straddle them, and small enough that a seed of a few hundred bytes meets several.
+constexpr std::size_t kShortPieceBytes = 61;
+
+// A pair in memory under the names the runs give the files.
+struct HeldPair {
+  HeldPair(const SplitInput& input, std::size_t pieceBytes) : memory(pieceBytes) {
+    memory.Hold(kMaster, input.master.data(), input.master.size());
+    memory.Hold(kCopy, input.copy.data(), input.copy.size());
+    state.NewLine = kCrLf;
+    state.FileNames(1) = kMaster;
+    state.FileNames(2) = kCopy;
+  }
+  MemoryFiles memory;
+  AppState state;
+};
+
+std::int64_t ShorterLength(const SplitInput& input) {
+  return static_cast<std::int64_t>(std::min(input.master.size(), input.copy.size()));
+}
+
+// The layout of the file walked twice through one open file, which the first walk leaves
+// anywhere; a fault where the two differ.
+std::string WalkChunks(const std::uint8_t* data, std::size_t size, std::size_t pieceBytes, DataLayout& layout) {
+  MemoryFiles memory(pieceBytes);
+  memory.Hold(kMaster, data, size);
+  WavFile file;
+  if (!file.Open(kMaster, nullptr)) return "a file in memory did not open";
+  try {
+    layout = ReadChunkLayout(file, size);
+    if (!(ReadChunkLayout(file, size) == layout)) return "a second chunk walk of the same file differs";
+  } catch (const std::exception& error) {
+    return std::string("the chunk walk threw: ") + error.what();
+  }
+  return {};
+}
+
+AnalysisOptions OptionsOf(std::uint8_t byte, Recorder& recorder) {
+  const unsigned b = byte;
+  const CliChoice choice{b % 3, b / 3 % 3, (b / 9 & 1) != 0, (b / 18 & 1) != 0, (b / 36 & 1) != 0, b / 72 % 3};
+  AnalysisOptions options;
+  options.layout = std::array{LayoutMode::Canonical, LayoutMode::Chunks, LayoutMode::Auto}[choice.layout];
+  options.align = std::array{AlignMode::FirstNonZero, AlignMode::None, AlignMode::Search}[choice.align];
+  options.runs = choice.runs;
+  options.suggestOffset = choice.suggestOffset;
+  options.observer = choice.observer ? &recorder : nullptr;
+  options.searchSeconds = std::array{10.0, 0.01, 0.0}[choice.reach];
+  return options;
+}
+
+// One run of the command line's analysis over the pair behind the options byte.
+std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis) {
+  if (size == 0) return {};
+  const SplitInput input = Split(data + 1, size - 1);
+  HeldPair pair(input, kShortPieceBytes);
+  Recorder recorder;
+  AnalysisOptions options = OptionsOf(data[0], recorder);
+  DiagnosisWatcher watcher;
+  if (diagnosis) options.watcher = &watcher;
+  testing::FakeHost host;
+  AnalysisResult result;
+  try {
+    result = AnalyseFiles(pair.state, host, options);
+  } catch (const std::exception& error) {
+    return std::string("the analysis threw: ") + error.what();
+  }
+  // The window's reading is also held to the window's bounds.
+  std::string fault = options.layout != LayoutMode::Canonical
+                          ? std::string()
+                          : CheckRun(host.report, pair.state, result, static_cast<int>(host.messages.size()),
+                                     ShorterLength(input));
+  if (fault.empty()) fault = CheckLayoutRun(host.report, result);
+  if (fault.empty() && options.runs && result.comparison) fault = CheckRuns(*result.comparison);
+  if (fault.empty() && options.observer) {
+    PerFile<std::vector<std::uint8_t>> bytes;
+    bytes(1) = input.master;
+    bytes(2) = input.copy;
+    fault = CheckObserved(result, recorder.observed, bytes);
+  }
+  if (fault.empty() && diagnosis) fault = CheckDiagnosis(result, watcher.Findings());
+  return fault;
+}
+
+}  // namespace
+
+std::uint8_t OptionsByte(const CliChoice& c) {
+  return static_cast<std::uint8_t>(c.layout + 3 * c.align + 9u * c.runs + 18u * c.suggestOffset +
+                                   36u * c.observer + 72 * c.reach);
+}
+
+std::string FuzzChunkWalk(const std::uint8_t* data, std::size_t size) {
+  DataLayout whole, cut;
+  std::string fault = WalkChunks(data, size, kFileChunkBytes, whole);
+  if (fault.empty()) fault = WalkChunks(data, size, kShortPieceBytes, cut);
+  if (fault.empty() && !(whole == cut)) fault = "the walk depends on how the reads are cut";
+  if (fault.empty()) fault = CheckLayout(whole, size);
+  return fault.empty() ? fault : "chunk walk: " + fault;
+}
+
+std::string FuzzWindow(const std::uint8_t* data, std::size_t size) {
+  const SplitInput input = Split(data, size);
+  // Both runs share one AppState, as the window's runs do; the second reads in short pieces.
+  HeldPair pair(input, kFileChunkBytes);
+  std::string firstReport;
+  bool firstCancelled = false;
+  for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
+    std::optional<MemoryFiles> shortPieces;
+    if (answer == MessageAnswer::Ok) {
+      shortPieces.emplace(kShortPieceBytes);
+      shortPieces->Hold(kMaster, input.master.data(), input.master.size());
+      shortPieces->Hold(kCopy, input.copy.data(), input.copy.size());
+    }
+    testing::FakeHost host;
+    host.answers = {answer};
+    AnalysisOptions options;
+    options.runs = answer == MessageAnswer::Ok;  // its report must not change for them
+    AnalysisResult result;
+    try {
+      result = AnalyseFiles(pair.state, host, options);
+    } catch (const std::exception& error) {
+      return std::string("the analysis threw: ") + error.what();
+    }
+    const std::string fault =
+        CheckRun(host.report, pair.state, result, static_cast<int>(host.messages.size()), ShorterLength(input));
+    const std::string run = answer == MessageAnswer::Ok ? "run answered OK: " : "run answered Cancel: ";
+    if (!fault.empty()) return run + fault;
+    if (options.runs && result.comparison) {
+      const std::string runsFault = CheckRuns(*result.comparison);
+      if (!runsFault.empty()) return run + "runs: " + runsFault;
+    }
+    // The second run sees the state the first one left: it must still write the same head, and
+    // the same whole report unless the first one stopped at the frame-count question.
+    if (answer == MessageAnswer::Cancel) {
+      firstReport = host.report;
+      firstCancelled = result.cancelled;
+    } else if (firstCancelled ? host.report.rfind(firstReport, 0) != 0 : host.report != firstReport) {
+      return "the second run of the same pair wrote a different report";
+    }
+  }
+  return {};
+}
+
+std::string FuzzCli(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, false); }
+
+std::string FuzzDiagnosis(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, true); }
+
+const std::vector<Target>& Targets() {
+  static const std::vector<Target> targets = {
+      {"chunks", FuzzChunkWalk, ChunkWalkSeeds},
+      {"window", FuzzWindow, WindowSeeds},
+      {"cli", FuzzCli, CliSeeds},
+      {"diagnosis", FuzzDiagnosis, DiagnosisSeeds},
+  };
+  return targets;
+}
+
+const Target* FindTarget(std::string_view name) {
+  for (const Target& target : Targets()) {
+    if (target.name == name) return &target;
+  }
+  return nullptr;
+}
+
+}  // namespace velmaris::fuzz
