@@ -1,5 +1,6 @@
 # `make run` and `make test` (or `./dev run` and `./dev test` where make is not installed yet).
-# Both install what is missing from Debian's packages first. `make fuzz` runs the fuzz target until Ctrl+C (or FUZZ_SECONDS).
+# Both install what is missing from Debian's packages first. `make fuzz TARGET=chunks` runs one fuzz
+# target until Ctrl+C (or FUZZ_SECONDS); the targets are listed in tests/fuzz/README.md.
 # `make format` formats every C++ file; `make lint` runs clang-tidy and the class sizes (scripts/lint).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -7,6 +8,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_CORPUS ?= tests/fuzz/corpus-run
 FUZZ_SECONDS ?= 0
 CI_FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = chunks window cli diagnosis
+TARGET ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 FUZZ_CXX ?= clang++-14
@@ -23,8 +26,8 @@ SANITIZER_ENV = \
 FUZZ_FLAGS = -timeout=10 -max_len=20000 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/
 
-.PHONY: all deps configure build run test test-format test-build test-asan test-fuzz fuzz fuzz-build package lint-package \
-  format lint clean
+.PHONY: all deps configure build run test test-format test-build test-asan test-fuzz fuzz fuzz-target fuzz-build \
+  package lint-package format lint clean
 
 all: build
 
@@ -69,18 +72,25 @@ test-asan: deps
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
 	  -DVELMARIS_FUZZ=ON -DVELMARIS_BUILD_UI=OFF -DVELMARIS_BUILD_CLI=OFF -DVELMARIS_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target velmaris_fuzz velmaris_fuzz_seeds
-	$(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz_seeds $(FUZZ_BUILD)/seeds
-	mkdir -p $(FUZZ_CORPUS)
+	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target velmaris_fuzz_all
+	mkdir -p $(addprefix $(FUZZ_CORPUS)/,$(FUZZ_TARGETS))
 
-# Fails on a crash, a leak, a timeout, a sanitizer report or a broken invariant.
+# Each target for its share of CI_FUZZ_SECONDS, new inputs kept in FUZZ_CORPUS beside the checked-in
+# seeds. Fails on a crash, a leak, a timeout, a sanitizer report or a broken invariant.
 test-fuzz: fuzz-build
-	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz $(FUZZ_FLAGS) -max_total_time=$(CI_FUZZ_SECONDS) \
-	  $(FUZZ_CORPUS) $(FUZZ_BUILD)/seeds
+	@for target in $(FUZZ_TARGETS); do \
+	  echo "fuzz target $$target"; \
+	  $(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz_$$target $(FUZZ_FLAGS) \
+	    -max_total_time=$$(( $(CI_FUZZ_SECONDS) / $(words $(FUZZ_TARGETS)) )) \
+	    $(FUZZ_CORPUS)/$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
 
-fuzz: fuzz-build
-	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
-	  $(FUZZ_CORPUS) $(FUZZ_BUILD)/seeds
+fuzz: fuzz-target fuzz-build
+	$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/velmaris_fuzz_$(TARGET) $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
+	  $(FUZZ_CORPUS)/$(TARGET) tests/fuzz/corpus/$(TARGET)
+
+fuzz-target:
+	@test -n "$(filter $(TARGET),$(FUZZ_TARGETS))" || { echo "make fuzz TARGET=NAME, NAME one of: $(FUZZ_TARGETS)"; exit 2; }
 
 # The two Debian packages, in $(BUILD)/packages: velmaris and velmaris-cli.
 package: configure
