@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compare/CompareKernel.h"
+#include "compare/FrameReader.h"
 #include "compare/RunTracker.h"
 #include "compare/SampleDistance.h"
 #include "core/SampleCodec.h"
@@ -114,6 +115,8 @@ class DataComparison {
         frameBytes_(format.FrameBytes()),
         blockBytes_(frameBytes_ * kFramesPerBlock),
         input_(input),
+        reader1_(*input(1).file, input(1).file->Position(), input(1).frames, format),
+        reader2_(*input(2).file, input(2).file->Position(), input(2).frames, format),
         start_(start),
         runs_(options.runs ? std::optional<RunTracker>(std::in_place, format) : std::nullopt),
         observer_(observer),
@@ -157,7 +160,7 @@ class DataComparison {
       return;
     }
     std::int64_t reads = 0;
-    firstFrame_(n) = SkipLeadingSilence(File(n), reads);
+    firstFrame_(n) = SkipLeadingSilence(Reader(n), reads);
     remaining_(n) = frames - reads;
     // One less than the reads made; a file already at its end makes no read and has no zeros.
     result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
@@ -188,11 +191,9 @@ class DataComparison {
     std::int64_t framesCompared = 0;
     std::int64_t progressCount = 0;
     std::int64_t percent = 0;
-    WavFile& file1 = File(1);
-    WavFile& file2 = File(2);
-    while (!file1.Eof() && !file2.Eof() && shorterFrames >= kBlockFrames) {
-      const std::uint8_t* block1 = View(file1, scratch1_);
-      const std::uint8_t* block2 = View(file2, scratch2_);
+    while (!reader1_.Eof() && !reader2_.Eof() && shorterFrames >= kBlockFrames) {
+      const std::uint8_t* block1 = reader1_.ViewOn(kFramesPerBlock, scratch1_.data());
+      const std::uint8_t* block2 = reader2_.ViewOn(kFramesPerBlock, scratch2_.data());
       tally_.AddFrames(block1, block2, kFramesPerBlock, firstIndex + framesCompared);
       framesCompared += kBlockFrames;
       progressCount += kBlockFrames;
@@ -210,11 +211,9 @@ class DataComparison {
     std::vector<std::uint8_t> frame1(frameBytes_);
     std::vector<std::uint8_t> frame2(frameBytes_);
     std::int64_t framesCompared = 0;
-    WavFile& file1 = File(1);
-    WavFile& file2 = File(2);
-    while (!file1.Eof() && !file2.Eof() && shorterFrames >= 1) {
-      Read(file1, frame1.data(), frameBytes_);
-      Read(file2, frame2.data(), frameBytes_);
+    while (!reader1_.Eof() && !reader2_.Eof() && shorterFrames >= 1) {
+      reader1_.ReadOn(frame1.data(), 1);
+      reader2_.ReadOn(frame2.data(), 1);
       tally_.AddFrames(frame1.data(), frame2.data(), 1, firstIndex + framesCompared);
       ++framesCompared;
       --shorterFrames;
@@ -236,7 +235,7 @@ class DataComparison {
   }
 
   void FillResult(std::int64_t framesCompared) {
-    for (int n = 1; n <= 2; ++n) result_.readError(n) = File(n).ReadError();
+    for (int n = 1; n <= 2; ++n) result_.readError(n) = Reader(n).ReadError();
     tally_.Into(result_);
     if (runs_) RunsInto(result_);
     result_.framesCompared = framesCompared;
@@ -247,30 +246,20 @@ class DataComparison {
     }
   }
 
-  WavFile& File(int n) { return *input_(n).file; }
-
-  // A read that runs past the end leaves silence where the file held nothing, so that the
-  // filler never counts as sound (zero bytes are sound in 8-bit unsigned data).
-  void Read(WavFile& file, std::uint8_t* record, std::size_t size) {
-    file.ReadRecord(record, size, SilenceByte(format_));
-  }
-
-  const std::uint8_t* View(WavFile& file, std::vector<std::uint8_t>& scratch) {
-    return file.ViewRecord(blockBytes_, scratch.data(), SilenceByte(format_));
-  }
+  FrameReader& Reader(int n) { return n == 1 ? reader1_ : reader2_; }
 
   bool Silent(const std::uint8_t* frame) const { return IsSilent(frame, frameBytes_, SilenceByte(format_)); }
 
   // Reads up to the first frame that holds sound and returns it; `reads` counts every read made,
   // including the one that brings that frame and one that runs past the end.
-  std::vector<std::uint8_t> SkipLeadingSilence(WavFile& file, std::int64_t& reads) {
+  std::vector<std::uint8_t> SkipLeadingSilence(FrameReader& reader, std::int64_t& reads) {
     std::vector<std::uint8_t> frame(frameBytes_, SilenceByte(format_));
     reads = 0;
-    while (!file.Eof() && Silent(frame.data())) {
+    while (!reader.Eof() && Silent(frame.data())) {
       // Silent frames that the file holds whole are each one read of a silent frame; taking them
       // in bulk keeps a long silence from costing a call per frame.
-      reads += file.SkipSilentRecords(frameBytes_, SilenceByte(format_));
-      Read(file, frame.data(), frameBytes_);
+      reads += reader.SkipSilent();
+      reader.ReadOn(frame.data(), 1);
       ++reads;
     }
     return frame;
@@ -285,7 +274,7 @@ class DataComparison {
   // either with the frames numbered in their own file, from `fileFrame` on.
   std::int64_t ScanSound(int fileNumber, std::int64_t remainingFrames, std::optional<std::int64_t> overhangIndex,
                          std::int64_t fileFrame) {
-    WavFile& file = File(fileNumber);
+    FrameReader& reader = Reader(fileNumber);
     std::int64_t sound = 0;
     RunTracker* runs = runs_ && overhangIndex ? &*runs_ : nullptr;
     std::int64_t frameIndex = overhangIndex.value_or(0);
@@ -303,13 +292,13 @@ class DataComparison {
       frameIndex += static_cast<std::int64_t>(count);
       fileFrame += static_cast<std::int64_t>(count);
     };
-    while (!file.Eof() && remainingFrames >= kBlockFrames) {
-      scan(View(file, scratch1_), kFramesPerBlock);
+    while (!reader.Eof() && remainingFrames >= kBlockFrames) {
+      scan(reader.ViewOn(kFramesPerBlock, scratch1_.data()), kFramesPerBlock);
       remainingFrames -= kBlockFrames;
     }
     std::vector<std::uint8_t> frame(frameBytes_);
-    while (!file.Eof() && remainingFrames > 0) {
-      Read(file, frame.data(), frameBytes_);
+    while (!reader.Eof() && remainingFrames > 0) {
+      reader.ReadOn(frame.data(), 1);
       scan(frame.data(), 1);
       --remainingFrames;
     }
@@ -330,6 +319,8 @@ class DataComparison {
   const std::size_t frameBytes_;
   const std::size_t blockBytes_;
   const PerFile<CompareInput>& input_;
+  FrameReader reader1_;
+  FrameReader reader2_;
   const CompareStart start_;
   std::optional<RunTracker> runs_;
   DifferenceObserver* observer_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compare/CompareKernel.h"
+#include "compare/FrameReader.h"
 #include "core/SampleCodec.h"
 
 namespace velmaris {
@@ -20,18 +21,9 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 std::size_t ReadFramesFor(std::size_t frameBytes) { return std::max<std::size_t>(1, kReadBytes / frameBytes); }
 
-std::int64_t Frames(const SearchSource& source) { return std::clamp<std::int64_t>(source.frames, 0, kFrameLimit); }
-
-bool SeekFrame(const SearchSource& source, std::size_t frameBytes, std::int64_t frame) {
-  return source.file->Seek(source.dataOffset + static_cast<std::uint64_t>(frame) * frameBytes);
-}
-
-// Reads whole frames into `out`; the count of frames the file held, fewer at its end.
-std::size_t ReadFrames(WavFile& file, std::uint8_t* out, std::size_t frameBytes, std::size_t count) {
-  const std::uint64_t before = file.Position();
-  file.ReadRecord(out, frameBytes * count);
-  if (!file.Eof()) return count;
-  return static_cast<std::size_t>((file.Position() - before) / frameBytes);
+FrameReader Reader(const SearchSource& source, const SampleFormat& format) {
+  return FrameReader(*source.file, source.dataOffset, std::clamp<std::int64_t>(source.frames, 0, kFrameLimit),
+                     format);
 }
 
 class FrameCompare {
@@ -55,12 +47,12 @@ class Probe {
 
   // Reads `frames` frames of `source` from `start`, fewer where the file ends, and doubles them
   // while they are a shorter stretch repeated, up to `maxFrames`. False where nothing was read.
-  bool Load(const SearchSource& source, std::int64_t start, std::int64_t frames, std::int64_t maxFrames) {
-    if (!SeekFrame(source, frameBytes_, start)) return false;
-    const std::int64_t available = Frames(source) - start;
+  bool Load(FrameReader& source, std::int64_t start, std::int64_t frames, std::int64_t maxFrames) {
+    if (!source.SeekFrame(start)) return false;
+    const std::int64_t available = source.Frames() - start;
     std::int64_t want = std::min(frames, available);
     while (want > Size()) {
-      if (!Extend(*source.file, want)) break;
+      if (!Extend(source, want)) break;
       const std::int64_t period = Size() - border_.back();
       if (2 * period > Size() || Size() >= std::min(maxFrames, available)) break;
       want = std::min({2 * Size(), maxFrames, available});
@@ -84,11 +76,11 @@ class Probe {
 
   // Reads frames on up to `frames` in all, and carries the table over them. False where the
   // file held none of them.
-  bool Extend(WavFile& file, std::int64_t frames) {
+  bool Extend(FrameReader& source, std::int64_t frames) {
     const std::size_t had = border_.size();
     const std::size_t want = Index(frames) - had;
     bytes_.resize(Index(frames) * frameBytes_);
-    const std::size_t got = ReadFrames(file, bytes_.data() + had * frameBytes_, frameBytes_, want);
+    const std::size_t got = source.ReadOn(bytes_.data() + had * frameBytes_, want);
     bytes_.resize((had + got) * frameBytes_);
     for (std::size_t i = had; i < had + got; ++i) {
       std::int64_t border = i == 0 ? 0 : border_[i - 1];
@@ -100,7 +92,7 @@ class Probe {
       }
       border_.push_back(static_cast<std::int32_t>(border));
     }
-    return got > 0 && file.ReadError().empty();
+    return got > 0 && source.ReadError().empty();
   }
 
   std::size_t frameBytes_;
@@ -113,9 +105,9 @@ class Probe {
 // at which the probe's frames begin, in order, until it returns false. `onMatch` may lower
 // `last`. False where a read failed.
 template <typename OnMatch>
-bool Scan(const Probe& probe, const SearchSource& text, std::size_t frameBytes, std::int64_t first,
-          std::int64_t& last, OnMatch onMatch) {
-  if (first > last || !SeekFrame(text, frameBytes, first)) return text.file->ReadError().empty();
+bool Scan(const Probe& probe, FrameReader& text, std::int64_t first, std::int64_t& last, OnMatch onMatch) {
+  if (first > last || !text.SeekFrame(first)) return text.ReadError().empty();
+  const std::size_t frameBytes = text.FrameBytes();
   const std::size_t readFrames = ReadFramesFor(frameBytes);
   std::vector<std::uint8_t> buffer(readFrames * frameBytes);
   std::int64_t matched = 0;
@@ -123,7 +115,7 @@ bool Scan(const Probe& probe, const SearchSource& text, std::size_t frameBytes, 
   while (frame < last + probe.Size()) {
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(readFrames), last + probe.Size() - frame));
-    const std::size_t got = ReadFrames(*text.file, buffer.data(), frameBytes, want);
+    const std::size_t got = text.ReadOn(buffer.data(), want);
     for (std::size_t i = 0; i < got; ++i) {
       matched = probe.Step(matched, buffer.data() + i * frameBytes);
       if (matched < probe.Size()) continue;
@@ -133,22 +125,21 @@ bool Scan(const Probe& probe, const SearchSource& text, std::size_t frameBytes, 
     if (got < want) break;
     frame += static_cast<std::int64_t>(got);
   }
-  return text.file->ReadError().empty();
+  return text.ReadError().empty();
 }
 
 }  // namespace
 
 std::int64_t FirstSoundFrame(const SampleFormat& format, const SearchSource& source) {
-  const std::size_t frameBytes = format.FrameBytes();
-  const std::int64_t frames = Frames(source);
-  if (frameBytes == 0 || !SeekFrame(source, frameBytes, 0)) return frames;
-  const std::uint8_t silence = SilenceByte(format);
-  std::vector<std::uint8_t> frame(frameBytes);
+  FrameReader reader = Reader(source, format);
+  const std::int64_t frames = reader.Frames();
+  if (reader.FrameBytes() == 0 || !reader.SeekFrame(0)) return frames;
+  std::vector<std::uint8_t> frame(reader.FrameBytes());
   std::int64_t at = 0;
   while (at < frames) {
-    at += source.file->SkipSilentRecords(frameBytes, silence);
-    if (at >= frames || ReadFrames(*source.file, frame.data(), frameBytes, 1) == 0) break;
-    if (!IsSilent(frame.data(), frameBytes, silence)) return at;
+    at += reader.SkipSilent();
+    if (at >= frames || reader.ReadOn(frame.data(), 1) == 0) break;
+    if (!IsSilent(frame.data(), frame.size(), reader.Silence())) return at;
     ++at;
   }
   return frames;
@@ -158,8 +149,8 @@ std::optional<OffsetMatch> FindOffset(const SampleFormat& format, const PerFile<
                                       const OffsetQuery& query) {
   const std::size_t frameBytes = format.FrameBytes();
   if (frameBytes == 0) return std::nullopt;
-  const SearchSource& master = files(1);
-  const SearchSource& copy = files(2);
+  FrameReader master = Reader(files(1), format);
+  FrameReader copy = Reader(files(2), format);
   const std::int64_t bound = std::clamp<std::int64_t>(query.maxOffsetFrames, 0, kFrameLimit);
   const std::int64_t m = std::clamp<std::int64_t>(query.masterStartFrame, 0, kFrameLimit);
   const std::int64_t firstProbe = std::clamp<std::int64_t>(query.probeFrames, 1, kMaxProbeFrames);
@@ -170,11 +161,11 @@ std::optional<OffsetMatch> FindOffset(const SampleFormat& format, const PerFile<
   // The master's probe, found in the copy at frame m + offset, for every offset that keeps it
   // at frame 0 or later. Matches come in order of offset: a negative one is bettered by each
   // later one up to the first that is not negative.
-  if (m < Frames(master)) {
+  if (m < master.Frames()) {
     Probe probe(frameBytes);
     if (!probe.Load(master, m, firstProbe, maxProbe)) return std::nullopt;
-    std::int64_t last = std::min(m + bound, Frames(copy) - probe.Size());
-    const bool read = Scan(probe, copy, frameBytes, m - std::min(bound, m), last, [&](std::int64_t start) {
+    std::int64_t last = std::min(m + bound, copy.Frames() - probe.Size());
+    const bool read = Scan(probe, copy, m - std::min(bound, m), last, [&](std::int64_t start) {
       const std::int64_t offset = start - m;
       best = OffsetMatch{offset, m, start, probe.Size()};
       if (offset >= 0) return false;
@@ -189,12 +180,12 @@ std::optional<OffsetMatch> FindOffset(const SampleFormat& format, const PerFile<
   // at offsets no farther than a match already found.
   const std::int64_t farthest = best ? std::min(bound, best->offsetFrames) : bound;
   if (farthest <= m) return best;
-  const std::int64_t c0 = FirstSoundFrame(format, copy);
-  if (c0 >= Frames(copy)) return best;
+  const std::int64_t c0 = FirstSoundFrame(format, files(2));
+  if (c0 >= copy.Frames()) return best;
   Probe probe(frameBytes);
   if (!probe.Load(copy, c0, firstProbe, maxProbe)) return best;
-  std::int64_t last = std::min(c0 + farthest, Frames(master) - probe.Size());
-  const bool read = Scan(probe, master, frameBytes, c0 + m + 1, last, [&](std::int64_t start) {
+  std::int64_t last = std::min(c0 + farthest, master.Frames() - probe.Size());
+  const bool read = Scan(probe, master, c0 + m + 1, last, [&](std::int64_t start) {
     best = OffsetMatch{c0 - start, start, c0, probe.Size()};
     return false;
   });
@@ -205,23 +196,23 @@ bool OverlapEqual(const SampleFormat& format, const PerFile<SearchSource>& files
                   std::int64_t copyStart) {
   const std::size_t frameBytes = format.FrameBytes();
   if (frameBytes == 0 || masterStart < 0 || copyStart < 0) return false;
-  std::int64_t left = std::min(Frames(files(1)) - masterStart, Frames(files(2)) - copyStart);
-  if (left <= 0 || !SeekFrame(files(1), frameBytes, masterStart) || !SeekFrame(files(2), frameBytes, copyStart)) {
-    return false;
-  }
+  FrameReader master = Reader(files(1), format);
+  FrameReader copy = Reader(files(2), format);
+  std::int64_t left = std::min(master.Frames() - masterStart, copy.Frames() - copyStart);
+  if (left <= 0 || !master.SeekFrame(masterStart) || !copy.SeekFrame(copyStart)) return false;
   const std::size_t readFrames = ReadFramesFor(frameBytes);
   std::vector<std::uint8_t> a(readFrames * frameBytes);
   std::vector<std::uint8_t> b(readFrames * frameBytes);
   while (left > 0) {
     const auto want =
         static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(readFrames), left));
-    const std::uint8_t* viewA = files(1).file->ViewRecord(want * frameBytes, a.data());
-    const std::uint8_t* viewB = files(2).file->ViewRecord(want * frameBytes, b.data());
-    if (files(1).file->Eof() || files(2).file->Eof()) return false;
+    const std::uint8_t* viewA = master.ViewOn(want, a.data());
+    const std::uint8_t* viewB = copy.ViewOn(want, b.data());
+    if (master.Eof() || copy.Eof()) return false;
     if (std::memcmp(viewA, viewB, want * frameBytes) != 0) return false;
     left -= static_cast<std::int64_t>(want);
   }
-  return files(1).file->ReadError().empty() && files(2).file->ReadError().empty();
+  return master.ReadError().empty() && copy.ReadError().empty();
 }
 
 }  // namespace velmaris

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "diagnosis/FrameReader.h"
+#include "compare/FrameReader.h"
 
 namespace velmaris {
 

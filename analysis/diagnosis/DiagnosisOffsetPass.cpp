@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "compare/ComparisonResult.h"
+#include "compare/FrameReader.h"
 #include "core/SampleCodec.h"
 #include "core/SampleValues.h"
 #include "diagnosis/ChangeEstimate.h"
 #include "diagnosis/ChangedOffsetSearch.h"
 #include "diagnosis/Diagnosis.h"
 #include "diagnosis/DiagnosisParts.h"
-#include "diagnosis/FrameReader.h"
 
 namespace velmaris {
 
@@ -77,8 +77,9 @@ class Diagnosis::PostPass {
       if (candidates.size() > 3) candidates.resize(3);
       for (const OffsetCandidate& candidate : candidates) consider(candidate);
     }
-    if (!best) return {};
-    return Verify(*best);
+    std::vector<Finding> findings = best ? Verify(*best) : std::vector<Finding>{};
+    masterReader_ = copyReader_ = shiftedReader_ = nullptr;  // the readers end with this call
+    return findings;
   }
 
  private:

@@ -66,10 +66,8 @@ bool WellKnown(const Tag& tag) {
 
 std::uint32_t TagKey(const Tag& tag) { return le::U32(reinterpret_cast<const std::uint8_t*>(tag.data())); }
 
-// Reads pieces of the file at given offsets through a small window of its own, so that the
-// walk may step back a byte (a missing pad byte) without a seek. A seek drops the file layer's
-// buffer, and a file of many small chunks would refill it for every header: short gaps are
-// therefore read over, and only long ones sought over.
+// Bytes of the file at given offsets, up to its length. The file layer keeps the piece it read
+// last, so that the walk may step back a byte (a missing pad byte) without a read.
 class ByteSource {
  public:
   ByteSource(WavFile& file, std::uint64_t length) : file_(file), length_(length) {}
@@ -80,48 +78,13 @@ class ByteSource {
     const std::size_t take =
         offset >= length_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - offset));
     std::memset(out + take, 0, size - take);
-    if (take == 0) return 0;
-    if (take > window_.size()) {
-      // Larger than the window: straight from the file layer.
-      MoveTo(offset);
-      file_.ReadRecord(out, take);
-      windowBytes_ = 0;
-      return take;
-    }
-    if (offset < windowStart_ || offset + take > windowStart_ + windowBytes_) Fill(offset);
-    std::memcpy(out, window_.data() + (offset - windowStart_), take);
+    if (take > 0) file_.ReadAt(offset, out, take);
     return take;
   }
 
  private:
-  // The window from `offset` on. Where it starts inside the current window, the bytes held are
-  // kept and the file is read on from where it stands: no stepping back.
-  void Fill(std::uint64_t offset) {
-    const std::uint64_t windowEnd = windowStart_ + windowBytes_;
-    std::size_t kept = 0;
-    if (offset >= windowStart_ && offset <= windowEnd && windowEnd == FilePosition()) {
-      kept = static_cast<std::size_t>(windowEnd - offset);
-      std::memmove(window_.data(), window_.data() + (offset - windowStart_), kept);
-    } else {
-      MoveTo(offset);
-    }
-    windowStart_ = offset;
-    windowBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), length_ - offset));
-    file_.ReadRecord(window_.data() + kept, windowBytes_ - kept);
-  }
-
-  std::uint64_t FilePosition() const { return file_.Position(); }
-
-  // A target within what the file layer holds costs no read; a farther one one seek.
-  void MoveTo(std::uint64_t offset) {
-    if (FilePosition() != offset) file_.Seek(offset);
-  }
-
   WavFile& file_;
   std::uint64_t length_;
-  std::array<std::uint8_t, 4096> window_{};
-  std::uint64_t windowStart_ = 0;
-  std::size_t windowBytes_ = 0;
 };
 
 // The ds64 table: 64-bit sizes for chunks whose 32-bit size holds the placeholder, taken in

@@ -271,6 +271,16 @@ void WavFile::ReadRecord(void* record, std::size_t size, std::uint8_t fill) {
   }
 }
 
+std::size_t WavFile::ReadAt(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill) {
+  if (size == 0) return 0;  // `out` may then be null
+  if (!Seek(offset)) {
+    std::memset(out, fill, size);
+    return 0;
+  }
+  ReadRecord(out, size, fill);
+  return static_cast<std::size_t>(Position() - offset);
+}
+
 const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch, std::uint8_t fill) {
   if (begin_ == end_) Refill();
   if (end_ - begin_ >= size) {

@@ -87,6 +87,10 @@ class WavFile {
   // The same for records whose every byte is `fill` (0x80 is the silence of 8-bit samples).
   std::int64_t SkipSilentRecords(std::size_t size, std::uint8_t fill);
 
+  // Reads `size` bytes at `offset` into `out`, the bytes the file does not supply set to `fill`,
+  // and returns how many it supplied. The read position is left behind them.
+  std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill = 0);
+
   // Moves the read position to `offset` from the start of the file and clears the end-of-file
   // flag. False, with the reason kept as a read error, where the system refuses.
   bool Seek(std::uint64_t offset);

@@ -63,6 +63,39 @@ TEST(FileLayer, RecordsSpanningChunkBoundariesArriveIntact) {
             std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(back.size())));
 }
 
+// Pieces of 128 KiB: reads at offsets on either side of a piece's end, forward and back.
+TEST(FileLayer, AReadAtAnOffsetTakesThoseBytesAndCountsWhatTheFileHeld) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(300 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  WriteBytes(dir.File("big.bin"), bytes);
+  WavFile file;
+  ASSERT_TRUE(file.Open(dir.File("big.bin"), nullptr));
+  struct Case {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  const Case cases[] = {{10, 20},
+                        {kFileChunkBytes - 3, 8},
+                        {5, 4},
+                        {kFileChunkBytes + 1, 2},
+                        {kFileChunkBytes - 1, 1},
+                        {bytes.size() - 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::vector<std::uint8_t> out(c.size, 0xAA);
+    EXPECT_EQ(file.ReadAt(c.offset, out.data(), out.size()), c.size);
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(c.offset);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(c.size)));
+    EXPECT_EQ(file.Position(), c.offset + c.size);
+  }
+  std::array<std::uint8_t, 4> tail{};
+  EXPECT_EQ(file.ReadAt(bytes.size() - 1, tail.data(), tail.size(), 0x80), 1u);
+  EXPECT_EQ(tail, (std::array<std::uint8_t, 4>{bytes.back(), 0x80, 0x80, 0x80}));
+  EXPECT_EQ(file.ReadAt(bytes.size() + 10, tail.data(), tail.size(), 0x33), 0u);
+  EXPECT_EQ(tail, (std::array<std::uint8_t, 4>{0x33, 0x33, 0x33, 0x33}));
+}
+
 TEST(FileLayer, ReadErrorEndsTheFileAndGivesTheReason) {
   TempDir dir;
   WriteBytes(dir.File("ok.bin"), std::vector<std::uint8_t>(100, 1));

@@ -1,0 +1,57 @@
+#pragma once
+
+// Frames of one file's sample data, for every pass that reads them: the comparison and the exact
+// search in order, the diagnosis by index. Where the file holds no frame, silence stands in, so
+// that the filler never counts as sound (zero bytes are sound in 8-bit unsigned data).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "wav/DataLayout.h"
+#include "wav/FileLayer.h"
+
+namespace velmaris {
+
+class FrameReader {
+ public:
+  // `frames` frames of `format` from byte `dataOffset` of the open `file`.
+  FrameReader(WavFile& file, std::uint64_t dataOffset, std::int64_t frames, const SampleFormat& format);
+
+  std::int64_t Frames() const { return frames_; }
+  std::size_t FrameBytes() const { return frameBytes_; }
+  std::uint8_t Silence() const { return silence_; }
+
+  // By index: frames [first, first + count) into `out`, which holds count frames; frames outside
+  // [0, Frames()) are silence.
+  void Read(std::int64_t first, std::size_t count, std::uint8_t* out);
+  // The same frames as bytes and as sample values, both vectors sized to fit.
+  void ReadValues(std::int64_t first, std::size_t count, std::vector<std::uint8_t>& bytes,
+                  std::vector<double>& values);
+
+  // In order: the next frames from where the file stands, up to the file's end (its limit, where
+  // one is set), not up to Frames(). The file may stand anywhere to begin with.
+  bool SeekFrame(std::int64_t frame) {
+    return file_.Seek(dataOffset_ + static_cast<std::uint64_t>(frame) * frameBytes_);
+  }
+  // `count` frames into `out`; returns how many the file held whole. Past the end Eof() turns true.
+  std::size_t ReadOn(std::uint8_t* out, std::size_t count);
+  // `count` frames where the file layer holds them in one piece, else copied into `scratch`.
+  const std::uint8_t* ViewOn(std::size_t count, std::uint8_t* scratch) {
+    return file_.ViewRecord(count * frameBytes_, scratch, silence_);
+  }
+  // Reads on over the silent frames the file holds whole; returns how many.
+  std::int64_t SkipSilent() { return file_.SkipSilentRecords(frameBytes_, silence_); }
+  bool Eof() const { return file_.Eof(); }
+  const std::string& ReadError() const { return file_.ReadError(); }
+
+ private:
+  WavFile& file_;
+  SampleFormat format_;
+  std::uint64_t dataOffset_;
+  std::int64_t frames_;
+  std::size_t frameBytes_;
+  std::uint8_t silence_;
+};
+
+}  // namespace velmaris
