@@ -1,0 +1,140 @@
+#pragma once
+
+// The parts the chunk walk is made of, shared by its units (ChunkLayout, ChunkHeaders, FmtChunk)
+// and by nothing else: tags, the bytes of the file by offset, chunk headers and the ds64 sizes,
+// and the record of the layout's faults.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wav/DataLayout.h"
+
+namespace velmaris {
+
+class WavFile;
+
+namespace chunk_walk {
+
+inline constexpr std::uint32_t kPlaceholder32 = 0xFFFFFFFF;
+inline constexpr std::uint64_t kChunkHeaderBytes = 8;
+inline constexpr std::uint64_t kFormHeaderBytes = 12;  // "RIFF", size, "WAVE"
+
+using Tag = std::array<char, 4>;
+
+Tag TagAt(const std::uint8_t* bytes);
+bool Is(const Tag& tag, const char (&text)[5]);
+bool Printable(const Tag& tag);
+// Tags that writers of WAV files commonly use.
+bool WellKnown(const Tag& tag);
+std::uint32_t TagKey(const Tag& tag);
+std::string TagText(const Tag& tag);
+
+// Bytes of the file at given offsets, up to its length. The file layer keeps the piece it read
+// last, so that the walk may step back a byte (a missing pad byte) without a read.
+class ByteSource {
+ public:
+  ByteSource(WavFile& file, std::uint64_t length) : file_(file), length_(length) {}
+
+  std::uint64_t Length() const { return length_; }
+  // Up to `size` bytes at `offset`, fewer where the file ends first; the rest of `out` is zero.
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+
+ private:
+  WavFile& file_;
+  std::uint64_t length_;
+};
+
+struct Ds64 {
+  std::uint64_t riffSize = 0;
+  std::uint64_t dataSize = 0;
+};
+
+// The ds64 table: 64-bit sizes for chunks whose 32-bit size holds the placeholder, taken in
+// file order per tag.
+class SizeTable {
+ public:
+  void Add(std::uint32_t key, std::uint64_t size) { sizes_[key].push_back(size); }
+  std::optional<std::uint64_t> Peek(std::uint32_t key) const;
+  void Take(std::uint32_t key) { ++taken_[key]; }
+
+ private:
+  std::map<std::uint32_t, std::vector<std::uint64_t>> sizes_;
+  std::map<std::uint32_t, std::size_t> taken_;
+};
+
+struct ChunkHeader {
+  std::uint64_t offset = 0;  // of the tag
+  Tag tag{};
+  std::uint32_t size32 = 0;  // as stored
+  std::uint64_t size = 0;    // after ds64
+  bool sizeFromDs64 = false;
+  bool sizeFromTable = false;
+  bool fits = false;  // the payload ends inside the file
+
+  std::uint64_t PayloadOffset() const { return offset + kChunkHeaderBytes; }
+  std::uint64_t PayloadEnd() const { return PayloadOffset() + size; }  // only where it fits
+};
+
+// What stands at an offset where a chunk header is looked for.
+enum class Found {
+  End,        // the walk reached the end of the file exactly
+  Chunk,      // a well-formed chunk header
+  Recovered,  // a well-formed chunk header one byte early: the pad byte before it is missing
+  PastEnd,    // a printable tag whose size runs past the end of the file
+  Garbage,    // no chunk header: an unprintable tag or too few bytes for one
+};
+
+struct NextChunk {
+  Found found = Found::End;
+  ChunkHeader header;
+};
+
+// Chunk headers read from the file, their sizes taken from the ds64 chunk where it has been read.
+class HeaderReader {
+ public:
+  HeaderReader(ByteSource& source, const std::optional<Ds64>& ds64) : source_(source), ds64_(ds64) {}
+
+  // The chunk header at `at`. After a chunk of odd size (`afterOdd`) the header may also stand
+  // one byte earlier, where a writer left out the pad byte. `behindData`: the data chunk is
+  // behind, so a data chunk's size is no longer taken to run to the end.
+  NextChunk Next(std::uint64_t at, bool afterOdd, bool behindData, const SizeTable& table) const;
+  // Whether the bytes from `at` to the end of the file are chunks and nothing else.
+  bool RestParsesAsChunks(std::uint64_t at, SizeTable table) const;
+
+ private:
+  ChunkHeader Decode(std::uint64_t at, const std::uint8_t* bytes, bool behindData, const SizeTable& table) const;
+
+  ByteSource& source_;
+  const std::optional<Ds64>& ds64_;
+};
+
+// Reads the ds64 chunk `h`: the 64-bit sizes of the form and the data, and the table's entries
+// into `table`. Nothing where the chunk is too short to hold them.
+std::optional<Ds64> ReadDs64(ByteSource& source, const ChunkHeader& h, SizeTable& table);
+
+// The faults of the layout as the walk meets them, each fault that can repeat for every chunk
+// kept to a bound.
+class LayoutFaults {
+ public:
+  explicit LayoutFaults(DataLayout& layout) : layout_(layout) {}
+
+  void Add(const char* name, const char* text, std::string value, bool blocks);
+  void PadMissing(const std::string& tag);
+  void FmtInconsistent(const char* field, std::uint64_t value);
+  void FormatUnknown(std::uint16_t tag);
+
+ private:
+  DataLayout& layout_;
+  std::size_t padFaults_ = 0;
+};
+
+// Reads the fmt chunk `h` into `format`, every fault it holds into `faults`.
+void ReadFmt(ByteSource& source, const ChunkHeader& h, SampleFormat& format, LayoutFaults& faults);
+
+}  // namespace chunk_walk
+}  // namespace velmaris
