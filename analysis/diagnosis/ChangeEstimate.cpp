@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "diagnosis/DiagnosisParts.h"
+#include "diagnosis/Channels.h"
 
 namespace velmaris {
 
@@ -116,7 +116,7 @@ class Estimator {
     return e_.differs[frame * channels_ + channel] != 0;
   }
   std::size_t Source(std::size_t copyChannel) const {
-    return Has(kinds_, ChangeKind::ChannelsSwapped) ? diagnosis::Swapped(model_.Params(), copyChannel)
+    return Has(kinds_, ChangeKind::ChannelsSwapped) ? diagnosis::SwappedChannel(model_.Params(), copyChannel)
                                                     : copyChannel;
   }
 

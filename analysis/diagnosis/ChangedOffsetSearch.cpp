@@ -11,9 +11,7 @@ namespace velmaris {
 
 namespace {
 
-constexpr std::int64_t kWindow = 4096;  // frames of the master held against the copy
-constexpr std::int64_t kGroup = 8;      // frames summed into one point of the coarse pass
-constexpr std::size_t kFftPoints = 4096;
+constexpr std::int64_t kGroup = 8;    // frames summed into one point of the coarse pass
 constexpr double kCoarseLeast = 0.3;  // averaged frames lose some of the likeness
 constexpr double kFineLeast = 0.9;
 constexpr std::size_t kCoarsePeaks = 8;  // a tone repeats: its true place need not lead
@@ -92,16 +90,68 @@ void Keep(std::vector<Peak>& peaks, Peak peak, std::int64_t apart) {
   if (peaks.size() > kCoarsePeaks) peaks.pop_back();
 }
 
+// The products of a fixed pattern with every stretch of its length in a segment of a longer
+// signal, one transform of `points` per segment; the pattern's spectrum is worked out once.
+class PatternProducts {
+ public:
+  PatternProducts(const std::vector<double>& pattern, std::size_t points)
+      : length_(pattern.size()), fft_(points), sum_(points + 1), square_(points + 1) {
+    std::fill_n(fft_.Samples(), points, 0.0);
+    std::copy(pattern.begin(), pattern.end(), fft_.Samples());
+    fft_.Forward();
+    kernel_.assign(fft_.Spectrum(), fft_.Spectrum() + fft_.Bins());
+  }
+
+  // Lags of one segment: the segment's last stretch starts here.
+  std::size_t Hop() const { return fft_.Points() - length_ + 1; }
+
+  // The segment's first `held` values, padded with zeros; then Product(lag) and Power(lag).
+  void Take(const std::vector<double>& segment) {
+    const std::size_t points = fft_.Points();
+    const std::size_t held = std::min(segment.size(), points);
+    double* samples = fft_.Samples();
+    for (std::size_t i = 0; i < points; ++i) {
+      const double v = i < held ? segment[i] : 0.0;
+      samples[i] = v;
+      sum_[i + 1] = sum_[i] + v;
+      square_[i + 1] = square_[i] + v * v;
+    }
+    fft_.Forward();
+    // Times the kernel's conjugate: correlation, not convolution. Written out, as the library's
+    // complex product checks for infinities on every call.
+    std::complex<double>* spectrum = fft_.Spectrum();
+    for (std::size_t i = 0; i < fft_.Bins(); ++i) {
+      const double re = spectrum[i].real(), im = spectrum[i].imag();
+      const double kr = kernel_[i].real(), ki = kernel_[i].imag();
+      spectrum[i] = {re * kr + im * ki, im * kr - re * ki};
+    }
+    fft_.Inverse();
+  }
+
+  double Product(std::size_t lag) { return fft_.Samples()[lag]; }
+  // The power of the stretch at `lag` about its mean.
+  double Power(std::size_t lag) const {
+    const double s = sum_[lag + length_] - sum_[lag];
+    return square_[lag + length_] - square_[lag] - s * s / static_cast<double>(length_);
+  }
+
+ private:
+  std::size_t length_;
+  Fft fft_;
+  std::vector<std::complex<double>> kernel_;
+  std::vector<double> sum_, square_;  // running sums of the segment and of its squares
+};
+
 class Search {
  public:
-  Search(FrameReader& master, FrameReader& copy, const SampleFormat& format, std::int64_t range)
-      : master_(master), copy_(copy), mixer_(format), range_(range) {}
+  Search(FrameReader& master, FrameReader& copy, const SampleFormat& format, const ChangedOffsetQuery& query)
+      : master_(master), copy_(copy), mixer_(format), query_(query), range_(query.range) {}
 
-  std::vector<OffsetCandidate> Run(std::int64_t anchor, std::int64_t fallback) {
-    const std::int64_t width = std::min(kWindow, master_.Frames());
+  std::vector<OffsetCandidate> Run() {
+    const std::int64_t width = std::min(query_.probeFrames, master_.Frames());
     if (width < 64 || range_ < 0) return {};
-    if (!Window(anchor, width) && !Window(fallback, width)) return {};
-    const std::int64_t group = range_ > 2 * kWindow && width >= 64 * kGroup ? kGroup : 1;
+    if (!TakeProbe(query_.anchor, width) && !TakeProbe(query_.fallback, width)) return {};
+    const std::int64_t group = range_ > 2 * query_.probeFrames && width >= 64 * kGroup ? kGroup : 1;
     std::vector<OffsetCandidate> found;
     for (const Peak& peak : CoarsePeaks(group)) {
       const std::int64_t centre = regionStart_ + peak.lag * group - anchor_;
@@ -124,54 +174,47 @@ class Search {
   }
 
  private:
-  // The master's window from near `anchor`, where it holds sound that varies.
-  bool Window(std::int64_t anchor, std::int64_t width) {
+  // The master's probe from near `anchor`, where it holds sound that varies.
+  bool TakeProbe(std::int64_t anchor, std::int64_t width) {
     anchor_ = std::clamp<std::int64_t>(anchor, 0, master_.Frames() - width);
     mixer_.UseChannel(SIZE_MAX);
-    window_ = mixer_.Mix(master_, anchor_, width);
+    probe_ = mixer_.Mix(master_, anchor_, width);
     if (Prepared()) return true;
     // The channels cancel out in the sum, as a mono signal with one channel inverted does.
     mixer_.UseChannel(0);
-    window_ = mixer_.Mix(master_, anchor_, width);
+    probe_ = mixer_.Mix(master_, anchor_, width);
     return Prepared();
   }
 
   bool Prepared() {
-    std::vector<double> centred = window_;
+    std::vector<double> centred = probe_;
     norm_ = RemoveMean(centred);
     if (!(norm_ > 0) || !std::isfinite(norm_)) return false;
-    window_ = std::move(centred);
+    probe_ = std::move(centred);
     return true;
   }
 
-  // Correlation over the grouped frames, the copy streamed through an FFT of fixed size.
+  // Correlation over the grouped frames, the copy streamed through transforms of one size.
   std::vector<Peak> CoarsePeaks(std::int64_t group) {
-    std::vector<double> pattern = Grouped(window_, static_cast<std::size_t>(group));
+    std::vector<double> pattern = Grouped(probe_, static_cast<std::size_t>(group));
     const double patternNorm = RemoveMean(pattern);
     std::vector<Peak> peaks;
     if (!(patternNorm > 0)) return peaks;
     const std::size_t m = pattern.size();
-    std::size_t points = kFftPoints;
-    while (points < 2 * m) points <<= 1;
-    const std::size_t hop = points - m + 1;
-
-    Fft fft(points);
-    std::fill_n(fft.Samples(), points, 0.0);
-    std::copy(pattern.begin(), pattern.end(), fft.Samples());
-    fft.Forward();
-    const std::vector<std::complex<double>> kernel(fft.Spectrum(), fft.Spectrum() + fft.Bins());
-
     regionStart_ = std::max<std::int64_t>(0, anchor_ - range_);
     const std::int64_t regionEnd =
-        std::min(copy_.Frames(), anchor_ + range_ + static_cast<std::int64_t>(window_.size()));
+        std::min(copy_.Frames(), anchor_ + range_ + static_cast<std::int64_t>(probe_.size()));
     const std::int64_t total = std::max<std::int64_t>(0, (regionEnd - regionStart_) / group);
     if (total < static_cast<std::int64_t>(m)) return peaks;
+    std::size_t points = std::max<std::size_t>(query_.leastFftPoints, 1);
+    while (points < 2 * m) points <<= 1;
+    PatternProducts products(pattern, points);
+    const std::size_t hop = products.Hop();
 
     std::vector<double> segment;  // grouped copy points from lag `first` on
-    std::int64_t first = 0;
     std::int64_t readPoints = 0;
-    std::vector<double> sum(points + 1), square(points + 1);
-    while (first + static_cast<std::int64_t>(m) <= total) {
+    for (std::int64_t first = 0; first + static_cast<std::int64_t>(m) <= total;
+         first += static_cast<std::int64_t>(hop)) {
       while (static_cast<std::int64_t>(segment.size()) < static_cast<std::int64_t>(points) && readPoints < total) {
         const std::int64_t take = std::min<std::int64_t>(kReadFrames, total - readPoints);
         const std::vector<double> frames = mixer_.Mix(copy_, regionStart_ + readPoints * group, take * group);
@@ -179,41 +222,22 @@ class Search {
         segment.insert(segment.end(), grouped.begin(), grouped.end());
         readPoints += take;
       }
-      const std::size_t held = std::min(segment.size(), points);
-      double* samples = fft.Samples();
-      for (std::size_t i = 0; i < points; ++i) {
-        const double v = i < held ? segment[i] : 0.0;
-        samples[i] = v;
-        sum[i + 1] = sum[i] + v;
-        square[i + 1] = square[i] + v * v;
-      }
-      fft.Forward();
-      // Times the kernel's conjugate: correlation, not convolution. Written out, as the library's
-      // complex product checks for infinities on every call.
-      std::complex<double>* spectrum = fft.Spectrum();
-      for (std::size_t i = 0; i < fft.Bins(); ++i) {
-        const double re = spectrum[i].real(), im = spectrum[i].imag();
-        const double kr = kernel[i].real(), ki = kernel[i].imag();
-        spectrum[i] = {re * kr + im * ki, im * kr - re * ki};
-      }
-      fft.Inverse();
+      products.Take(segment);
       for (std::size_t p = 0; p < hop && first + static_cast<std::int64_t>(p + m) <= total; ++p) {
-        const double s = sum[p + m] - sum[p];
-        const double power = square[p + m] - square[p] - s * s / static_cast<double>(m);
+        const double power = products.Power(p);
         if (!(power > 0)) continue;
-        const double correlation = std::fabs(samples[p]) / (patternNorm * std::sqrt(power));
+        const double correlation = std::fabs(products.Product(p)) / (patternNorm * std::sqrt(power));
         if (correlation >= kCoarseLeast) Keep(peaks, {first + static_cast<std::int64_t>(p), correlation}, 2);
       }
       const std::size_t drop = std::min(hop, segment.size());
       segment.erase(segment.begin(), segment.begin() + static_cast<std::ptrdiff_t>(drop));
-      first += static_cast<std::int64_t>(hop);
     }
     return peaks;
   }
 
-  // The best offset in [low, high] at full resolution, where the window lies whole in the copy.
+  // The best offset in [low, high] at full resolution, where the probe lies whole in the copy.
   OffsetCandidate Refine(std::int64_t low, std::int64_t high) {
-    const auto width = static_cast<std::int64_t>(window_.size());
+    const auto width = static_cast<std::int64_t>(probe_.size());
     low = std::max({low, -range_, -anchor_});
     high = std::min({high, range_, copy_.Frames() - width - anchor_});
     OffsetCandidate best{0, anchor_, 0};
@@ -225,7 +249,7 @@ class Search {
       for (std::int64_t i = 0; i < width; ++i) {
         s += y[i];
         square += y[i] * y[i];
-        product += window_[static_cast<std::size_t>(i)] * y[i];
+        product += probe_[static_cast<std::size_t>(i)] * y[i];
       }
       const double power = square - s * s / static_cast<double>(width);
       if (!(power > 0)) continue;
@@ -241,9 +265,10 @@ class Search {
   FrameReader& master_;
   FrameReader& copy_;
   Mixer mixer_;
+  const ChangedOffsetQuery query_;
   const std::int64_t range_;
   std::int64_t anchor_ = 0;
-  std::vector<double> window_;  // the master's mixed frames, mean removed
+  std::vector<double> probe_;  // the master's mixed frames, mean removed
   double norm_ = 0;
   std::int64_t regionStart_ = 0;
 };
@@ -251,9 +276,8 @@ class Search {
 }  // namespace
 
 std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy,
-                                                 const SampleFormat& format, std::int64_t anchor,
-                                                 std::int64_t fallback, std::int64_t range) {
-  return Search(master, copy, format, range).Run(anchor, fallback);
+                                                 const SampleFormat& format, const ChangedOffsetQuery& query) {
+  return Search(master, copy, format, query).Run();
 }
 
 }  // namespace velmaris

@@ -12,10 +12,10 @@ namespace velmaris {
 
 namespace {
 
-constexpr std::size_t kChunk = 256;
+constexpr std::size_t kSlice = SampleBatch::kSlice;
 
 // What a combination without bit tricks does to a sample, as numbers for the counting loop.
-struct Steps {
+struct NumericChange {
   double dc = 0;
   double gain = 1;
   double tolerance = 0;  // a step either way, or none
@@ -26,19 +26,19 @@ struct Steps {
   double highest = 0;
 };
 
-// Samples among one chunk that polarity (a sign per sample), gain, DC and a tolerance explain, or
+// Samples among one slice that polarity (a sign per sample), gain, DC and a tolerance explain, or
 // that the copy's missing end explains, as ChangeModel::Explains decides. Every step runs for
 // every sample, with neutral values where the combination lacks it, so that the loop has no
 // branch and a fixed length; bitwise operators, since short-circuit ones would branch.
 //
 // Integers: within the tolerance, and half a step more after a gain.
-VELMARIS_KERNEL std::int64_t CountChunk(const double* master, const double* copy, const double* missing,
-                                        const double* base, const double* sign, const Steps& s) {
+VELMARIS_KERNEL std::int64_t CountSlice(const double* master, const double* copy, const double* missing,
+                                        const double* base, const double* sign, const NumericChange& s) {
   // A whole-number count: a sum of doubles would have to be added up in order, one by one.
   std::int64_t count = 0;
   const bool truncated = s.truncated != 0;
   const double slack = s.rounding * 2e-9;
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < kSlice; ++i) {
     double x = std::clamp(master[i] * sign[i], s.lowest, s.highest);
     x = std::clamp(x * s.gain, s.lowest, s.highest);
     x = std::clamp(x + s.dc, s.lowest, s.highest);
@@ -49,11 +49,11 @@ VELMARIS_KERNEL std::int64_t CountChunk(const double* master, const double* copy
 }
 
 // Floats: within a few units in the last place of the values' size, or equal (infinities).
-VELMARIS_KERNEL std::int64_t CountFloatChunk(const double* master, const double* copy, const double* missing,
-                                             const double* base, const double* sign, const Steps& s) {
+VELMARIS_KERNEL std::int64_t CountFloatSlice(const double* master, const double* copy, const double* missing,
+                                             const double* base, const double* sign, const NumericChange& s) {
   std::int64_t count = 0;
   const bool truncated = s.truncated != 0;
-  for (std::size_t i = 0; i < kChunk; ++i) {
+  for (std::size_t i = 0; i < kSlice; ++i) {
     const double x = master[i] * sign[i] * s.gain + s.dc;
     const double allowed = s.relative * (std::fabs(copy[i]) + std::fabs(master[i] * s.gain) + std::fabs(s.dc));
     const bool fits = (std::fabs(copy[i] - x) <= allowed) | (copy[i] == x);
@@ -62,10 +62,10 @@ VELMARIS_KERNEL std::int64_t CountFloatChunk(const double* master, const double*
   return count;
 }
 
-// Samples that count among one chunk.
+// Samples that count among one slice.
 VELMARIS_KERNEL std::int64_t CountBase(const double* base) {
   std::int64_t count = 0;
-  for (std::size_t i = 0; i < kChunk; ++i) count += static_cast<std::int64_t>(base[i] != 0);
+  for (std::size_t i = 0; i < kSlice; ++i) count += static_cast<std::int64_t>(base[i] != 0);
   return count;
 }
 
@@ -87,20 +87,11 @@ VELMARIS_KERNEL std::int32_t CountBlock16(const std::uint8_t* master, const std:
 
 }  // namespace
 
-SampleBatch::SampleBatch() : base(kCapacity, 0) {
-  for (std::size_t p = 0; p < 4; ++p) {
-    master[p].assign(kCapacity, 0);
-    copy[p].assign(kCapacity, 0);
-    copyMissing[p].assign(kCapacity, 0);
-    channel[p].assign(kCapacity, 0);
-  }
-}
-
 CombinationCount::CombinationCount(const ChangeModel& model, ChangeSet kinds)
     : model_(model),
       stereo16_(!model.IsFloat() && model.ContainerBits() == 16 && model.Params().inverted.size() == 2),
       kinds_(kinds),
-      sign_(SampleBatch::kCapacity, 1) {
+      sign_(SampleBatch::kDefaultCapacity, 1) {
   if (stereo16_) {
     blockSign_.resize(kSamplesPerBlock);
     for (std::size_t i = 0; i < kSamplesPerBlock; ++i) blockSign_[i] = model.Params().inverted[i % 2] ? -1 : 1;
@@ -176,21 +167,21 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
   } else {
     std::fill(sign_.begin(), sign_.begin() + static_cast<std::ptrdiff_t>(batch.size), 1.0);
   }
-  Steps steps;
+  NumericChange change;
   const bool gain = Has(combination, ChangeKind::Gain);
-  steps.dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
-  steps.gain = gain ? model_.Params().gain : 1.0;
-  steps.relative = model_.RelativeTolerance();
-  steps.tolerance = Has(combination, ChangeKind::LsbOnly) && !model_.IsFloat() ? 1.0 : 0.0;
-  steps.rounding = gain && !model_.IsFloat() ? 0.5 : 0.0;
-  steps.truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
-  steps.lowest = model_.Lowest();
-  steps.highest = model_.Highest();
+  change.dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
+  change.gain = gain ? model_.Params().gain : 1.0;
+  change.relative = model_.RelativeTolerance();
+  change.tolerance = Has(combination, ChangeKind::LsbOnly) && !model_.IsFloat() ? 1.0 : 0.0;
+  change.rounding = gain && !model_.IsFloat() ? 0.5 : 0.0;
+  change.truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
+  change.lowest = model_.Lowest();
+  change.highest = model_.Highest();
   std::int64_t count = 0;
-  for (std::size_t at = 0; at < batch.size; at += kChunk) {
-    const auto kernel = model_.IsFloat() ? CountFloatChunk : CountChunk;
+  for (std::size_t at = 0; at < batch.size; at += kSlice) {
+    const auto kernel = model_.IsFloat() ? CountFloatSlice : CountSlice;
     count += kernel(&batch.master[pairing][at], &batch.copy[pairing][at], &batch.copyMissing[pairing][at],
-                    &batch.base[at], &sign_[at], steps);
+                    &batch.base[at], &sign_[at], change);
   }
   return count;
 }
@@ -222,11 +213,12 @@ void CombinationCount::CountStereo16(const std::uint8_t* master, const std::uint
 }
 
 void CombinationCount::Count(SampleBatch& batch) {
-  // The last chunk runs past `size`: what it holds there must count for nothing.
-  const std::size_t end = std::min(SampleBatch::kCapacity, (batch.size + kChunk - 1) / kChunk * kChunk);
+  // The last slice runs past `size`: what it holds there must count for nothing.
+  const std::size_t end = std::min(batch.Capacity(), (batch.size + kSlice - 1) / kSlice * kSlice);
+  if (sign_.size() < batch.Capacity()) sign_.resize(batch.Capacity(), 1);
   std::fill(batch.base.begin() + static_cast<std::ptrdiff_t>(batch.size),
             batch.base.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
-  for (std::size_t at = 0; at < batch.size; at += kChunk) base_ += CountBase(&batch.base[at]);
+  for (std::size_t at = 0; at < batch.size; at += kSlice) base_ += CountBase(&batch.base[at]);
   for (std::size_t index = 1; index < explained_.size(); ++index) {
     const ChangeSet set = SetOf(index);
     explained_[index] += CountOne(set, batch, SampleBatch::Pairing(set));

@@ -4,33 +4,14 @@
 // candidate changes explain it, summed per combination. Every share and the choice of findings
 // come out of these sums, so that one pass over the data serves them all.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "diagnosis/ChangeModel.h"
+#include "diagnosis/SampleBatch.h"
 
 namespace velmaris {
-
-// Samples of the base with their partners in each pairing: [0] as the alignment paired them,
-// [1] with the candidate channels swapped, [2] at the candidate offset, [3] both.
-struct SampleBatch {
-  static constexpr std::size_t kCapacity = 4096;
-  static std::size_t Pairing(ChangeSet set) {
-    return (Has(set, ChangeKind::Offset) ? 2u : 0u) | (Has(set, ChangeKind::ChannelsSwapped) ? 1u : 0u);
-  }
-
-  SampleBatch();
-  bool Full() const { return size == kCapacity; }
-  // Values are doubles throughout, flags 0 or 1, so that the counting loops run on one lane width.
-  std::size_t size = 0;
-  std::vector<double> base;  // 1 for a sample of the base, 0 for one that is only carried along
-  std::array<std::vector<double>, 4> master;
-  std::array<std::vector<double>, 4> copy;
-  std::array<std::vector<double>, 4> copyMissing;
-  std::array<std::vector<std::uint16_t>, 4> channel;  // the copy's channel, for polarity
-};
 
 class CombinationCount {
  public:

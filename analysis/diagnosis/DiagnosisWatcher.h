@@ -1,22 +1,28 @@
 #pragma once
 
-// The diagnosis as the analysis run's watcher of differences: the run starts it before the
-// comparison and finishes it after a pair that differs; the caller reads the findings back.
+// Why a copy differs: which systematic changes (an offset, swapped channels, inverted polarity,
+// a gain, a DC offset, reduced bits, reversed bytes, one-step noise, a missing end) explain the
+// samples that make the pair different, and what share each of them explains.
+//
+// The analysis run starts it before the comparison and finishes it after a pair that differs;
+// the caller reads the findings back. It watches the comparison as it goes (ComparedPass); where
+// no combination explains the pair as compared, a pass at another offset follows (OffsetPass).
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "compare/DifferenceWatcher.h"
+#include "diagnosis/DiagnosisLimits.h"
 #include "diagnosis/Finding.h"
 
 namespace velmaris {
 
-class Diagnosis;
+class ComparedPass;
 
 class DiagnosisWatcher final : public DifferenceWatcher {
  public:
-  DiagnosisWatcher();
+  explicit DiagnosisWatcher(const DiagnosisLimits& limits = {});
   ~DiagnosisWatcher() override;
 
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
@@ -31,7 +37,9 @@ class DiagnosisWatcher final : public DifferenceWatcher {
   const std::optional<std::vector<Finding>>& Findings() const { return findings_; }
 
  private:
-  std::unique_ptr<Diagnosis> diagnosis_;
+  const DiagnosisLimits limits_;
+  std::optional<SampleFormat> format_;
+  std::unique_ptr<ComparedPass> compared_;
   std::optional<std::vector<Finding>> findings_;
 };
 

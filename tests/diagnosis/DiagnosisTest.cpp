@@ -173,8 +173,8 @@ TEST(ChooseFindings, TheCombinationThatExplainsMostWithEveryKindAdding) {
     CombinationCount many(model, kDc | kLsb);
     std::vector<std::pair<double, double>> some(static_cast<std::size_t>(20001 - extra), {10, 11});
     some.insert(some.end(), static_cast<std::size_t>(extra), {10, 12});
-    for (std::size_t from = 0; from < some.size(); from += SampleBatch::kCapacity) {
-      const auto end = std::min(some.size(), from + SampleBatch::kCapacity);
+    for (std::size_t from = 0; from < some.size(); from += SampleBatch::kDefaultCapacity) {
+      const auto end = std::min(some.size(), from + SampleBatch::kDefaultCapacity);
       SampleBatch part = Batch(
           {some.begin() + static_cast<std::ptrdiff_t>(from), some.begin() + static_cast<std::ptrdiff_t>(end)});
       many.Count(part);

@@ -1,0 +1,263 @@
+#include "diagnosis/ComparedPass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compare/CompareKernel.h"
+#include "compare/ComparisonResult.h"
+#include "core/SampleCodec.h"
+#include "core/SampleValues.h"
+#include "diagnosis/FindingList.h"
+#include "diagnosis/ListingRule.h"
+
+namespace velmaris {
+
+using diagnosis::kLeastExplained;
+using diagnosis::kMostUnexplained;
+using diagnosis::SwappedChannel;
+using diagnosis::WithOneStepTolerance;
+using diagnosis::WithoutAlignment;
+
+namespace {
+
+// The candidates are guessed from this many samples of the base, or from this much data.
+constexpr std::int64_t kGuessSamples = 4096;
+constexpr std::size_t kGuessBytes = 1 << 20;
+constexpr std::size_t kMostStretches = 1 << 16;
+// Candidates that explain less of the samples they were guessed from are not counted on.
+constexpr double kWorthCounting = 0.2;
+
+}  // namespace
+
+ComparedPass::ComparedPass(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames,
+                           std::size_t batchSamples)
+    : format_(format),
+      channels_(static_cast<std::size_t>(std::max(format.channels, 1))),
+      sampleBytes_(std::max<std::size_t>(format.SampleBytes(), 1)),
+      upperBase_(static_cast<std::int64_t>(channels_) * std::max<std::int64_t>({masterFrames, copyFrames, 0})),
+      applicable_(ChangeModel(format, {}).Applicable()),
+      batch_(batchSamples),
+      channelOf_(channels_) {}
+
+ComparedPass::~ComparedPass() = default;
+
+void ComparedPass::Record(std::int64_t masterFrame, std::size_t frames) {
+  const std::int64_t end = masterFrame + static_cast<std::int64_t>(frames);
+  if (!stretches_.empty() && stretches_.back().second == masterFrame) {
+    stretches_.back().second = end;
+    return;
+  }
+  stretches_.emplace_back(masterFrame, end);
+  if (stretches_.size() <= kMostStretches) return;
+  // Too many: each two neighbours become one, with the equal frames between them. A later pass
+  // reads those too, which costs time but finds nothing there.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < stretches_.size(); i += 2) {
+    const std::int64_t stretchEnd = i + 1 < stretches_.size() ? stretches_[i + 1].second : stretches_[i].second;
+    stretches_[kept++] = {stretches_[i].first, stretchEnd};
+  }
+  stretches_.resize(kept);
+}
+
+void ComparedPass::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                             std::int64_t masterFrame) {
+  Record(masterFrame, frames);
+  if (stopped_) return;
+  if (count_) {
+    FillCompared(*count_, master, copy, frames);
+    CheckProgress();
+    return;
+  }
+  const std::size_t bytes = frames * channels_ * sampleBytes_;
+  const std::int64_t base = DifferingSamples(master, copy, frames * channels_, sampleBytes_);
+  Keep({Part::Compared, 1, masterFrame, frames, {master, master + bytes}, {copy, copy + bytes}}, base);
+}
+
+void ComparedPass::Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames,
+                            std::int64_t fileFrame) {
+  Unmatched(Part::Overhang, fileNumber, bytes, frames, fileFrame);
+}
+
+void ComparedPass::LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
+  Unmatched(Part::LeadIn, fileNumber, bytes, frames, fileFrame);
+}
+
+void ComparedPass::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames,
+                             std::int64_t fileFrame) {
+  if (stopped_) return;
+  const std::size_t size = frames * channels_ * sampleBytes_;
+  const std::int64_t base = SoundSamples(bytes, frames * channels_, sampleBytes_, SilenceByte(format_));
+  if (part == Part::LeadIn) leadInBase_ += base;
+  if (count_) {
+    FillUnmatched(*count_, part, fileNumber, bytes, frames);
+    CheckProgress();
+    return;
+  }
+  Keep({part, fileNumber, fileFrame, frames, {bytes, bytes + size}, {}}, base);
+}
+
+void ComparedPass::Keep(Piece piece, std::int64_t baseSamples) {
+  pendingBytes_ += piece.first.size() + piece.second.size();
+  pendingMasterOverhang_ = pendingMasterOverhang_ || (piece.part == Part::Overhang && piece.file == 1);
+  pending_.push_back(std::move(piece));
+  pendingBase_ += baseSamples;
+  if (pendingBase_ >= kGuessSamples || pendingBytes_ >= kGuessBytes) StartCounting();
+}
+
+// The frames of the compared pieces kept so far that hold a sample of the base.
+EstimateFrames ComparedPass::PendingFrames() {
+  EstimateFrames frames;
+  frames.channels = channels_;
+  for (const Piece& piece : pending_) {
+    if (piece.part != Part::Compared) continue;
+    const std::size_t samples = piece.frames * channels_;
+    first_.resize(samples);
+    second_.resize(samples);
+    DecodeSamples(piece.first.data(), samples, format_, first_.data());
+    DecodeSamples(piece.second.data(), samples, format_, second_.data());
+    for (std::size_t f = 0; f < piece.frames; ++f) {
+      bool any = false;
+      const std::size_t from = f * channels_;
+      for (std::size_t ch = 0; ch < channels_; ++ch) {
+        const std::size_t at = (from + ch) * sampleBytes_;
+        const bool differs = std::memcmp(piece.first.data() + at, piece.second.data() + at, sampleBytes_) != 0;
+        frames.differs.push_back(differs ? 1 : 0);
+        any = any || differs;
+      }
+      if (!any) {
+        frames.differs.resize(frames.differs.size() - channels_);
+        continue;
+      }
+      frames.master.insert(frames.master.end(), first_.begin() + static_cast<std::ptrdiff_t>(from),
+                           first_.begin() + static_cast<std::ptrdiff_t>(from + channels_));
+      frames.copy.insert(frames.copy.end(), second_.begin() + static_cast<std::ptrdiff_t>(from),
+                         second_.begin() + static_cast<std::ptrdiff_t>(from + channels_));
+    }
+  }
+  return frames;
+}
+
+void ComparedPass::StartCounting() {
+  const Candidates candidates = EstimateChanges(PendingFrames(), format_, WithoutAlignment(applicable_));
+  model_ = std::make_unique<ChangeModel>(format_, candidates.params);
+  const ChangeSet truncated = pendingMasterOverhang_ ? Bit(ChangeKind::Truncated) : 0;
+
+  // Of the candidates, those that the first pieces bear out.
+  CombinationCount trial(*model_, candidates.kinds | truncated);
+  for (const Piece& piece : pending_) Fill(trial, piece);
+  batch_.Flush(trial);
+  // Where the best combination explains little of the first samples, the list will be empty all
+  // but certainly: counting the rest against it would only cost time.
+  ChangeSet chosen = ChooseFindings(trial, 0, trial.Base());
+  if (static_cast<double>(trial.Explained(chosen)) < kWorthCounting * static_cast<double>(trial.Base())) {
+    chosen = 0;
+  }
+  chosen = WithOneStepTolerance(chosen, applicable_);
+
+  count_ = std::make_unique<CombinationCount>(*model_, chosen | truncated);
+  for (const Piece& piece : pending_) Fill(*count_, piece);
+  batch_.Flush(*count_);
+  pending_.clear();
+  pending_.shrink_to_fit();
+  CheckProgress();
+}
+
+void ComparedPass::Fill(CombinationCount& target, const Piece& piece) {
+  if (piece.part == Part::Compared) {
+    return FillCompared(target, piece.first.data(), piece.second.data(), piece.frames);
+  }
+  FillUnmatched(target, piece.part, piece.file, piece.first.data(), piece.frames);
+}
+
+void ComparedPass::CheckProgress() {
+  const auto most = static_cast<double>(upperBase_ + leadInBase_);
+  if (static_cast<double>(count_->LeastUnexplained()) > kMostUnexplained * most) {
+    stopped_ = true;
+  }
+}
+
+// Compared frames as the comparison paired them: each differing sample, with its swapped
+// partner. Integer pieces where most samples differ go into the batch whole, each marked whether
+// it is of the base, so that they cost a few vector passes; elsewhere only the samples that differ.
+void ComparedPass::FillCompared(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
+                                std::size_t frames) {
+  if (target.Kinds() == 0) {
+    // Nothing can explain these: only how many they are counts.
+    return target.CountUnexplained(DifferingSamples(master, copy, frames * channels_, sampleBytes_));
+  }
+  if (frames == kFramesPerBlock && target.Stereo16Direct()) return target.CountStereo16(master, copy);
+  const std::size_t samples = frames * channels_;
+  first_.resize(samples);
+  second_.resize(samples);
+  DecodeSamples(master, samples, format_, first_.data());
+  DecodeSamples(copy, samples, format_, second_.data());
+  const bool byBits = model_->IsFloat();
+  bool whole = false;
+  if (!byBits && samples >= 64 && samples <= batch_.Capacity()) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < samples; ++i) differing += first_[i] != second_[i];
+    whole = 4 * differing >= samples;
+  }
+  // Integers differ exactly where their values do; floats by their bits (-0.0, NaN payloads).
+  const auto differs = [&](std::size_t i) {
+    return byBits ? std::memcmp(master + i * sampleBytes_, copy + i * sampleBytes_, sampleBytes_) != 0
+                  : first_[i] != second_[i];
+  };
+  const std::uint16_t* channelOf = channelOf_.For(samples);
+  const ChangeParams& params = model_->Params();
+  const auto entry = [&](std::size_t i, std::size_t pairing) {
+    const std::size_t channel = channelOf[i];
+    const std::size_t from = pairing == 0 ? i : i - channel + SwappedChannel(params, channel);
+    return BatchEntry{first_[from], second_[i], false, channel};
+  };
+  if (Has(target.Kinds(), ChangeKind::ChannelsSwapped)) {
+    batch_.Fill<2>(target, samples, whole, differs, entry);
+  } else {
+    batch_.Fill<1>(target, samples, whole, differs, entry);
+  }
+}
+
+// Frames of `fileNumber` that the comparison paired with nothing. Past the copy's end, a master
+// sample has lost its partner; a copy sample behind the master's end, and a lead-in sample in
+// front of its file's start, never had one.
+void ComparedPass::FillUnmatched(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
+                                 std::size_t frames) {
+  const bool lost = part == Part::Overhang && fileNumber == 1;
+  if (lost) target.Include(ChangeKind::Truncated);
+  const std::size_t samples = frames * channels_;
+  first_.resize(samples);
+  DecodeSamples(bytes, samples, format_, first_.data());
+  const std::uint8_t silence = SilenceByte(format_);
+  const bool master = fileNumber == 1;
+  const std::uint16_t* channelOf = channelOf_.For(samples);
+  const ChangeParams& params = model_->Params();
+  const auto sounds = [&](std::size_t i) { return !IsSilent(bytes + i * sampleBytes_, sampleBytes_, silence); };
+  const auto entry = [&](std::size_t i, std::size_t pairing) {
+    const std::size_t channel = channelOf[i];
+    const std::size_t copyChannel = pairing == 1 && master ? SwappedChannel(params, channel) : channel;
+    return BatchEntry{master ? first_[i] : 0, master ? 0 : first_[i], lost, copyChannel};
+  };
+  batch_.Fill<2>(target, samples, false, sounds, entry);
+}
+
+std::int64_t ComparedPass::CountedBase(const ComparisonResult& comparison) {
+  return comparison.mismatches + comparison.trailingNonZero + comparison.unmatchedLeading(1) +
+         comparison.unmatchedLeading(2);
+}
+
+std::optional<std::vector<Finding>> ComparedPass::Finish(const ComparisonResult& comparison,
+                                                         const WatchedFiles& files) {
+  if (!count_ && !stopped_) StartCounting();
+  if (count_) batch_.Flush(*count_);
+  const std::int64_t known = CountedBase(comparison);
+  if (count_ && !stopped_) {
+    const std::int64_t base = std::max(known, count_->Base());
+    const ChangeSet chosen = ChooseFindings(*count_, kLeastExplained, base);
+    const std::int64_t alignment = comparison.startFrame(2) - comparison.startFrame(1);
+    if (chosen != 0) return ListFindings(chosen, *count_, *model_, base, alignment, files);
+  }
+  if (known == 0) return std::vector<Finding>{};
+  return std::nullopt;
+}
+
+}  // namespace velmaris

@@ -1,0 +1,94 @@
+#pragma once
+
+// The diagnosis's pass over the comparison as it goes, seeing only the pieces that differ: from
+// the first of them it guesses the candidate changes, and every later piece is counted against
+// each combination of the candidates while it is still in memory.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "compare/DifferenceWatcher.h"
+#include "diagnosis/ChangeEstimate.h"
+#include "diagnosis/ChangeModel.h"
+#include "diagnosis/Channels.h"
+#include "diagnosis/CombinationCount.h"
+#include "diagnosis/Finding.h"
+
+namespace velmaris {
+
+// Master frames [first, second) that differ.
+using FrameStretch = std::pair<std::int64_t, std::int64_t>;
+
+class ComparedPass final : public DifferenceObserver {
+ public:
+  // `masterFrames` and `copyFrames` bound the base from above, for the early stop.
+  ComparedPass(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames,
+               std::size_t batchSamples);
+  ~ComparedPass() override;
+
+  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                 std::int64_t masterFrame) override;
+  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+
+  // After the comparison of a pair that differs: the findings where the pair as compared settles
+  // them (empty where nothing differed that could be explained); nothing where a pass at another
+  // offset has to look.
+  std::optional<std::vector<Finding>> Finish(const ComparisonResult& comparison, const WatchedFiles& files);
+
+  // Samples that the comparison counted as making the pair different.
+  static std::int64_t CountedBase(const ComparisonResult& comparison);
+  ChangeSet Applicable() const { return applicable_; }
+  // The stretches of master frames that differ; neighbours merge when there are too many.
+  const std::vector<FrameStretch>& Stretches() const { return stretches_; }
+
+ private:
+  enum class Part { Compared, Overhang, LeadIn };
+  struct Piece {
+    Part part = Part::Compared;
+    int file = 1;            // the file of an overhang or lead-in piece
+    std::int64_t frame = 0;  // master frame, or the overhang's frame in its file
+    std::size_t frames = 0;
+    std::vector<std::uint8_t> first;   // the master's bytes, or the overhang's
+    std::vector<std::uint8_t> second;  // the copy's bytes of a compared piece
+  };
+
+  void Keep(Piece piece, std::int64_t baseSamples);
+  EstimateFrames PendingFrames();
+  void StartCounting();
+  void Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame);
+  void Fill(CombinationCount& target, const Piece& piece);
+  void FillCompared(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
+                    std::size_t frames);
+  void FillUnmatched(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
+                     std::size_t frames);
+  void CheckProgress();
+  void Record(std::int64_t masterFrame, std::size_t frames);
+
+  const SampleFormat format_;
+  const std::size_t channels_;
+  const std::size_t sampleBytes_;
+  // No base holds more than the longer file's samples, and the lead-in samples, which the
+  // comparison meets first.
+  const std::int64_t upperBase_;
+  std::int64_t leadInBase_ = 0;
+  ChangeSet applicable_;
+
+  std::vector<Piece> pending_;  // the first pieces, until the candidates are guessed
+  std::int64_t pendingBase_ = 0;
+  std::size_t pendingBytes_ = 0;
+  bool pendingMasterOverhang_ = false;
+
+  std::unique_ptr<ChangeModel> model_;
+  std::unique_ptr<CombinationCount> count_;
+  SampleBatch batch_;
+  bool stopped_ = false;  // more than 1% of any possible base is left unexplained
+  std::vector<double> first_, second_;
+  diagnosis::ChannelTable channelOf_;
+  std::vector<FrameStretch> stretches_;
+};
+
+}  // namespace velmaris
