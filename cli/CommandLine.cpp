@@ -75,7 +75,8 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
       ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
   app.add_flag("--md5", line.md5,
                "Also give the MD5 of each file's sample data, compared or not, and check a BWF MD5 chunk "
-               "against it (folders: in the JSON only)");
+               "against it, and the MD5 that flac keeps of the same samples (integer formats; folders: in the "
+               "JSON only)");
 
   static const std::map<std::string, AlignMode> aligns = {
       {"first-nonzero", AlignMode::FirstNonZero}, {"none", AlignMode::None}, {"search", AlignMode::Search}};

@@ -59,6 +59,8 @@ void LayoutJson(const FileFacts& f, Json& file) {
 void Md5Json(const PairOutcome& outcome, int n, Json& file) {
   const std::optional<Md5Digest>& digest = outcome.audioMd5(n);
   file["audio_md5"] = digest ? Json(HexText(digest->data(), digest->size())) : Json(nullptr);
+  const std::optional<Md5Digest>& flac = outcome.flacMd5(n);
+  file["flac_md5"] = flac ? Json(HexText(flac->data(), flac->size())) : Json(nullptr);
   const DataLayout& l = outcome.result.files(n).layout;
   if (!outcome.result.files(n).opened || !l.hasMd5Chunk) {
     file["embedded_md5"] = nullptr;

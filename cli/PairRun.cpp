@@ -128,7 +128,11 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
   if (!hasher) return;
-  outcome.audioMd5 = hasher->Finish();
+  const PerFile<SampleDataHasher::Digests> digests = hasher->Finish();
+  for (int n : {1, 2}) {
+    outcome.audioMd5(n) = digests(n).data;
+    outcome.flacMd5(n) = digests(n).flac;
+  }
   for (int n : {1, 2}) {
     outcome.embeddedMd5Matches(n) = EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n));
   }
@@ -155,6 +159,9 @@ std::vector<std::string> Md5Lines(const PairOutcome& outcome) {
     if (digest) {
       lines.push_back("MD5 of the sample data of File " + IntToText(n) + ": " +
                       HexText(digest->data(), digest->size()));
+    }
+    if (const std::optional<Md5Digest>& flac = outcome.flacMd5(n)) {
+      lines.push_back("FLAC MD5 of File " + IntToText(n) + ": " + HexText(flac->data(), flac->size()));
     }
   }
   return lines;

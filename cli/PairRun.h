@@ -40,6 +40,7 @@ struct PairOutcome {
   // whether a BWF MD5 chunk of 16 bytes holds it (nothing where either is missing).
   bool md5Unavailable = false;  // the library gives no MD5
   PerFile<std::optional<Md5Digest>> audioMd5;
+  PerFile<std::optional<Md5Digest>> flacMd5;  // as flac keeps it; nothing for float
   PerFile<std::optional<bool>> embeddedMd5Matches;
 };
 

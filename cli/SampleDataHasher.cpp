@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "FlacDigest.h"
+
 namespace velmaris::cli {
 
 namespace {
@@ -29,11 +31,19 @@ class SampleDataHasher::Lane {
   }
 
   ~Lane() { Close(); }
+
+  // Before the first Data, so that the thread sees it with the first piece.
+  void Start(const SampleFormat& format) {
+    sameAsStored_ = FlacDigest::SameAsStored(format);
+    if (!sameAsStored_ && FlacDigest::Applies(format)) {
+      if (std::optional<Md5> md5 = Md5::Start()) flac_.emplace(format, std::move(*md5));
+    }
+  }
   Lane(const Lane&) = delete;
   Lane& operator=(const Lane&) = delete;
 
   void Data(const std::uint8_t* bytes, std::size_t size) {
-    if (!thread_.joinable()) return md5_.Update(bytes, size);
+    if (!thread_.joinable()) return Hash(bytes, size);
     while (size > 0) {
       if (filling_.capacity() == 0) filling_ = TakeSpare();
       const std::size_t take = std::min(size, kPieceBytes - filling_.size());
@@ -50,9 +60,12 @@ class SampleDataHasher::Lane {
     ended_ = true;
   }
 
-  std::optional<Md5Digest> Finish() {
+  Digests Finish() {
     Close();
-    return ended_ ? md5_.Finish() : std::nullopt;
+    if (!ended_) return {};
+    Digests digests{md5_.Finish(), std::nullopt};
+    digests.flac = sameAsStored_ ? digests.data : flac_ ? flac_->Finish() : std::nullopt;
+    return digests;
   }
 
  private:
@@ -65,10 +78,15 @@ class SampleDataHasher::Lane {
       waiting_.pop_front();
       lock.unlock();
       changed_.notify_all();
-      md5_.Update(piece.data(), piece.size());
+      Hash(piece.data(), piece.size());
       lock.lock();
       spare_.push_back(std::move(piece));
     }
+  }
+
+  void Hash(const std::uint8_t* bytes, std::size_t size) {
+    md5_.Update(bytes, size);
+    if (flac_) flac_->Update(bytes, size);
   }
 
   // An empty piece with room for kPieceBytes, once fewer than kMostWaiting wait.
@@ -108,6 +126,8 @@ class SampleDataHasher::Lane {
   }
 
   Md5 md5_;
+  bool sameAsStored_ = false;       // the flac digest is md5_'s
+  std::optional<FlacDigest> flac_;  // where flac hashes other bytes than those stored
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<std::uint8_t>> waiting_;
@@ -132,14 +152,16 @@ SampleDataHasher::SampleDataHasher(PerFile<std::unique_ptr<Lane>> lanes) : lanes
 
 SampleDataHasher::~SampleDataHasher() = default;
 
+void SampleDataHasher::Start(int fileNumber, const SampleFormat& format) { lanes_(fileNumber)->Start(format); }
+
 void SampleDataHasher::Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) {
   lanes_(fileNumber)->Data(bytes, size);
 }
 
 void SampleDataHasher::End(int fileNumber) { lanes_(fileNumber)->End(); }
 
-PerFile<std::optional<Md5Digest>> SampleDataHasher::Finish() {
-  PerFile<std::optional<Md5Digest>> digests;
+PerFile<SampleDataHasher::Digests> SampleDataHasher::Finish() {
+  PerFile<Digests> digests;
   for (int n : {1, 2}) digests(n) = lanes_(n)->Finish();
   return digests;
 }

@@ -23,11 +23,16 @@ class SampleDataHasher final : public SampleDataObserver {
   SampleDataHasher(const SampleDataHasher&) = delete;
   SampleDataHasher& operator=(const SampleDataHasher&) = delete;
 
+  void Start(int fileNumber, const SampleFormat& format) override;
   void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) override;
   void End(int fileNumber) override;
 
-  // Once the run is over: the digest of each file whose sample data were seen to their end.
-  PerFile<std::optional<Md5Digest>> Finish();
+  struct Digests {
+    std::optional<Md5Digest> data;  // of the sample data as stored
+    std::optional<Md5Digest> flac;  // as flac keeps it, for an integer format flac takes
+  };
+  // Once the run is over: the digests of each file whose sample data were seen to their end.
+  PerFile<Digests> Finish();
 
  private:
   class Lane;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/SampleFormat.h"
+
 namespace velmaris {
 
 enum class LayoutMode {
@@ -26,6 +28,8 @@ class DifferenceWatcher;  // compare/DifferenceWatcher.h
 class SampleDataObserver {
  public:
   virtual ~SampleDataObserver() = default;
+  // Before the first byte of file n, the format its samples are coded in.
+  virtual void Start(int /*fileNumber*/, const SampleFormat& /*format*/) {}
   virtual void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) = 0;
   // All sample data of the file has been seen.
   virtual void End(int fileNumber) = 0;

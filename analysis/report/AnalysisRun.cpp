@@ -43,6 +43,7 @@ void AnalysisRun::TapData(int n) {
   SampleDataObserver* observer = options.observer;
   if (!observer || tapped(n)) return;
   tapped(n) = true;
+  observer->Start(n, result.files(n).layout.format);
   File(n).Tap(result.files(n).layout.dataOffset,
               [observer, n](const std::uint8_t* bytes, std::size_t size) { observer->Data(n, bytes, size); });
 }

@@ -26,12 +26,13 @@ Bytes PlainFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 
   const std::uint32_t align = channels * bits / 8u;
   return Chunk("fmt ", U16(1) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits));
 }
-Bytes ExtensibleFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t mask, std::uint32_t rate = 48000) {
+Bytes ExtensibleFmt(std::uint16_t channels, std::uint16_t bits, std::uint32_t mask, std::uint32_t rate = 48000,
+                    std::uint16_t validBits = 0) {
   const std::uint32_t align = channels * bits / 8u;
   const Bytes pcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                      0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   return Chunk("fmt ", U16(0xFFFE) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits) +
-                           U16(22) + U16(bits) + U32(mask) + pcm);
+                           U16(22) + U16(validBits ? validBits : bits) + U32(mask) + pcm);
 }
 
 Bytes NoiseBytes(std::size_t count, unsigned seed) {
@@ -41,6 +42,14 @@ Bytes NoiseBytes(std::size_t count, unsigned seed) {
     x = x * 1103515245u + 12345u;
     b = static_cast<std::uint8_t>(x >> 16);
   }
+  return bytes;
+}
+
+// Samples of `sampleBytes` bytes whose lowest `unusedBits` bits are zero, as a writer of fewer
+// valid bits than the container leaves them.
+Bytes LowBitsCleared(Bytes bytes, std::size_t sampleBytes, unsigned unusedBits) {
+  for (std::size_t i = 0; i < bytes.size(); i += sampleBytes)
+    bytes[i] &= static_cast<std::uint8_t>(0xFF << unusedBits);
   return bytes;
 }
 
@@ -58,14 +67,16 @@ std::vector<std::string> Md5Args(const std::string& master, const std::string& c
 struct FlacCase {
   const char* name;
   Bytes file;
+  bool storedAsFlacHashes = true;
 };
 
 void PrintTo(const FlacCase& c, std::ostream* out) { *out << c.name; }
 
 class Md5AgainstFlac : public ::testing::TestWithParam<FlacCase> {};
 
-// FLAC keeps the MD5 of the samples as little-endian signed integers, which is the WAV data for
-// 16 and 24 bits whose container equals the valid bits.
+// FLAC keeps the MD5 of the samples as little-endian signed integers at their valid bits: flac_md5
+// for every integer format, and the digest of the WAV data as stored for 16 to 32 bits whose
+// container equals the valid bits.
 TEST_P(Md5AgainstFlac, IsWhatMetaflacShowsForAFlacMadeFromTheFile) {
   VELMARIS_REQUIRE_TOOL("flac");
   VELMARIS_REQUIRE_TOOL("metaflac");
@@ -77,21 +88,35 @@ TEST_P(Md5AgainstFlac, IsWhatMetaflacShowsForAFlacMadeFromTheFile) {
   const CliRun run = RunCli(Md5Args(dir.File("m.wav"), dir.File("m.wav")));
   EXPECT_EQ(run.status, 0) << run.err;
   const json j = json::parse(run.out);
-  EXPECT_EQ(j.at("master").at("audio_md5").get<std::string>() + "\n", *shown);
-  EXPECT_EQ(j.at("copy").at("audio_md5").get<std::string>() + "\n", *shown);
+  for (const char* file : {"master", "copy"}) {
+    EXPECT_EQ(j.at(file).at("flac_md5").get<std::string>() + "\n", *shown) << file;
+    EXPECT_EQ(j.at(file).at("audio_md5").get<std::string>() + "\n" == *shown, GetParam().storedAsFlacHashes);
+  }
+  const CliRun text = RunCli({"--md5", dir.File("m.wav"), dir.File("m.wav")});
+  EXPECT_NE(text.out.find("\nFLAC MD5 of File 2: " + *shown), std::string::npos) << text.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Md5AgainstFlac,
-    ::testing::Values(FlacCase{"int16_stereo_canonical", Noise(3000, 5).Bytes()},
-                      FlacCase{"int24_stereo_extensible_between_chunks",
-                               Riff(ExtensibleFmt(2, 24, 3) + Chunk("LIST", T("INFOISFT") + U32(2) + T("x")) +
-                                    Chunk("data", NoiseBytes(6 * 5000, 6)) + Chunk("JUNK", Bytes(5, 1)))},
-                      FlacCase{"int24_mono_odd_size_with_pad",
-                               Riff(PlainFmt(1, 24) + Chunk("data", NoiseBytes(3 * 4001, 7)) +
-                                    Chunk("LIST", Bytes(12, 'y')))},
-                      FlacCase{"int16_six_channels",
-                               Riff(ExtensibleFmt(6, 16, 0x3F) + Chunk("data", NoiseBytes(12 * 2500, 8)))}),
+    ::testing::Values(
+        FlacCase{"int16_stereo_canonical", Noise(3000, 5).Bytes()},
+        FlacCase{"int24_stereo_extensible_between_chunks",
+                 Riff(ExtensibleFmt(2, 24, 3) + Chunk("LIST", T("INFOISFT") + U32(2) + T("x")) +
+                      Chunk("data", NoiseBytes(6 * 5000, 6)) + Chunk("JUNK", Bytes(5, 1)))},
+        FlacCase{"int24_mono_odd_size_with_pad",
+                 Riff(PlainFmt(1, 24) + Chunk("data", NoiseBytes(3 * 4001, 7)) + Chunk("LIST", Bytes(12, 'y')))},
+        FlacCase{"int16_six_channels", Riff(ExtensibleFmt(6, 16, 0x3F) + Chunk("data", NoiseBytes(12 * 2500, 8)))},
+        FlacCase{"uint8_mono", Riff(PlainFmt(1, 8) + Chunk("data", NoiseBytes(3001, 14))), false},
+        FlacCase{"uint8_stereo", Riff(PlainFmt(2, 8) + Chunk("data", NoiseBytes(2 * 1500, 15))), false},
+        FlacCase{"int20_in_24_extensible",
+                 Riff(ExtensibleFmt(2, 24, 3, 48000, 20) +
+                      Chunk("data", LowBitsCleared(NoiseBytes(6 * 3000, 16), 3, 4))),
+                 false},
+        FlacCase{"int12_in_16_extensible",
+                 Riff(ExtensibleFmt(1, 16, 4, 48000, 12) +
+                      Chunk("data", LowBitsCleared(NoiseBytes(2 * 3000, 17), 2, 4))),
+                 false},
+        FlacCase{"int32_stereo", Riff(ExtensibleFmt(2, 32, 3) + Chunk("data", NoiseBytes(8 * 2000, 18)))}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The data chunk's payload, without its pad byte and without what stands around it.
@@ -144,8 +169,10 @@ TEST(CliMd5, TextLinesFollowTheUnchangedReportAndTheStatusStays) {
     const CliRun run = RunCli({"--md5", dir.File("m.wav"), dir.File(k.copy)});
     EXPECT_EQ(run.status, k.status) << k.copy;
     EXPECT_EQ(plain.status, k.status) << k.copy;
-    EXPECT_EQ(run.out, plain.out + "MD5 of the sample data of File 1: " + digestM +
-                           "\nMD5 of the sample data of File 2: " + k.digest2 + "\n")
+    // 16-bit samples as stored are what flac hashes: both digests agree.
+    EXPECT_EQ(run.out,
+              plain.out + "MD5 of the sample data of File 1: " + digestM + "\nFLAC MD5 of File 1: " + digestM +
+                  "\nMD5 of the sample data of File 2: " + k.digest2 + "\nFLAC MD5 of File 2: " + k.digest2 + "\n")
         << k.copy;
     EXPECT_EQ(run.err, plain.err) << k.copy;
   }
