@@ -23,7 +23,6 @@ namespace {
 // The candidates are guessed from this many samples of the base, or from this much data.
 constexpr std::int64_t kGuessSamples = 4096;
 constexpr std::size_t kGuessBytes = 1 << 20;
-constexpr std::size_t kMostStretches = 1 << 16;
 // Candidates that explain less of the samples they were guessed from are not counted on.
 constexpr double kWorthCounting = 0.2;
 
@@ -41,27 +40,9 @@ ComparedPass::ComparedPass(const SampleFormat& format, std::int64_t masterFrames
 
 ComparedPass::~ComparedPass() = default;
 
-void ComparedPass::Record(std::int64_t masterFrame, std::size_t frames) {
-  const std::int64_t end = masterFrame + static_cast<std::int64_t>(frames);
-  if (!stretches_.empty() && stretches_.back().second == masterFrame) {
-    stretches_.back().second = end;
-    return;
-  }
-  stretches_.emplace_back(masterFrame, end);
-  if (stretches_.size() <= kMostStretches) return;
-  // Too many: each two neighbours become one, with the equal frames between them. A later pass
-  // reads those too, which costs time but finds nothing there.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < stretches_.size(); i += 2) {
-    const std::int64_t stretchEnd = i + 1 < stretches_.size() ? stretches_[i + 1].second : stretches_[i].second;
-    stretches_[kept++] = {stretches_[i].first, stretchEnd};
-  }
-  stretches_.resize(kept);
-}
-
 void ComparedPass::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                              std::int64_t masterFrame) {
-  Record(masterFrame, frames);
+  stretches_.Add(masterFrame, frames);
   if (stopped_) return;
   if (count_) {
     FillCompared(*count_, master, copy, frames);
@@ -240,7 +221,7 @@ void ComparedPass::FillUnmatched(CombinationCount& target, Part part, int fileNu
   batch_.Fill<2>(target, samples, false, sounds, entry);
 }
 
-std::int64_t ComparedPass::CountedBase(const ComparisonResult& comparison) {
+std::int64_t CountedBase(const ComparisonResult& comparison) {
   return comparison.mismatches + comparison.trailingNonZero + comparison.unmatchedLeading(1) +
          comparison.unmatchedLeading(2);
 }

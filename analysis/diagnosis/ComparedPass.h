@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "compare/DifferenceWatcher.h"
@@ -16,11 +15,23 @@
 #include "diagnosis/Channels.h"
 #include "diagnosis/CombinationCount.h"
 #include "diagnosis/Finding.h"
+#include "diagnosis/FrameStretches.h"
 
 namespace velmaris {
 
-// Master frames [first, second) that differ.
-using FrameStretch = std::pair<std::int64_t, std::int64_t>;
+// What the comparison showed the pass before the candidates were guessed, kept until they are.
+struct KeptPiece {
+  enum class Part { Compared, Overhang, LeadIn };
+  Part part = Part::Compared;
+  int file = 1;            // the file of an overhang or lead-in piece
+  std::int64_t frame = 0;  // master frame, or the overhang's frame in its file
+  std::size_t frames = 0;
+  std::vector<std::uint8_t> first;   // the master's bytes, or the overhang's
+  std::vector<std::uint8_t> second;  // the copy's bytes of a compared piece
+};
+
+// Samples that the comparison counted as making the pair different.
+std::int64_t CountedBase(const ComparisonResult& comparison);
 
 class ComparedPass final : public DifferenceObserver {
  public:
@@ -39,22 +50,12 @@ class ComparedPass final : public DifferenceObserver {
   // offset has to look.
   std::optional<std::vector<Finding>> Finish(const ComparisonResult& comparison, const WatchedFiles& files);
 
-  // Samples that the comparison counted as making the pair different.
-  static std::int64_t CountedBase(const ComparisonResult& comparison);
   ChangeSet Applicable() const { return applicable_; }
-  // The stretches of master frames that differ; neighbours merge when there are too many.
-  const std::vector<FrameStretch>& Stretches() const { return stretches_; }
+  const std::vector<FrameStretch>& Stretches() const { return stretches_.All(); }
 
  private:
-  enum class Part { Compared, Overhang, LeadIn };
-  struct Piece {
-    Part part = Part::Compared;
-    int file = 1;            // the file of an overhang or lead-in piece
-    std::int64_t frame = 0;  // master frame, or the overhang's frame in its file
-    std::size_t frames = 0;
-    std::vector<std::uint8_t> first;   // the master's bytes, or the overhang's
-    std::vector<std::uint8_t> second;  // the copy's bytes of a compared piece
-  };
+  using Part = KeptPiece::Part;
+  using Piece = KeptPiece;
 
   void Keep(Piece piece, std::int64_t baseSamples);
   EstimateFrames PendingFrames();
@@ -66,7 +67,6 @@ class ComparedPass final : public DifferenceObserver {
   void FillUnmatched(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
                      std::size_t frames);
   void CheckProgress();
-  void Record(std::int64_t masterFrame, std::size_t frames);
 
   const SampleFormat format_;
   const std::size_t channels_;
@@ -88,7 +88,7 @@ class ComparedPass final : public DifferenceObserver {
   bool stopped_ = false;  // more than 1% of any possible base is left unexplained
   std::vector<double> first_, second_;
   diagnosis::ChannelTable channelOf_;
-  std::vector<FrameStretch> stretches_;
+  FrameStretches stretches_;
 };
 
 }  // namespace velmaris
