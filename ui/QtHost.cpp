@@ -75,6 +75,7 @@ void QtHost::StatProgress::Show(const std::string& text) {
   }
   stat_->showModeless();
   Update(text);
+  if (main_.seams().progressShown) main_.seams().progressShown();
 }
 
 void QtHost::StatProgress::Update(const std::string& text) {

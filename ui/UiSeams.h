@@ -22,6 +22,8 @@ struct UiSeams {
   std::function<bool(const QString& helpFile)> launchHelp;
   // Where the help file should be; the default looks beside the program and in its data folder.
   std::function<QString()> helpFile;
+  // Called once the progress window shows a comparison's first step; empty in the program.
+  std::function<void()> progressShown;
 
   // Seams with the real behaviour filled in.
   static UiSeams Real();

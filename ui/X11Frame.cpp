@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef VELMARIS_HAVE_XCB
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -71,10 +73,21 @@ bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_
   return false;
 }
 
+// QWidget::create() is protected; a pointer to it taken in a subclass may be called on any widget.
+struct NativeWindowMaker : QWidget {
+  static constexpr auto kCreate = &NativeWindowMaker::create;
+};
+
 xcb_window_t NativeWindow(QWidget& window) {
-  // A top-level widget's native window, created now if it does not exist yet.
-  return static_cast<xcb_window_t>(window.winId());
+  // A top level's own window handle, created now if it does not exist yet. Not winId(): on a
+  // window with a parent, that turns the parent's children into native windows of their own.
+  (window.*NativeWindowMaker::kCreate)(0, true, true);
+  QWindow* handle = window.windowHandle();
+  return handle ? static_cast<xcb_window_t>(handle->winId()) : xcb_window_t{XCB_WINDOW_NONE};
 }
+
+// ICCCM's WM_STATE: 1 normal, 3 iconic.
+constexpr std::uint32_t kIconicState = 3;
 
 }  // namespace
 
@@ -125,11 +138,54 @@ std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
   return std::nullopt;
 }
 
+void KeepOutOfTaskBar(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection || window.isVisible()) return;
+  const xcb_window_t id = NativeWindow(window);
+  const xcb_atom_t property = Atom(connection, "_NET_WM_STATE");
+  // Qt adds its own states to those it finds when it maps the window.
+  std::vector<std::uint32_t> states = Cardinals(connection, id, property, XCB_ATOM_ATOM, 64);
+  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    const xcb_atom_t state = Atom(connection, name);
+    if (std::find(states.begin(), states.end(), state) == states.end()) states.push_back(state);
+  }
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(states.size()), states.data());
+  xcb_flush(connection);
+}
+
+void SyncWithWindowSystem() {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  // The reply comes after every event sent before it.
+  const Reply<xcb_get_input_focus_reply_t> reply(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+}
+
+bool DeiconifyIfIconic(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection || !window.isVisible()) return false;
+  const xcb_window_t id = NativeWindow(window);
+  const xcb_atom_t property = Atom(connection, "WM_STATE");
+  const std::vector<std::uint32_t> state = Cardinals(connection, id, property, property, 2);
+  if (state.empty() || state[0] != kIconicState) return false;
+  // Mapping an iconic window asks for its normal state.
+  xcb_map_window(connection, id);
+  xcb_flush(connection);
+  return true;
+}
+
 #else
 
 void AskForTitleAndBorderOnly(QWidget&) {}
 
 std::optional<QMargins> FrameBeforeShowing(QWidget&) { return std::nullopt; }
+
+void KeepOutOfTaskBar(QWidget&) {}
+
+void SyncWithWindowSystem() {}
+
+bool DeiconifyIfIconic(QWidget&) { return false; }
 
 #endif
 

@@ -21,4 +21,15 @@ void AskForTitleAndBorderOnly(QWidget& window);
 // answers, the window's native window exists from then on.
 std::optional<QMargins> FrameBeforeShowing(QWidget& window);
 
+// Keeps the not yet shown `window` out of the task bar and the pager. The window manager drops
+// the state when the window is hidden: call it before every show.
+void KeepOutOfTaskBar(QWidget& window);
+
+// Makes Qt's queue hold every event the window system sent before now.
+void SyncWithWindowSystem();
+
+// Asks the window manager to bring `window` back where it holds it iconic, whatever Qt has
+// heard of it yet; true where it was iconic.
+bool DeiconifyIfIconic(QWidget& window);
+
 }  // namespace velmaris

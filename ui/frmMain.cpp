@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "KeepInSight.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "Twips.h"
@@ -59,6 +60,7 @@ frmMain::frmMain(AppState& state, UiSeams seams, QWidget* parent)
   txtOut_->installEventFilter(this);
 
   buildMenu();
+  keepInSight_ = new KeepInSight(*this);
 
   // Form_Load
   fitOuterGeometry();

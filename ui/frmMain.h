@@ -20,6 +20,7 @@ class QtHost;
 class frmSel;
 class frmAbout;
 class frmStat;
+class KeepInSight;
 
 class frmMain : public QMainWindow {
   Q_OBJECT
@@ -40,6 +41,8 @@ class frmMain : public QMainWindow {
   bool isBusy() const { return busy_; }
   // Paints the window now, although the caller keeps the thread busy.
   void repaintNow();
+  // Undoes minimizes that started at a secondary window; afterRun() once an analysis is over.
+  KeepInSight& keepInSight() { return *keepInSight_; }
 
   // Menu handlers, also reachable through the actions' object names.
   void mnuFileOpen_Click();
@@ -72,6 +75,7 @@ class frmMain : public QMainWindow {
   AppState& state_;
   UiSeams seams_;
   std::unique_ptr<QtHost> host_;
+  KeepInSight* keepInSight_ = nullptr;
   QWidget* client_ = nullptr;
   QPlainTextEdit* txtOut_ = nullptr;
   QPointer<frmSel> sel_;

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "KeepInSight.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "SelPaths.h"
@@ -286,6 +287,7 @@ void frmSel::StartAnalysis() {
     SetBoxText(*main.txtOut(), QString());
     AnalyseFiles(state, main.host());
     main.repaintNow();
+    main.keepInSight().afterRun();
   } else {
     main.seams().showMessage(&main, QStringLiteral("No new files selected!"), QStringLiteral("Info"),
                              MessageStyle::Information);

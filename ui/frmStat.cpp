@@ -46,6 +46,9 @@ frmStat::frmStat(QWidget* owner, std::function<void()> repaintOwner)
 void frmStat::showModeless() {
   const bool first = !placed_;
   const bool frameTold = first && centreOnScreen(true);
+  // A window manager may have minimized it with the main window during the last comparison.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  KeepOutOfTaskBar(*this);
   show();
   QWindow* window = windowHandle();
   waitFor([window] { return !window || window->isExposed(); });

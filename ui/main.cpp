@@ -1,4 +1,15 @@
+#include <utility>
+
 #include <QApplication>
+
+#ifdef VELMARIS_HOLD_FIRST_PROGRESS
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include <QCoreApplication>
+#endif
 
 #include "ProgramIcon.h"
 #include "UiSeams.h"
@@ -6,6 +17,21 @@
 #include "frmMain.h"
 
 namespace {
+
+#ifdef VELMARIS_HOLD_FIRST_PROGRESS
+// The smoke test's build only: each comparison stops at its first step, holding the thread as
+// a long comparison does, until a file "release-run" appears beside the program, which it takes.
+void HoldUntilReleased() {
+  const std::filesystem::path release =
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "release-run";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code error;
+  while (!std::filesystem::exists(release, error) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::filesystem::remove(release, error);
+}
+#endif
 
 // The program reads no command line: Qt sees the program's name only.
 int StartUp(char* programPath) {
@@ -20,7 +46,11 @@ int StartUp(char* programPath) {
   state.NewLine = "\r\n";
   state.SelCount = 0;
 
-  velmaris::frmMain main(state, velmaris::UiSeams::Real());
+  velmaris::UiSeams seams = velmaris::UiSeams::Real();
+#ifdef VELMARIS_HOLD_FIRST_PROGRESS
+  seams.progressShown = HoldUntilReleased;
+#endif
+  velmaris::frmMain main(state, std::move(seams));
   main.show();
   return app.exec();
 }

@@ -4,19 +4,31 @@
 # - the main window's outer size is 640 x 480, centred on the screen;
 # - Ctrl+O opens the selection dialog, centred over the main window to the pixel, at its first
 #   show and after the master is chosen; Enter with no file selected brings the "Info" box;
+#   the main window has no native child windows;
 # - Help > About opens the About window, centred too;
 # - after a first comparison the hidden progress window is titled "    Status" and asks the
 #   window manager for a title and a border only;
-# - Ctrl+X ends with status 0.
-# Usage: smoke_xvfb.sh path/to/velmaris [--window-manager]
+# - under openbox, a minimize of the dialog, the Info box or the About window takes the main
+#   window with it and is undone at once; a minimize of the main window stays until it is
+#   restored, and the dialog comes back with it;
+# - Ctrl+X ends with status 0;
+# - the build that holds each comparison at its first step: the shown progress window stays out
+#   of the task bar and the pager at each show; minimized during a comparison (under openbox),
+#   it leaves the main window normal and active after it, and comes back normal at the next one.
+# Usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run [--window-manager]
 # Exits 77 (skipped) when a tool is missing, unless CI is set: then that is a failure.
 set -uo pipefail
 
-program=${1:?usage: smoke_xvfb.sh path/to/velmaris [--window-manager]}
+usage='usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run [--window-manager]'
+program=${1:?$usage}
+held_program=${2:?$usage}
 with_wm=false
-[[ "${2:-}" == --window-manager ]] && with_wm=true
-[[ -x "$program" ]] || { echo "FAIL: no program at $program" >&2; exit 1; }
+[[ "${3:-}" == --window-manager ]] && with_wm=true
+for p in "$program" "$held_program"; do
+  [[ -x "$p" ]] || { echo "FAIL: no program at $p" >&2; exit 1; }
+done
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+held_program=$(cd "$(dirname "$held_program")" && pwd)/$(basename "$held_program")
 main_title='Velmaris - comparison of 2 WAV-files (sample by sample, 16 bit stereo only)'
 master_title='Select 1st WAVE file (master)'
 copy_title='Select 2nd WAVE file (copy)'
@@ -40,7 +52,9 @@ work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
 app_pid=
+spy_pid=
 cleanup() {
+  [[ -n "$spy_pid" ]] && kill "$spy_pid" 2>/dev/null
   [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
   [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
   [[ -n "$wm_pid" ]] && wait "$wm_pid" 2>/dev/null
@@ -80,6 +94,9 @@ write_wav() {
 cp "$program" "$work/velmaris"
 write_wav "$work/a.wav" 200000
 write_wav "$work/b.wav" 200000
+mkdir "$work/held"
+cp "$held_program" "$work/held/velmaris"
+cp "$work/a.wav" "$work/b.wav" "$work/held/"
 
 # A free display: Xvfb picks it and writes its number to the descriptor given.
 Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -95,8 +112,11 @@ if $with_wm; then
   wait_for 100 wm_ready || fail "openbox did not start: $(cat "$work/openbox.log")"
 fi
 
-(cd "$work" && exec ./velmaris) >"$work/program.log" 2>&1 &
-app_pid=$!
+start_program() {
+  (cd "$1" && exec ./velmaris) >"$work/program.log" 2>&1 &
+  app_pid=$!
+}
+start_program "$work"
 
 pattern() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][().*+?^$|\\]/\\&/g')"; }
 find_window() { xdotool search --onlyvisible --name "$(pattern "$1")" 2>/dev/null | head -n1; }
@@ -135,6 +155,42 @@ expect_centred() {
     fail "$2 stands at $(place_of "$1"), not at $(centred_over_main "$1") (main window: $(outer "$main_window"))"
 }
 
+# ICCCM state and map state of a window: "Normal IsViewable" when it is on screen.
+state_of() {
+  printf '%s %s' "$(xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p')" \
+    "$(xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p')"
+}
+# Without a window manager nobody sets WM_STATE.
+on_screen="Normal IsViewable"
+$with_wm || on_screen=" IsViewable"
+all_in_state() {
+  local want=$1 w; shift
+  for w in "$@"; do [[ "$(state_of "$w")" == "$want" ]] || return 1; done
+}
+states_of() { local w; for w in "$@"; do printf '%s: %s; ' "$w" "$(state_of "$w")"; done; }
+active_window() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # //p'; }
+is_active() { [[ $(($(active_window))) -eq $1 ]]; }
+
+# Minimizes `target` by the window manager's own means (WM_CHANGE_STATE, as its minimize button
+# does) after the user worked in it. The window manager takes the main window with it; the
+# program must bring back every window named, normal and mapped, with the target active.
+minimize_comes_back() {
+  local target=$1 what=$2
+  shift 2
+  xprop -spy -id "$main_window" WM_STATE >"$work/spy" 2>/dev/null &
+  spy_pid=$!
+  wait_for 50 grep -q 'window state' "$work/spy" || fail "xprop -spy printed nothing"
+  focus "$target"
+  xdotool windowminimize "$target"
+  wait_for 50 grep -q 'window state: Iconic' "$work/spy" ||
+    fail "minimizing $what did not minimize the main window: the check would prove nothing"
+  wait_for 50 all_in_state "Normal IsViewable" "$@" || fail "minimizing $what left: $(states_of "$@")"
+  wait_for 50 is_active "$target" || fail "after minimizing $what the active window is $(active_window), not $target"
+  kill "$spy_pid"
+  wait "$spy_pid" 2>/dev/null
+  spy_pid=
+}
+
 main_window=$(wait_window "$main_title" "the start")
 main_is_placed() {
   [[ "$(outer "$main_window")" == "$(((screen_width - 640) / 2)) $(((screen_height - 480) / 2)) 640 480" ]]
@@ -146,11 +202,33 @@ xdotool key --clearmodifiers ctrl+o
 dialog=$(wait_window "$master_title" "Ctrl+O")
 expect_centred "$dialog" "the dialog"
 first_place=$(place_of "$dialog")
+# Only the top-level windows are windows of the window system.
+children=$(xwininfo -children -id "$main_window" | sed -n 's/^ *\([0-9]*\) child.*/\1/p')
+[[ "$children" == 0 ]] || fail "the main window has $children child windows: $(xwininfo -children -id "$main_window")"
+
+if $with_wm; then
+  minimize_comes_back "$dialog" "the dialog" "$main_window" "$dialog"
+  # The main window's own minimize stays, the dialog with it, until the user restores it.
+  focus "$main_window"
+  xdotool windowminimize "$main_window"
+  wait_for 50 all_in_state "Iconic IsUnMapped" "$main_window" "$dialog" ||
+    fail "minimizing the main window left: $(states_of "$main_window" "$dialog")"
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    all_in_state "Iconic IsUnMapped" "$main_window" "$dialog" ||
+      fail "the program undid the main window's minimize: $(states_of "$main_window" "$dialog")"
+    sleep 0.1
+  done
+  # As a task bar restores it.
+  xdotool windowactivate "$main_window"
+  wait_for 50 all_in_state "Normal IsViewable" "$main_window" "$dialog" ||
+    fail "restoring the main window left: $(states_of "$main_window" "$dialog")"
+fi
 
 # Nothing is selected when the dialog opens: Enter presses OK, which says so.
 focus "$dialog"
 xdotool key Return
 info_box=$(wait_window "Info" "Enter in the dialog")
+$with_wm && minimize_comes_back "$info_box" "the Info box" "$main_window" "$dialog" "$info_box"
 focus "$info_box"
 xdotool key Return
 wait_for 100 lacks_window "Info" || fail "the Info box did not close"
@@ -188,6 +266,7 @@ xdotool key --clearmodifiers alt+h
 xdotool key a
 about=$(wait_window "$about_title" "Help > About")
 expect_centred "$about" "the About window"
+$with_wm && minimize_comes_back "$about" "the About window" "$main_window" "$about"
 focus "$about"
 xdotool key Return
 wait_for 100 lacks_window "$about_title" || fail "Enter did not close the About window"
@@ -200,5 +279,62 @@ wait "$app_pid"
 status=$?
 app_pid=
 [[ $status -eq 0 ]] || fail "exit status $status; log: $(cat "$work/program.log")"
+
+# The held build: each comparison waits at its first step until release-run appears beside it.
+start_program "$work/held"
+main_window=$(wait_window "$main_title" "the start of the held build") || exit 1
+skips_taskbar() {
+  local states
+  states=$(xprop -id "$1" _NET_WM_STATE)
+  [[ "$states" == *_NET_WM_STATE_SKIP_TASKBAR* && "$states" == *_NET_WM_STATE_SKIP_PAGER* ]]
+}
+# Chooses `first` and `second` by name; status_window is the progress window once the
+# comparison holds.
+held_comparison() {
+  local window
+  focus "$main_window"
+  xdotool key --clearmodifiers ctrl+o
+  window=$(wait_window "$master_title" "Ctrl+O in the held build") || exit 1
+  focus "$window"
+  xdotool type "$1"
+  xdotool key Return
+  window=$(wait_window "$copy_title" "the master in the held build") || exit 1
+  focus "$window"
+  xdotool type "$2"
+  xdotool key Return
+  status_window=$(wait_window "$status_title" "the comparison of $1 and $2") || exit 1
+}
+release_and_wait() {
+  touch "$work/held/release-run"
+  wait_for 300 lacks_window "$status_title" || fail "the released comparison did not end"
+}
+
+held_comparison a b
+skips_taskbar "$status_window" || fail "the progress window's _NET_WM_STATE: $(xprop -id "$status_window" _NET_WM_STATE)"
+if $with_wm; then
+  xdotool windowminimize "$status_window"
+  wait_for 50 all_in_state "Iconic IsUnMapped" "$main_window" ||
+    fail "minimizing the progress window did not minimize the main window: $(states_of "$main_window")"
+fi
+release_and_wait
+wait_for 50 all_in_state "$on_screen" "$main_window" ||
+  fail "after the comparison the main window is $(states_of "$main_window")"
+if $with_wm; then
+  wait_for 50 is_active "$main_window" || fail "after the comparison the active window is $(active_window)"
+fi
+
+# Swapped, the pair is new: a second show, in the task bar's sense as the first.
+held_comparison b a
+skips_taskbar "$status_window" ||
+  fail "the progress window's _NET_WM_STATE at its second show: $(xprop -id "$status_window" _NET_WM_STATE)"
+all_in_state "$on_screen" "$status_window" "$main_window" ||
+  fail "at the second comparison: $(states_of "$status_window" "$main_window")"
+release_and_wait
+focus "$main_window"
+xdotool key --clearmodifiers ctrl+x
+wait_for 100 exited || fail "Ctrl+X did not end the held build"
+app_pid=
+
 echo "ok$($with_wm && echo ' under openbox'): main window 640 x 480 centred, dialog and About window centred over it," \
-  "Info box, progress window's title and hints, Ctrl+X ended with status 0"
+  "no native child windows, Info box, progress window's title, hints and task bar state," \
+  "$($with_wm && echo 'minimizes undone or kept, ')Ctrl+X ended with status 0"
