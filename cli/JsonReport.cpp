@@ -208,9 +208,14 @@ Json PairJson(const PairOutcome& outcome) {
   static const ComparisonResult kNone;
   const ComparisonResult& c = compared ? *r.comparison : kNone;
   const auto figure = [compared](const Json& value) { return compared ? value : Json(nullptr); };
-  json["samples_compared"] = figure(c.samplesCompared);
+  // Unlike the report's line, the first non-zero frame pair counts as compared: it counts among
+  // the differing samples where it differs, so the ratio never passes 1.
+  const std::int64_t samplesCompared = c.samplesCompared + (c.firstFramesCounted ? c.channels : 0);
+  json["samples_compared"] = figure(samplesCompared);
   json["differing_samples"] = figure(c.mismatches);
-  json["differing_ratio"] = c.mismatchRatio ? Finite(*c.mismatchRatio) : Json(nullptr);
+  json["differing_ratio"] = c.mismatchRatio && samplesCompared > 0
+                                ? Finite(static_cast<double>(c.mismatches) / static_cast<double>(samplesCompared))
+                                : Json(nullptr);
   const bool stereo = c.channels == 2;
   json["differing_samples_left"] = stereo ? figure(c.mismatchesLeft) : Json(nullptr);
   json["differing_samples_right"] = stereo ? figure(c.mismatchesRight) : Json(nullptr);

@@ -175,6 +175,7 @@ class DataComparison {
     if (!start_.firstNonZero) return index;
     tally_.AddFrames(firstFrame_(1).data(), firstFrame_(2).data(), 1, index++);
     result_.firstFramesCompared = !Silent(firstFrame_(1).data()) && !Silent(firstFrame_(2).data());
+    result_.firstFramesCounted = !Silent(firstFrame_(1).data()) || !Silent(firstFrame_(2).data());
     return index;
   }
 

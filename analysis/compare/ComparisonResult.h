@@ -18,6 +18,7 @@ struct ComparisonResult {
   std::int64_t framesCompared = 0;          // without the first non-zero frames
   std::int64_t samplesCompared = 0;         // channels x frames compared
   bool firstFramesCompared = false;         // both files reached a non-zero frame
+  bool firstFramesCounted = false;          // either first frame holds sound: in `mismatches` if they differ
   std::int64_t mismatches = 0;              // includes the first non-zero frames
   std::optional<double> mismatchRatio;      // nothing when no frame was compared
   int longerFile = 2;

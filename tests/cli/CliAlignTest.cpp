@@ -166,7 +166,7 @@ TEST(CliAlign, NoMatchWithinTheBoundFallsBackToTheFirstNonZeroFrames) {
     }
     EXPECT_EQ(r.j.at("alignment"), Alignment("search", false, 100, 0, nullptr));
     EXPECT_EQ(r.j.at("master").at("leading_zero_frames"), 100);
-    EXPECT_EQ(r.j.at("samples_compared"), 2 * (5100 - 100 - 1)) << "counted as the default alignment counts";
+    EXPECT_EQ(r.j.at("samples_compared"), 2 * (5100 - 100)) << "counted as the default alignment counts";
     EXPECT_EQ(r.j.at("copy").at("unmatched_leading_samples"), 0);
     EXPECT_EQ(r.run.err, "velmaris-cli: " + m + " and " + c +
                              ": no offset within 0.5 seconds makes the copy match the master; aligned at the "
@@ -201,7 +201,7 @@ TEST(CliAlign, NoneComparesEveryFrameFromFrameZero) {
     EXPECT_EQ(none.j.at("copy").at("unmatched_leading_samples"), 0);
     const JsonRun plain = RunJson({m, c});
     EXPECT_EQ(plain.j.at("verdict"), k.verdictDefault);
-    EXPECT_EQ(plain.j.at("samples_compared"), 2 * (2000 - 1));
+    EXPECT_EQ(plain.j.at("samples_compared"), 2 * 2000);
   }
   const CliRun text = RunCli({"-q", "--align", "none", m, m});
   EXPECT_NE(text.out.find("\nFile 1 starts at frame 0\nFile 2 starts at frame 0\n4100 samples compared.\n"),

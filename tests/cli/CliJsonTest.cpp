@@ -66,9 +66,10 @@ TEST(CliJson, EveryFigureOfADifferingPair) {
           R"([{"file": 2, "check": 2, "name": "file_length", "text": " (file length): ", "value": "8061"}])"));
   EXPECT_EQ(j.at("comparable"), true);
   EXPECT_EQ(j.at("cancelled"), false);
-  EXPECT_EQ(j.at("samples_compared"), 2 * 1999);
+  // The first non-zero frame pair counts as compared, unlike the report's "3998 samples compared."
+  EXPECT_EQ(j.at("samples_compared"), 2 * 2000);
   EXPECT_EQ(j.at("differing_samples"), 2);
-  EXPECT_DOUBLE_EQ(j.at("differing_ratio").get<double>(), 2.0 / 2 / 1999);
+  EXPECT_DOUBLE_EQ(j.at("differing_ratio").get<double>(), 2.0 / 2 / 2000);
   EXPECT_EQ(j.at("differing_samples_left"), 1);
   EXPECT_EQ(j.at("differing_samples_right"), 1);
   EXPECT_EQ(j.at("largest_difference"), 1000);
@@ -82,6 +83,28 @@ TEST(CliJson, EveryFigureOfADifferingPair) {
   EXPECT_EQ(run.out.find("Filename1"), std::string::npos);
 }
 
+// A copy that differs in every sample: the first non-zero frame pair differs too, and counts as
+// compared in JSON, so that no figure claims more differing samples than were compared.
+TEST(CliJson, EverySampleDifferingIsNeverMoreThanWasCompared) {
+  TempDir dir;
+  std::vector<std::int16_t> master = NoiseSamples(1000, 7);
+  std::vector<std::int16_t> copy = master;
+  for (std::int16_t& sample : master) sample = static_cast<std::int16_t>(sample | 1);
+  for (std::int16_t& sample : copy) sample = static_cast<std::int16_t>((sample | 1) ^ 2);
+  WavBuilder().Samples(master).WriteTo(dir.File("m.wav"));
+  WavBuilder().Samples(copy).WriteTo(dir.File("c.wav"));
+  for (const char* align : {"first-nonzero", "none"}) {
+    const CliRun run = RunCli({"--json", "--align", align, dir.File("m.wav"), dir.File("c.wav")});
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j.at("samples_compared"), 2000) << align;
+    EXPECT_EQ(j.at("differing_samples"), 2000) << align;
+    EXPECT_EQ(j.at("differing_ratio"), 1.0) << align;
+  }
+  // The report keeps its own count, without the first pair.
+  EXPECT_NE(RunCli({dir.File("m.wav"), dir.File("c.wav")}).out.find("\n1998 samples compared.\n"),
+            std::string::npos);
+}
+
 TEST(CliJson, IdenticalPairHasNoFirstDifference) {
   TempDir dir;
   Noise(1500, 4).WriteTo(dir.File("a.wav"));
@@ -90,7 +113,7 @@ TEST(CliJson, IdenticalPairHasNoFirstDifference) {
   EXPECT_EQ(run.status, 0);
   const json j = json::parse(run.out);
   EXPECT_EQ(j.at("verdict"), "identical");
-  EXPECT_EQ(j.at("samples_compared"), 2 * 1499);
+  EXPECT_EQ(j.at("samples_compared"), 2 * 1500);
   EXPECT_EQ(j.at("differing_samples"), 0);
   EXPECT_EQ(j.at("differing_ratio"), 0.0);
   EXPECT_EQ(j.at("largest_difference"), 0);

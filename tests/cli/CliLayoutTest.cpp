@@ -175,7 +175,7 @@ TEST_P(SoxFiles, RoundTripThroughFlacIsIdenticalAndOneChangeIsFound) {
   EXPECT_EQ(j.at("verdict"), "identical");
   // Both sines start at 0, so a silent frame or so leads in; the first frame with sound is not counted.
   const int leading = j.at("master").at("leading_zero_frames");
-  EXPECT_EQ(j.at("samples_compared"), c.channels * (48000 - leading - 1));
+  EXPECT_EQ(j.at("samples_compared"), c.channels * (48000 - leading));
 
   // One byte of the last channel of frame 1000 changed, where the walk says the data are.
   const std::size_t sampleBytes = static_cast<std::size_t>(c.bits / 8);
