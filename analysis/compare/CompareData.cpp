@@ -99,7 +99,7 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
   const std::size_t width = format.SampleBytes();
   const std::size_t samples = count * static_cast<std::size_t>(format.channels);
   if (IsStereo16(format) && count == kFramesPerBlock) return CountNonZero(frames);
-  return SoundSamples(frames, samples, width, SilenceByte(format));
+  return SoundSamples(frames, samples, width, SilenceOf(format));
 }
 
 // One comparison of a pair, in the order of its steps: where each file starts, the first
@@ -249,7 +249,7 @@ class DataComparison {
 
   FrameReader& Reader(int n) { return n == 1 ? reader1_ : reader2_; }
 
-  bool Silent(const std::uint8_t* frame) const { return IsSilent(frame, frameBytes_, SilenceByte(format_)); }
+  bool Silent(const std::uint8_t* frame) const { return IsSilent(frame, frameBytes_, SilenceOf(format_)); }
 
   // Reads up to the first frame that holds sound and returns it; `reads` counts every read made,
   // including the one that brings that frame and one that runs past the end.

@@ -13,7 +13,8 @@ FrameReader::FrameReader(WavFile& file, std::uint64_t dataOffset, std::int64_t f
       dataOffset_(dataOffset),
       frames_(std::max<std::int64_t>(frames, 0)),
       frameBytes_(format.FrameBytes()),
-      silence_(SilenceByte(format)) {}
+      silence_(SilenceByte(format)),
+      silenceRule_(SilenceOf(format)) {}
 
 void FrameReader::Read(std::int64_t first, std::size_t count, std::uint8_t* out) {
   const std::int64_t last = first + static_cast<std::int64_t>(count);

@@ -20,7 +20,7 @@ class FrameReader {
 
   std::int64_t Frames() const { return frames_; }
   std::size_t FrameBytes() const { return frameBytes_; }
-  std::uint8_t Silence() const { return silence_; }
+  const SilenceRule& Silence() const { return silenceRule_; }
 
   // By index: frames [first, first + count) into `out`, which holds count frames; frames outside
   // [0, Frames()) are silence.
@@ -41,7 +41,7 @@ class FrameReader {
     return file_.ViewRecord(count * frameBytes_, scratch, silence_);
   }
   // Reads on over the silent frames the file holds whole; returns how many.
-  std::int64_t SkipSilent() { return file_.SkipSilentRecords(frameBytes_, silence_); }
+  std::int64_t SkipSilent() { return file_.SkipSilentRecords(frameBytes_, silenceRule_); }
   bool Eof() const { return file_.Eof(); }
   const std::string& ReadError() const { return file_.ReadError(); }
 
@@ -51,7 +51,8 @@ class FrameReader {
   std::uint64_t dataOffset_;
   std::int64_t frames_;
   std::size_t frameBytes_;
-  std::uint8_t silence_;
+  std::uint8_t silence_;  // the filler
+  SilenceRule silenceRule_;
 };
 
 }  // namespace velmaris

@@ -21,7 +21,8 @@ RunTracker::RunTracker(const SampleFormat& format)
       channels_(static_cast<std::size_t>(format.channels)),
       frameBytes_(format.FrameBytes()),
       stereo16_(IsStereo16(format)),
-      silence_(frameBytes_, SilenceByte(format)) {}
+      silence_(frameBytes_, SilenceByte(format)),
+      silenceRule_(SilenceOf(format)) {}
 
 void RunTracker::Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
                              std::int64_t frameIndex) {
@@ -70,6 +71,8 @@ void RunTracker::ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint
     for (std::size_t channel = 0; channel < channels_; ++channel) {
       const std::size_t at = channel * Width;
       if (std::memcmp(a + at, b + at, Width) == 0) continue;
+      // A float's -0.0 is silent, though its bits are not those of the silent frame.
+      if (kind == RunKind::Overhang && IsSilent(a + at, Width, silenceRule_)) continue;
       piece.channels |= std::uint64_t{1} << channel;
       largest.Add(a + at, b + at, format_);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/SampleRun.h"
+#include "core/SampleCodec.h"
 #include "wav/DataLayout.h"
 
 namespace velmaris {
@@ -72,6 +73,7 @@ class RunTracker {
   std::size_t frameBytes_;
   bool stereo16_;
   std::vector<std::uint8_t> silence_;  // one silent frame
+  SilenceRule silenceRule_;            // which samples of an overhang are silent
   SampleRun current_;
   bool open_ = false;
   std::vector<SampleRun> kept_;

@@ -11,8 +11,7 @@
 
 namespace velmaris {
 
-// The byte that fills a silent frame: 0x80 for 8-bit unsigned, 0 for the rest. +0.0 is the only
-// silent float: -0.0 and every NaN count as sound.
+// The byte that fills a silent frame: 0x80 for 8-bit unsigned, 0 for the rest.
 inline std::uint8_t SilenceByte(const SampleFormat& format) {
   return format.type == SampleType::UInt8 ? std::uint8_t{0x80} : std::uint8_t{0};
 }
@@ -22,16 +21,38 @@ inline bool IsStereo16(const SampleFormat& format) {
   return format.channels == 2 && format.containerBits == 16 && format.type == SampleType::Int;
 }
 
-inline bool IsSilent(const std::uint8_t* sample, std::size_t width, std::uint8_t silence) {
-  for (std::size_t i = 0; i < width; ++i) {
-    if (sample[i] != silence) return false;
+// What counts as silence: an integer sample made of the silence byte only, a float sample of
+// value zero (+0.0 or -0.0, whose sign bit stands in the top byte). Every NaN is sound.
+struct SilenceRule {
+  std::uint8_t byte = 0;
+  std::size_t floatBytes = 0;  // the width of a float sample; 0 for integers
+};
+
+inline SilenceRule SilenceOf(const SampleFormat& format) {
+  return {SilenceByte(format), format.type == SampleType::Float ? format.SampleBytes() : 0};
+}
+
+// Whether the `size` bytes (whole samples) are all silent.
+inline bool IsSilent(const std::uint8_t* bytes, std::size_t size, const SilenceRule& silence) {
+  if (silence.floatBytes == 0) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (bytes[i] != silence.byte) return false;
+    }
+    return true;
+  }
+  const std::size_t top = silence.floatBytes - 1;
+  for (std::size_t at = 0; at + top < size; at += silence.floatBytes) {
+    for (std::size_t i = 0; i < top; ++i) {
+      if (bytes[at + i] != 0) return false;
+    }
+    if ((bytes[at + top] & 0x7F) != 0) return false;
   }
   return true;
 }
 
 // Samples among `samples` of `width` bytes each that hold sound.
 inline std::int64_t SoundSamples(const std::uint8_t* bytes, std::size_t samples, std::size_t width,
-                                 std::uint8_t silence) {
+                                 const SilenceRule& silence) {
   std::int64_t sound = 0;
   for (std::size_t i = 0; i < samples; ++i) sound += !IsSilent(bytes + i * width, width, silence);
   return sound;

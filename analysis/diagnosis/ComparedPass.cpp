@@ -67,7 +67,7 @@ void ComparedPass::Unmatched(Part part, int fileNumber, const std::uint8_t* byte
                              std::int64_t fileFrame) {
   if (stopped_) return;
   const std::size_t size = frames * channels_ * sampleBytes_;
-  const std::int64_t base = SoundSamples(bytes, frames * channels_, sampleBytes_, SilenceByte(format_));
+  const std::int64_t base = SoundSamples(bytes, frames * channels_, sampleBytes_, SilenceOf(format_));
   if (part == Part::LeadIn) leadInBase_ += base;
   if (count_) {
     FillUnmatched(*count_, part, fileNumber, bytes, frames);
@@ -208,7 +208,7 @@ void ComparedPass::FillUnmatched(CombinationCount& target, Part part, int fileNu
   const std::size_t samples = frames * channels_;
   first_.resize(samples);
   DecodeSamples(bytes, samples, format_, first_.data());
-  const std::uint8_t silence = SilenceByte(format_);
+  const SilenceRule silence = SilenceOf(format_);
   const bool master = fileNumber == 1;
   const std::uint16_t* channelOf = channelOf_.For(samples);
   const ChangeParams& params = model_->Params();

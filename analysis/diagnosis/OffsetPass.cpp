@@ -100,7 +100,7 @@ class ShiftedPairs {
     // The partner of a master frame is the copy's frame at the offset, and the other way round.
     Source& partner = isMaster ? shifted_ : master_;
     partner.Read(isMaster ? from + offset_ : from - offset_, frames);
-    const std::uint8_t silence = SilenceByte(format_);
+    const SilenceRule silence = SilenceOf(format_);
     const std::uint16_t* channelOf = channelOf_.For(frames * channels_);
     const std::vector<double>& value = own.frames.values;
     const std::vector<double>& other = partner.frames.values;

@@ -292,9 +292,18 @@ const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch,
   return scratch;
 }
 
-std::int64_t WavFile::SkipSilentRecords(std::size_t size, std::uint8_t fill) {
+std::int64_t WavFile::SkipSilentRecords(std::size_t size, const SilenceRule& silence) {
   if (size == 0) return 0;
-  const std::uint64_t fillWord = 0x0101010101010101ull * fill;
+  const std::uint64_t fillWord = 0x0101010101010101ull * silence.byte;
+  // A float's sign bit, in its top byte, may be set: -0.0 is silent too. A word holds whole
+  // samples of 4 or 8 bytes; the mask is laid out in memory order, whatever the host's.
+  std::uint8_t valueBytes[8];
+  for (std::size_t i = 0; i < sizeof valueBytes; ++i) {
+    const bool top = silence.floatBytes != 0 && i % silence.floatBytes == silence.floatBytes - 1;
+    valueBytes[i] = top ? 0x7F : 0xFF;
+  }
+  std::uint64_t valueBits;
+  std::memcpy(&valueBits, valueBytes, sizeof valueBits);
   // Whole groups of 64 bytes are tested eight words at a time, where records tile them.
   constexpr std::size_t kGroup = 64;
   const bool groups = kGroup % size == 0;
@@ -308,15 +317,12 @@ std::int64_t WavFile::SkipSilentRecords(std::size_t size, std::uint8_t fill) {
       for (std::size_t word = 0; word < kGroup; word += sizeof any) {
         std::uint64_t bits;
         std::memcpy(&bits, data + at + word, sizeof bits);
-        any |= bits ^ fillWord;
+        any |= (bits ^ fillWord) & valueBits;
       }
       if (any != 0) break;
       at += kGroup;
     }
-    while (end_ - at >= size &&
-           std::all_of(data + at, data + at + size, [fill](std::uint8_t byte) { return byte == fill; })) {
-      at += size;
-    }
+    while (end_ - at >= size && IsSilent(data + at, size, silence)) at += size;
     skipped += static_cast<std::int64_t>((at - begin_) / size);
     begin_ = at;
     if (begin_ != end_) return skipped;

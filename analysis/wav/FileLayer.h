@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/SampleCodec.h"
+
 namespace velmaris {
 
 // The layer reads the file in pieces of this size, page-aligned: large enough that a block of
@@ -83,9 +85,10 @@ class WavFile {
   // Reads on over records of `size` bytes that are all zero, as long as each lies whole in the
   // file, and returns how many; stops in front of the first record that is not all zero or not
   // whole in the buffer. Never runs past the end, so Eof() stays as it was.
-  std::int64_t SkipZeroRecords(std::size_t size) { return SkipSilentRecords(size, 0); }
-  // The same for records whose every byte is `fill` (0x80 is the silence of 8-bit samples).
-  std::int64_t SkipSilentRecords(std::size_t size, std::uint8_t fill);
+  std::int64_t SkipZeroRecords(std::size_t size) { return SkipSilentRecords(size, SilenceRule{}); }
+  // The same for records that are silent by `silence`: made of its byte (0x80 is the silence of
+  // 8-bit samples), or floats of value zero.
+  std::int64_t SkipSilentRecords(std::size_t size, const SilenceRule& silence);
 
   // Reads `size` bytes at `offset` into `out`, the bytes the file does not supply set to `fill`,
   // and returns how many it supplied. The read position is left behind them.

@@ -89,9 +89,8 @@ ComparisonResult Compare(const SampleFormat& f, const Values& one, const Values&
   return result;
 }
 
-bool Silent(const SampleFormat& f, double v) {
-  return f.type == SampleType::Float ? std::bit_cast<std::uint64_t>(v) == 0 : v == 0;
-}
+// Silence is value zero, -0.0 too; NaN is sound.
+bool Silent(const SampleFormat&, double v) { return v == 0; }
 
 bool Same(const SampleFormat& f, double a, double b) {
   if (f.type != SampleType::Float) return a == b;
@@ -218,7 +217,8 @@ Values Overhang(const SampleFormat& f, std::size_t frames, unsigned seed) {
   for (std::size_t frame = 0; frame < frames; ++frame) {
     const bool silent = (frame >= 2 && frame < 1100) || frame % 7 == 3;
     for (std::size_t c = 0; c < channels; ++c) {
-      if (silent || (frame % 5 == 1 && c > 0)) values[frame * channels + c] = 0;
+      // -0.0 is as silent as +0.0 (and the same 0 in integers).
+      if (silent || (frame % 5 == 1 && c > 0)) values[frame * channels + c] = frame % 2 == 0 ? 0.0 : -0.0;
     }
   }
   return values;
@@ -316,7 +316,8 @@ TEST(Runs, FloatRunsTakeTheirLargestAsANumberAndFlagWhatIsNotFinite) {
   copy[2 * 101 + 1] = std::numeric_limits<double>::quiet_NaN();
   copy[2 * 2000] = -copy[2 * 2000];
   Values tail(2 * 10, 0);
-  tail[2 * 4 + 1] = -0.0;  // sound, at distance 0 from silence
+  tail[2 * 2] = -0.0;                                          // silent
+  tail[2 * 4 + 1] = std::numeric_limits<double>::quiet_NaN();  // sound
   copy.insert(copy.end(), tail.begin(), tail.end());
   const ComparisonResult result = Compare(kFloat32, master, copy);
   ASSERT_EQ(result.runs.size(), 3u);
@@ -327,7 +328,38 @@ TEST(Runs, FloatRunsTakeTheirLargestAsANumberAndFlagWhatIsNotFinite) {
   EXPECT_EQ(result.runs[0].largestFloat, 0.25);
   EXPECT_EQ(result.runs[1].largestFloat, 2 * std::fabs(static_cast<double>(static_cast<float>(master[2 * 2000]))));
   EXPECT_FALSE(result.runs[1].nonFinite);
-  EXPECT_EQ(Text(result.runs[2]), "overhang 3004-3004 mask 2 largest 0/0.000000");
+  EXPECT_EQ(Text(result.runs[2]), "overhang 3004-3004 mask 2 largest 0/0.000000 non-finite");
+  EXPECT_EQ(result.trailingNonZero, 1);
+}
+
+// A copy inverted by negation turns its silent lead-in and overhang into -0.0: still silence, so
+// the pair is aligned as it stands and every sample of sound differs, bit for bit.
+TEST(Runs, FloatSilenceIsValueZeroOfEitherSignAndNaNIsSound) {
+  for (const SampleFormat& f : {kFloat32, kFloat64Mono}) {
+    SCOPED_TRACE(Name(f));
+    const auto channels = static_cast<std::size_t>(f.channels);
+    Values master(channels * 300, 0.0);
+    const Values music = Noise(f, 2000, 3);
+    master.insert(master.end(), music.begin(), music.end());
+    Values copy;
+    for (const double v : master) copy.push_back(-v);
+    copy.insert(copy.end(), channels * 50, -0.0);
+    ComparisonResult result = Compare(f, master, copy);
+    EXPECT_EQ(result.leadingZeroFrames(1), 300);
+    EXPECT_EQ(result.leadingZeroFrames(2), 300);
+    EXPECT_EQ(result.framesCompared, 2000 - 1);  // behind the first frames, compared apart
+    EXPECT_EQ(result.mismatches, static_cast<std::int64_t>(music.size()));
+    EXPECT_EQ(result.trailingSamples, static_cast<std::int64_t>(channels * 50));
+    EXPECT_EQ(result.trailingNonZero, 0);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Values nanBehind = copy;
+    nanBehind.back() = nan;
+    EXPECT_EQ(Compare(f, master, nanBehind).trailingNonZero, 1);
+    Values nanInFront = copy;
+    nanInFront[channels * 100] = nan;
+    EXPECT_EQ(Compare(f, master, nanInFront).leadingZeroFrames(2), 100);
+  }
 }
 
 TEST(Runs, EightBitOverhangCountsFromItsSilenceAt0x80) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +279,65 @@ TEST(FileLayer, ADrainThatMeetsAReadErrorSaysSo) {
   EXPECT_GT(delivered, 0u);
   EXPECT_EQ(seen, delivered) << "what was read before the error";
   EXPECT_FALSE(file.ReadError().empty());
+}
+
+// Silence by value: a float's -0.0 skips like +0.0 whether the records tile the 64-byte groups
+// or not; a set bit anywhere else stops the skip, as does -0.0's pattern in integer samples.
+TEST(FileLayer, SkipsSilentRecordsByTheFormatsRule) {
+  using Sample = std::vector<std::uint8_t>;
+  const Sample plus32 = {0, 0, 0, 0};
+  const Sample minus32 = {0, 0, 0, 0x80};
+  const Sample minus64 = {0, 0, 0, 0, 0, 0, 0, 0x80};
+  struct Case {
+    const char* name;
+    SilenceRule rule;
+    std::size_t recordBytes;
+    std::vector<Sample> silent;  // cycled through, sample by sample
+    Sample stopper;              // the last sample of the record that ends the skip
+  };
+  const SilenceRule float32{0, 4};
+  const SilenceRule float64{0, 8};
+  const Case cases[] = {
+      {"float 32 stereo, -0.0", float32, 8, {plus32, minus32, minus32}, {0, 0, 0xC0, 0x7F}},  // NaN
+      {"float 32 stereo, a negative denormal", float32, 8, {minus32}, {1, 0, 0, 0x80}},
+      {"float 32 stereo, 0x80 below the top byte", float32, 8, {minus32}, {0, 0, 0x80, 0}},
+      {"float 32 in 3 channels", float32, 12, {minus32, plus32}, {0, 0, 0, 0xFF}},
+      {"float 64 mono", float64, 8, {minus64}, {0, 0, 0, 0x80, 0, 0, 0, 0x80}},
+      {"float 64 in 3 channels", float64, 24, {minus64}, {0, 0, 0, 0, 0, 0, 0, 0x81}},
+      {"32-bit integers: the pattern of -0.0 is sound", SilenceRule{}, 8, {plus32}, minus32},
+      {"8-bit unsigned", SilenceRule{0x80, 0}, 2, {{0x80}}, {0x00}},
+  };
+  constexpr std::size_t kSilentRecords = 20011;  // across the layer's pieces
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t width = c.silent[0].size();
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; bytes.size() < (kSilentRecords + 3) * c.recordBytes; ++i) {
+      const Sample& sample = c.silent[i % c.silent.size()];
+      bytes.insert(bytes.end(), sample.begin(), sample.end());
+    }
+    const std::size_t stopperAt = (kSilentRecords + 1) * c.recordBytes - width;
+    std::copy(c.stopper.begin(), c.stopper.end(), bytes.begin() + static_cast<std::ptrdiff_t>(stopperAt));
+    TempDir dir;
+    WriteBytes(dir.File("data.bin"), bytes);
+    WavFile file;
+    ASSERT_TRUE(file.Open(dir.File("data.bin"), nullptr));
+    // As the comparison skips: a record that stands across two of the layer's pieces is read.
+    std::int64_t silent = 0;
+    int skips = 0;
+    std::vector<std::uint8_t> record(c.recordBytes);
+    for (;;) {
+      silent += file.SkipSilentRecords(c.recordBytes, c.rule);
+      ++skips;
+      file.ReadRecord(record.data(), record.size());
+      const auto last = record.end() - static_cast<std::ptrdiff_t>(width);
+      if (file.Eof() || std::equal(c.stopper.begin(), c.stopper.end(), last)) break;
+      ++silent;
+    }
+    EXPECT_EQ(silent, static_cast<std::int64_t>(kSilentRecords));
+    EXPECT_LE(skips, 5);
+    EXPECT_FALSE(file.Eof());
+  }
 }
 
 }  // namespace
