@@ -1,5 +1,7 @@
 #include "CliProcess.h"
 
+#include "JsonSchemaCheck.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -110,6 +112,7 @@ CliRun RunCli(const std::vector<std::string>& args, const CliEnvironment& enviro
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  KeepJsonOutput(args, run.out);
   return run;
 }
 
