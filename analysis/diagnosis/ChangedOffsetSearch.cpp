@@ -147,7 +147,7 @@ class Search {
   Search(FrameReader& master, FrameReader& copy, const SampleFormat& format, const ChangedOffsetQuery& query)
       : master_(master), copy_(copy), mixer_(format), query_(query), range_(query.range) {}
 
-  std::vector<OffsetCandidate> Run() {
+  std::vector<OffsetCandidate> Find() {
     const std::int64_t width = std::min(query_.probeFrames, master_.Frames());
     if (width < 64 || range_ < 0) return {};
     if (!TakeProbe(query_.anchor, width) && !TakeProbe(query_.fallback, width)) return {};
@@ -277,7 +277,7 @@ class Search {
 
 std::vector<OffsetCandidate> SearchChangedOffset(FrameReader& master, FrameReader& copy,
                                                  const SampleFormat& format, const ChangedOffsetQuery& query) {
-  return Search(master, copy, format, query).Run();
+  return Search(master, copy, format, query).Find();
 }
 
 }  // namespace velmaris

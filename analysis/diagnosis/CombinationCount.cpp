@@ -27,7 +27,7 @@ struct NumericChange {
 };
 
 // Samples among one slice that polarity (a sign per sample), gain, DC and a tolerance explain, or
-// that the copy's missing end explains, as ChangeModel::Explains decides. Every step runs for
+// that the copy's missing end explains, as ChangeModel::Explains decides. Every step is taken for
 // every sample, with neutral values where the combination lacks it, so that the loop has no
 // branch and a fixed length; bitwise operators, since short-circuit ones would branch.
 //
@@ -213,7 +213,7 @@ void CombinationCount::CountStereo16(const std::uint8_t* master, const std::uint
 }
 
 void CombinationCount::Count(SampleBatch& batch) {
-  // The last slice runs past `size`: what it holds there must count for nothing.
+  // The last slice reaches past `size`: what it holds there must count for nothing.
   const std::size_t end = std::min(batch.Capacity(), (batch.size + kSlice - 1) / kSlice * kSlice);
   if (sign_.size() < batch.Capacity()) sign_.resize(batch.Capacity(), 1);
   std::fill(batch.base.begin() + static_cast<std::ptrdiff_t>(batch.size),

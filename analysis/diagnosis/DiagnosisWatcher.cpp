@@ -33,8 +33,8 @@ void DiagnosisWatcher::Finish(const ComparisonResult& comparison, const WatchedF
   if (!compared_) return;
   findings_ = compared_->Finish(comparison, files);
   if (!findings_) {
-    findings_ = RunOffsetPass({*format_, comparison, files, compared_->Applicable(), CountedBase(comparison),
-                               compared_->Stretches(), limits_});
+    findings_ = OffsetPassFindings({*format_, comparison, files, compared_->Applicable(), CountedBase(comparison),
+                                    compared_->Stretches(), limits_});
   }
   compared_.reset();
 }

@@ -123,7 +123,7 @@ class LevelEstimate {
   // A factor and a constant bias each other's estimate, so both orders are tried: the factor
   // first, the constant first, and the factor again once the constant is known. The level that
   // fits most pairs wins; of equal ones the simpler.
-  void Run() {
+  void Estimate() {
     const std::vector<Pair> pairs = BasePairs();
     const bool gainable = w_.Can(ChangeKind::Gain), shiftable = w_.Can(ChangeKind::DcOffset);
     std::vector<Level> levels;
@@ -162,7 +162,7 @@ class LevelEstimate {
 
 }  // namespace
 
-void FindGainAndDc(EstimateWork& work) { LevelEstimate(work).Run(); }
+void FindGainAndDc(EstimateWork& work) { LevelEstimate(work).Estimate(); }
 
 // The most low bits that nearly every copy sample of the base has clear, where the master's
 // samples have not.

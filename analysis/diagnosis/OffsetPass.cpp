@@ -166,7 +166,7 @@ class OffsetPass {
         alignment_(comparison_.startFrame(2) - comparison_.startFrame(1)),
         batch_(input.limits.batchSamples) {}
 
-  std::vector<Finding> Run() {
+  std::vector<Finding> Find() {
     const WatchedFiles& files = in_.files;
     if (!files.file(1) || !files.file(2) || !comparison_.firstDifferenceFrame) return {};
     WavFile shiftedFile(files.read);
@@ -319,6 +319,6 @@ class OffsetPass {
 
 }  // namespace
 
-std::vector<Finding> RunOffsetPass(const OffsetPassInput& input) { return OffsetPass(input).Run(); }
+std::vector<Finding> OffsetPassFindings(const OffsetPassInput& input) { return OffsetPass(input).Find(); }
 
 }  // namespace velmaris

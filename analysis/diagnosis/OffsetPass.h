@@ -28,6 +28,6 @@ struct OffsetPassInput {
 };
 
 // The findings at the offset found; empty where none explains the pair.
-std::vector<Finding> RunOffsetPass(const OffsetPassInput& input);
+std::vector<Finding> OffsetPassFindings(const OffsetPassInput& input);
 
 }  // namespace velmaris

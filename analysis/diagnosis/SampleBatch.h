@@ -27,7 +27,7 @@ struct BatchEntry {
 // [1] with the candidate channels swapped, [2] at the candidate offset, [3] both.
 struct SampleBatch {
   static constexpr std::size_t kPairings = 4;
-  // Samples per batch unless told: the counting runs once per batch and combination.
+  // Samples per batch unless told: the counting goes over each batch once per combination.
   static constexpr std::size_t kDefaultCapacity = 4096;
   // The counting's loops take this many samples at a time; a capacity is a multiple of it.
   static constexpr std::size_t kSlice = 256;
@@ -60,7 +60,7 @@ struct SampleBatch {
   // Counts what the batch holds into `target` and empties it.
   void Flush(CombinationCount& target);
 
-  // Values are doubles throughout, flags 0 or 1, so that the counting loops run on one lane width.
+  // Values are doubles throughout, flags 0 or 1, so that the counting loops work on one lane width.
   std::size_t size = 0;
   std::vector<double> base;  // 1 for a sample of the base, 0 for one that is only carried along
   std::array<std::vector<double>, kPairings> master;

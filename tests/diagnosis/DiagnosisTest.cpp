@@ -256,7 +256,7 @@ TEST(CombinationCount, TheStereoKernelCountsAsTheGeneralPath) {
   EXPECT_GT(general.Explained(kPolarity | kDc | kLsb), general.Explained(kPolarity | kDc));
 }
 
-// The counting loop runs every step for every sample; it must decide each one as the model does.
+// The counting loop takes every step for every sample; it must decide each one as the model does.
 TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
   const struct {
     SampleFormat format;
@@ -318,7 +318,7 @@ TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
   }
 }
 
-// The window program runs with the default options: no watcher, whatever the pair. A watcher
+// The window program uses the default options: no watcher, whatever the pair. A watcher
 // changes nothing in the report, and has findings only for a pair that differs.
 TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   TempDir dir;
