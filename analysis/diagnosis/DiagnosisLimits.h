@@ -15,7 +15,8 @@ namespace velmaris {
 struct DiagnosisLimits {
   // Samples counted at a time against every combination; rounded up to SampleBatch::kSlice.
   std::size_t batchSamples = SampleBatch::kDefaultCapacity;
-  // Frames of the master that the correlation search holds against the copy.
+  // Frames of the master that the correlation search holds against the copy; below 64 the
+  // search looks for nothing.
   std::int64_t probeFrames = kProbeFrames;
   // The correlation's transforms have at least this many points, and twice the probe's.
   std::size_t leastFftPoints = 4096;
