@@ -12,6 +12,9 @@
 namespace velmaris {
 namespace {
 
+// How long the window manager may take to minimize the rest of the windows with the first.
+constexpr int kGroupBoundMs = 250;
+
 bool Restore(QWidget& window) {
   const bool minimized = window.isMinimized();
   if (minimized) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -24,6 +27,10 @@ bool Restore(QWidget& window) {
 KeepInSight::KeepInSight(QWidget& main) : QObject(&main), main_(main) {
   // Message boxes come and go without telling anyone: every window's events pass here.
   QCoreApplication::instance()->installEventFilter(this);
+  groupBound_.setSingleShot(true);
+  connect(&groupBound_, &QTimer::timeout, this, [this] {
+    if (anyMinimized()) scheduleRestore();
+  });
 }
 
 bool KeepInSight::isOurs(const QWidget& window) const {
@@ -57,12 +64,32 @@ void KeepInSight::minimized(const QWidget& window) {
   // The window manager minimizes the main window first, also where the user asked it at a
   // secondary one; the window the user worked in last tells where it started.
   const bool atSecondary = lastActive_ && lastActive_ != &main_;
-  if (&window == &main_) {
-    mainMinimizedByUser_ = !atSecondary;
-    if (atSecondary) scheduleRestore();
-  } else if (!(main_.isMinimized() && mainMinimizedByUser_)) {
-    scheduleRestore();
+  if (&window == &main_) mainMinimizedByUser_ = !atSecondary;
+  if (mainMinimizedByUser_ && main_.isMinimized()) {
+    groupBound_.stop();
+    return;
   }
+  // Asked first for the window to activate, once that one is down too, the window manager
+  // brings the whole group back with the focus there.
+  const QWidget& target = restoreTarget();
+  if (&window == &target) {
+    scheduleRestore();
+  } else {
+    groupBound_.start(kGroupBoundMs);
+  }
+}
+
+QWidget& KeepInSight::restoreTarget() const {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && isOurs(*modal)) return *modal;
+  return lastActive_ && lastActive_->isVisible() ? *lastActive_ : main_;
+}
+
+bool KeepInSight::anyMinimized() const {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->isMinimized() && isOurs(*window)) return true;
+  }
+  return false;
 }
 
 void KeepInSight::mainRestored() {
@@ -79,17 +106,19 @@ void KeepInSight::scheduleRestore() {
   // Not inside the state change: the window manager is still minimizing the rest.
   QTimer::singleShot(0, this, [this] {
     restorePending_ = false;
-    restoreAll();
-    QWidget* target = QApplication::activeModalWidget();
-    if (!target || !isOurs(*target))
-      target = lastActive_ && lastActive_->isVisible() ? lastActive_.data() : &main_;
-    activate(*target);
+    groupBound_.stop();
+    QWidget& target = restoreTarget();
+    restoreAll(target);
+    activate(target);
   });
 }
 
-bool KeepInSight::restoreAll() {
+bool KeepInSight::restoreAll(QWidget& first) {
   mainMinimizedByUser_ = false;
-  bool any = Restore(main_);
+  // The window manager activates the first window it is asked to bring back, and may then
+  // refuse to hand the focus to another one.
+  bool any = Restore(first);
+  any = Restore(main_) || any;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window != &main_ && window->isVisible() && isOurs(*window)) any = Restore(*window) || any;
   }
@@ -104,7 +133,7 @@ void KeepInSight::activate(QWidget& window) {
 void KeepInSight::afterRun() {
   SyncWithWindowSystem();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  if (restoreAll()) activate(main_);
+  if (restoreAll(main_)) activate(main_);
 }
 
 }  // namespace velmaris

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QWidget;
 
@@ -27,9 +28,12 @@ class KeepInSight : public QObject {
   bool isOurs(const QWidget& window) const;
   void minimized(const QWidget& window);
   void mainRestored();
+  // The window to bring back first and to activate: where the user worked last.
+  QWidget& restoreTarget() const;
+  bool anyMinimized() const;
   void scheduleRestore();
-  // Brings back every window of ours that is minimized; true where one was.
-  bool restoreAll();
+  // Brings back every window of ours that is minimized, `first` first; true where one was.
+  bool restoreAll(QWidget& first);
   void activate(QWidget& window);
 
   QWidget& main_;
@@ -37,6 +41,8 @@ class KeepInSight : public QObject {
   QPointer<QWidget> lastActive_;
   bool mainMinimizedByUser_ = false;
   bool restorePending_ = false;
+  // Restores where the window to activate is not minimized in time.
+  QTimer groupBound_;
 };
 
 }  // namespace velmaris

@@ -177,13 +177,15 @@ is_active() { [[ $(($(active_window))) -eq $1 ]]; }
 minimize_comes_back() {
   local target=$1 what=$2
   shift 2
+  focus "$target"
+  # xprop prints the state once, then at each change; it reads the state anew each time, so a
+  # quick undo may print Normal for Iconic.
   xprop -spy -id "$main_window" WM_STATE >"$work/spy" 2>/dev/null &
   spy_pid=$!
   wait_for 50 grep -q 'window state' "$work/spy" || fail "xprop -spy printed nothing"
-  focus "$target"
   xdotool windowminimize "$target"
-  wait_for 50 grep -q 'window state: Iconic' "$work/spy" ||
-    fail "minimizing $what did not minimize the main window: the check would prove nothing"
+  changed() { [[ $(grep -c 'window state' "$work/spy") -ge 2 ]]; }
+  wait_for 50 changed || fail "minimizing $what did not minimize the main window: the check would prove nothing"
   wait_for 50 all_in_state "Normal IsViewable" "$@" || fail "minimizing $what left: $(states_of "$@")"
   wait_for 50 is_active "$target" || fail "after minimizing $what the active window is $(active_window), not $target"
   kill "$spy_pid"
