@@ -1,5 +1,6 @@
 #include "frmSel.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "FocusFrame.h"
 #include "KeepInSight.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
@@ -31,6 +33,8 @@ namespace {
 const char* const kTitleMaster = "Select 1st WAVE file (master)";
 const char* const kTitleCopy = "Select 2nd WAVE file (copy)";
 constexpr int kPathRole = Qt::UserRole;
+// A level of the folder list, where the names leave room for it.
+constexpr int kFolderIndentTwips = 180;
 
 bool IsEnter(const QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -40,9 +44,9 @@ bool IsEnter(const QKeyEvent& event) {
 // The folder list draws its folders indented under each other, without expand arrows: every
 // folder shown is open, and only a double-click or Enter opens another. Enter stops here, so that
 // it does not press OK as well.
-class FolderTree : public QTreeWidget {
+class FolderTree : public FocusFramed<QTreeWidget> {
  public:
-  using QTreeWidget::QTreeWidget;
+  using FocusFramed::FocusFramed;
   std::function<void(QTreeWidgetItem*)> open;
 
  protected:
@@ -61,9 +65,9 @@ class FolderTree : public QTreeWidget {
 // The file list has no current file until the user picks one. Qt's views make the first row
 // current when they get the focus; typing a name would then search on from the second row, and
 // the first Up would land on the first row instead of the last.
-class FileListBox : public QListWidget {
+class FileListBox : public FocusFramed<QListWidget> {
  public:
-  using QListWidget::QListWidget;
+  using FocusFramed::FocusFramed;
 
  protected:
   void focusInEvent(QFocusEvent* event) override {
@@ -143,8 +147,10 @@ void frmSel::buildControls() {
   Dir1->setRootIsDecorated(false);
   Dir1->setItemsExpandable(false);
   Dir1->setExpandsOnDoubleClick(false);
-  Dir1->setIndentation(twips::ToPixels(180));
+  Dir1->setIndentation(twips::ToPixels(kFolderIndentTwips));
   Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A name too long even without indentation keeps its start and its end; the tooltip has it all.
+  Dir1->setTextElideMode(Qt::ElideMiddle);
   // Not `activated`: on some platform themes a single click activates.
   folders->open = [this](QTreeWidgetItem* item) { openFolder(item); };
   connect(Dir1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openFolder(item); });
@@ -356,15 +362,31 @@ void frmSel::showFolder(const QString& path, const QStringList& subfolders) {
         parent ? new QTreeWidgetItem(parent, QStringList{label}) : new QTreeWidgetItem(Dir1, QStringList{label});
     item->setIcon(0, open);
     item->setData(0, kPathRole, folder);
+    item->setToolTip(0, QDir::toNativeSeparators(folder));
     parent = item;
   }
   for (const QString& name : subfolders) {
     auto* item = new QTreeWidgetItem(parent, QStringList{name});
+    const QString folder = JoinFolderFile(dirPath_, name, QLatin1Char('/'));
     item->setIcon(0, closed);
-    item->setData(0, kPathRole, JoinFolderFile(dirPath_, name, QLatin1Char('/')));
+    item->setData(0, kPathRole, folder);
+    item->setToolTip(0, QDir::toNativeSeparators(folder));
   }
+  fitIndentation(static_cast<int>(chain.size()) - 1, parent ? parent->text(0) : QString());
   Dir1->expandAll();
   highlightShownFolder();
+}
+
+void frmSel::fitIndentation(int depth, const QString& openName) {
+  // The indentation gives way before the open folder's name does.
+  const int full = twips::ToPixels(kFolderIndentTwips);
+  const QStyle* look = Dir1->style();
+  const int margin = look->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Dir1) + 1;
+  const int room = Dir1->width() - 2 * Dir1->frameWidth() -
+                   look->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Dir1) -
+                   look->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Dir1) - 4 * margin;
+  const int spare = room - Dir1->fontMetrics().horizontalAdvance(openName);
+  Dir1->setIndentation(depth > 0 ? std::clamp(spare / depth, 0, full) : full);
 }
 
 void frmSel::highlightShownFolder() {

@@ -53,6 +53,9 @@ class frmSel : public QDialog {
   bool setFolderPath(const QString& path);
   // Opens the folder the folder list's item stands for.
   void openFolder(QTreeWidgetItem* item);
+  // Narrows the folder list's indentation as far as the open folder's name, `depth` levels
+  // down, needs to be read whole.
+  void fitIndentation(int depth, const QString& openName);
   // Highlights the folder list's entry of the folder it shows.
   void highlightShownFolder();
   // The same with the folder already read, so that both lists come from one reading.
