@@ -78,11 +78,12 @@ Json FileJson(const PairOutcome& outcome, int n) {
   file["path"] = f.path.empty() ? Json(nullptr) : Json(EscapedName(f.path));
   file["size_bytes"] = f.length ? Json(*f.length) : Json(nullptr);
   // The format values exist only for a header that was read.
-  file["channels"] = f.opened ? Json(f.channels) : Json(nullptr);
-  file["bits_per_sample"] = f.opened ? Json(f.bitsPerSample) : Json(nullptr);
-  file["sample_rate"] = f.opened ? Json(f.sampleRate) : Json(nullptr);
-  file["sample_frames"] = f.opened ? Json(f.sampleFrames) : Json(nullptr);
-  file["duration_seconds"] = f.opened ? Finite(f.durationSeconds) : Json(nullptr);
+  const FormatValues values = FormatValuesOf(f);
+  file["channels"] = f.opened ? Json(values.channels) : Json(nullptr);
+  file["bits_per_sample"] = f.opened ? Json(values.bitsPerSample) : Json(nullptr);
+  file["sample_rate"] = f.opened ? Json(values.sampleRate) : Json(nullptr);
+  file["sample_frames"] = f.opened ? Json(values.sampleFrames) : Json(nullptr);
+  file["duration_seconds"] = f.opened ? Finite(values.durationSeconds) : Json(nullptr);
   // Counted only where the alignment skipped the leading silence.
   file["leading_zero_frames"] =
       comparison && comparison->firstNonZero ? Json(comparison->leadingZeroFrames(n)) : Json(nullptr);
@@ -229,7 +230,7 @@ Json PairJson(const PairOutcome& outcome) {
   json["trailing_samples"] = figure(c.trailingSamples);
   json["trailing_non_zero_samples"] = figure(c.trailingNonZero);
   json["seconds"] = compared ? Finite(c.seconds) : Json(nullptr);
-  RunsJson(c, compared, r.files(1).sampleRate, json);
+  RunsJson(c, compared, FormatValuesOf(r.files(1)).sampleRate, json);
   json["alignment"] = compared ? AlignmentJson(r.alignment, c) : Json(nullptr);
   json["suggested_offset_frames"] =
       r.alignment.suggestedOffset ? Json(*r.alignment.suggestedOffset) : Json(nullptr);

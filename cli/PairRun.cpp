@@ -65,16 +65,18 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
 
   const FileFacts& a = r.files(1);
   const FileFacts& b = r.files(2);
+  const FormatValues va = FormatValuesOf(a);
+  const FormatValues vb = FormatValuesOf(b);
   if (r.cancelled) {
-    problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(a.sampleFrames) + " / " +
-                       IntToText(b.sampleFrames) + "), not compared");
+    problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(va.sampleFrames) + " / " +
+                       IntToText(vb.sampleFrames) + "), not compared");
   } else if (!r.comparable && a.opened && b.opened && ChunksRead(r)) {
     problems.push_back(Both(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
                        FormatDescription(b.layout) + ")");
   } else if (!r.comparable && a.opened && b.opened) {
-    problems.push_back(Both(r) + ": not comparable (" + IntToText(a.channels) + " / " + IntToText(b.channels) +
-                       " channels, " + IntToText(a.bitsPerSample) + " / " + IntToText(b.bitsPerSample) + " bit, " +
-                       IntToText(a.sampleRate) + " / " + IntToText(b.sampleRate) +
+    problems.push_back(Both(r) + ": not comparable (" + IntToText(va.channels) + " / " + IntToText(vb.channels) +
+                       " channels, " + IntToText(va.bitsPerSample) + " / " + IntToText(vb.bitsPerSample) +
+                       " bit, " + IntToText(va.sampleRate) + " / " + IntToText(vb.sampleRate) +
                        " Hz); only 16-bit stereo at one sample frequency is compared");
   } else if (r.comparison && r.comparison->samplesCompared == 0) {
     problems.push_back(Both(r) + ": no frame could be compared");

@@ -60,7 +60,8 @@ int RunTwoFiles(const CommandLine& line) {
   if (!line.AnyJson()) {
     const auto& comparison = outcome.result.comparison;
     if (line.runs && comparison) {
-      for (const std::string& text : velmaris::RunLines(*comparison, outcome.result.files(1).sampleRate)) {
+      for (const std::string& text :
+           velmaris::RunLines(*comparison, velmaris::FormatValuesOf(outcome.result.files(1)).sampleRate)) {
         std::printf("%s\n", text.c_str());
       }
     }

@@ -29,14 +29,22 @@ struct FileFacts {
   std::optional<std::int64_t> length;  // bytes; nothing when it could not be asked
   std::string problem;                 // why the file could not be measured, opened or read
   bool opened = false;
-  WaveHeader header;  // meaningful only when opened
-  DataLayout layout;  // how the samples were found; meaningful only when opened
+  WaveHeader header;        // meaningful only when opened
+  DataLayout layout;        // how the samples were found; meaningful only when opened
+  bool formatRead = false;  // the header was checked or the chunks walked, so the values below hold
+};
+
+// A file's format values as its reading gives them: the header's fields as they stand for the
+// canonical reading, the layout's format for the chunks; the frames are the layout's. All 0
+// before the file's format was read.
+struct FormatValues {
   std::int16_t channels = 0;
   std::int16_t bitsPerSample = 0;  // the container's bits
   std::int32_t sampleRate = 0;
   std::int64_t sampleFrames = 0;
   double durationSeconds = 0;
 };
+FormatValues FormatValuesOf(const FileFacts& facts);
 
 // How the pair was aligned, and what a search found.
 struct AlignmentFacts {

@@ -51,14 +51,13 @@ std::optional<ComparedPair> DecideLayouts(AnalysisRun& analysis) {
   const DataLayout& b = analysis.result.files(2).layout;
   analysis.result.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
   if (!analysis.result.comparable) return std::nullopt;
-  if (analysis.result.files(1).sampleFrames != analysis.result.files(2).sampleFrames &&
-      CancelledAtFrameCount(analysis)) {
+  if (a.frames != b.frames && CancelledAtFrameCount(analysis)) {
     return std::nullopt;
   }
   ComparedPair compared{a.format, {}};
   for (int n : {1, 2}) {
     analysis.PositionAtData(n);
-    compared.input(n) = {&analysis.File(n), analysis.result.files(n).sampleFrames};
+    compared.input(n) = {&analysis.File(n), analysis.result.files(n).layout.frames};
   }
   return compared;
 }

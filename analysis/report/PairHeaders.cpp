@@ -83,11 +83,7 @@ class PairHeaders {
     const HeaderCheckResult checked = CheckWaveHeader(n, facts.header, length, state);
     AddErrors(HeaderErrorsOf(n, facts.header, length, checked), errors);
     facts.layout = CanonicalLayout(facts.header, static_cast<std::uint64_t>(length));
-    facts.channels = state.Channels(n);
-    facts.bitsPerSample = state.BitsPerSample(n);
-    facts.sampleRate = state.SampleRate(n);
-    facts.sampleFrames = state.SampleFrames(n);
-    facts.durationSeconds = checked.durationSeconds;
+    facts.formatRead = true;
     return true;
   }
 
@@ -101,19 +97,15 @@ class PairHeaders {
       analysis_.Fail("cannot read");
       return false;
     }
+    facts.formatRead = true;
     AddErrors(LayoutErrorsOf(n, facts.layout), errors);
-    const SampleFormat& format = facts.layout.format;
-    const std::size_t frameBytes = format.FrameBytes();
-    facts.sampleFrames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(facts.layout.dataBytes / frameBytes);
-    facts.channels = static_cast<std::int16_t>(format.channels);
-    facts.bitsPerSample = static_cast<std::int16_t>(format.containerBits);
-    facts.sampleRate = static_cast<std::int32_t>(format.sampleRate);
-    facts.durationSeconds = DurationOf(facts.sampleFrames, facts.sampleRate);
+    // The window's names for the values, as the header checks store them.
+    const FormatValues values = FormatValuesOf(facts);
     AppState& state = analysis_.state;
-    state.Channels(n) = facts.channels;
-    state.BitsPerSample(n) = facts.bitsPerSample;
-    state.SampleRate(n) = facts.sampleRate;
-    state.SampleFrames(n) = facts.sampleFrames;
+    state.Channels(n) = values.channels;
+    state.BitsPerSample(n) = values.bitsPerSample;
+    state.SampleRate(n) = values.sampleRate;
+    state.SampleFrames(n) = values.sampleFrames;
     return true;
   }
 
@@ -149,9 +141,10 @@ class PairHeaders {
   }
 
   void LengthLine() {
-    analysis_.Append(
-        "Length of file:" + kTab + kTab + TimeText(result_.files(1).durationSeconds, analysis_.separator) + " / " +
-        TimeText(result_.files(2).durationSeconds, analysis_.separator) + " (Min:Sec)" + analysis_.state.NewLine);
+    analysis_.Append("Length of file:" + kTab + kTab +
+                     TimeText(FormatValuesOf(result_.files(1)).durationSeconds, analysis_.separator) + " / " +
+                     TimeText(FormatValuesOf(result_.files(2)).durationSeconds, analysis_.separator) +
+                     " (Min:Sec)" + analysis_.state.NewLine);
   }
 
   AnalysisRun& analysis_;

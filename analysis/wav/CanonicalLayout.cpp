@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wav/HeaderChecks.h"
+
 namespace velmaris {
 
 bool IsCanonical(const WaveHeader& header, std::uint64_t fileLength) {
@@ -27,6 +29,8 @@ DataLayout CanonicalLayout(const WaveHeader& header, std::uint64_t fileLength) {
   layout.dataOffset = kWaveHeaderSize;
   layout.dataBytes = fileLength > kWaveHeaderSize ? fileLength - kWaveHeaderSize : 0;
   layout.declaredDataBytes = static_cast<std::uint32_t>(header.DataSize);
+  const std::int64_t dataSize = SizeField(header.DataSize, static_cast<std::int64_t>(fileLength));
+  layout.frames = FramesOf(dataSize, header.SampleBits, header.ChannelCount);
   return layout;
 }
 

@@ -57,7 +57,6 @@ HeaderCheckResult CheckWaveHeader(int n, const WaveHeader& header, std::int64_t 
   failed[8] = !Spells(header.DataId, "data");
 
   state.SampleFrames(n) = FramesOf(dataSize, state.BitsPerSample(n), state.Channels(n));
-  result.durationSeconds = DurationOf(state.SampleFrames(n), state.SampleRate(n));
   return result;
 }
 

@@ -41,6 +41,8 @@ class ChunkWalker {
     if (!dataFound_) faults_.Add(layout_fault::kDataMissing, "data missing", "-", true);
     layout_.formatUsable = std::none_of(layout_.faults.begin(), layout_.faults.end(),
                                         [](const LayoutFault& f) { return f.blocksComparison; });
+    const std::size_t frameBytes = layout_.format.FrameBytes();
+    layout_.frames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout_.dataBytes / frameBytes);
     return layout_;
   }
 

@@ -30,6 +30,10 @@ struct DataLayout {
   LayoutReading reading = LayoutReading::Canonical;
   SampleFormat format;
   bool formatUsable = false;  // false where a fault leaves nothing to compare
+  // The frames the comparison's loops take: the header's data size over the frame size for the
+  // canonical reading (more or fewer than the file holds, where the header says so), the data's
+  // whole frames for the chunks.
+  std::int64_t frames = 0;
 
   std::uint64_t dataOffset = 44;        // first byte of sample data in the file
   std::uint64_t dataBytes = 0;          // bytes of sample data present

@@ -18,7 +18,6 @@ inline constexpr int kHeaderCheckCount = 9;
 // What the checks found in one file's header.
 struct HeaderCheckResult {
   std::array<bool, kHeaderCheckCount> failed{};  // failed[c - 1] is set when check c failed
-  double durationSeconds = 0;                    // playing time
 };
 
 // Files of 2 GiB and more can only be described by RiffSize and DataSize read as unsigned, so

@@ -451,7 +451,7 @@ TEST_F(AnalyseFilesTest, SparseThreeGibibyteFileTakesItsSizesUnsigned) {
                              "Length of file:\t\t304:20.92 / 00:00.00 (Min:Sec)\r\n\r\n");
   EXPECT_EQ(state.SampleFrames(1), 805306357);
   EXPECT_EQ(result.files(1).length, length);
-  EXPECT_EQ(result.files(1).sampleFrames, 805306357);
+  EXPECT_EQ(FormatValuesOf(result.files(1)).sampleFrames, 805306357);
   EXPECT_TRUE(result.headerErrors.empty());
 }
 

@@ -120,7 +120,6 @@ TEST(CheckWaveHeader, ErrorLinesAndStoredValues) {
     EXPECT_EQ(state.BitsPerSample(1), c.bits);
     EXPECT_EQ(state.SampleRate(1), c.rate);
     EXPECT_EQ(state.SampleFrames(1), c.frames);
-    EXPECT_DOUBLE_EQ(checked.durationSeconds, c.rate == 0 ? 0.0 : static_cast<double>(c.frames) / c.rate);
     EXPECT_EQ(state.Channels(2), 0) << "file 2's entries are left alone";
     std::size_t failedCount = 0;
     for (bool failed : checked.failed) failedCount += failed;
