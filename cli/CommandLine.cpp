@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -52,6 +53,19 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
       ->type_name("FILE");
   app.add_option("--shard", line.shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")
       ->type_name("K/N");
+  app.add_flag("--residual", line.residual,
+               "After the report, the residual (copy - master as compared) per channel and for all: its peak "
+               "and RMS in dBFS and the depth of the null (two files; --json always has it)");
+  app.add_option("--tolerance", line.tolerance,
+                 "A pair that differs by at most N steps of its sample (for float: N of full scale, e.g. 1e-6) "
+                 "passes: within tolerance, exit status 0")
+      ->type_name("N");
+  app.add_option("--max-peak-db", line.maxPeakDb,
+                 "A pair whose residual peaks at most X dBFS passes (with the other limits given)")
+      ->type_name("X");
+  app.add_option("--max-rms-db", line.maxRmsDb,
+                 "A pair whose residual's RMS is at most X dBFS passes (with the other limits given)")
+      ->type_name("X");
   app.add_option("--copy-ext", line.copyExtension,
                  "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
                  "w64, caf)")
@@ -119,6 +133,11 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
     if (!masterIsDir) return "--copy-ext takes two folders";
   }
   if (line.runs && folders) return "--runs takes two files";
+  if (line.residual && folders) return "--residual takes two files";
+  if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: give N >= 0";
+  for (const auto* limit : {&line.maxPeakDb, &line.maxRmsDb}) {
+    if (*limit && !std::isfinite(**limit)) return "--max-peak-db and --max-rms-db take a number of dB";
+  }
   if (line.explain && folders) return "--explain takes two files";
   if (!folders && (line.recursive || line.shard)) {
     return std::string(line.recursive ? "-r" : "--shard") + " takes two folders or --manifest";
@@ -139,6 +158,7 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.options.align = line.align;
   settings.options.searchSeconds = line.searchSeconds;
   settings.md5 = line.md5;
+  settings.tolerance = {line.tolerance, line.maxPeakDb, line.maxRmsDb};
   return settings;
 }
 

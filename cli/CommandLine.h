@@ -31,6 +31,10 @@ struct CommandLine {
   LayoutMode layout = LayoutMode::Auto;
   AlignMode align = AlignMode::FirstNonZero;
   double searchSeconds = 10;
+  bool residual = false;
+  std::optional<double> tolerance;
+  std::optional<double> maxPeakDb;
+  std::optional<double> maxRmsDb;
   std::string copyExtension;  // as given; AudioExtension() of it once checked
 
   bool AnyJson() const { return json || jsonLines; }

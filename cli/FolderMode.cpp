@@ -57,7 +57,12 @@ class FolderRun {
     if (settings_.json) {
       std::fputs(written_ == 0 ? "]\n" : "\n]\n", stdout);
     } else if (!settings_.jsonLines) {
-      std::printf("%zu identical, %zu different, %zu not compared\n", counts_[0], counts_[1], counts_[2]);
+      if (settings_.run.tolerance.Any()) {
+        std::printf("%zu identical, %zu within tolerance, %zu different, %zu not compared\n", counts_[0],
+                    withinTolerance_, counts_[1], counts_[2]);
+      } else {
+        std::printf("%zu identical, %zu different, %zu not compared\n", counts_[0], counts_[1], counts_[2]);
+      }
     }
     std::fflush(stdout);
     return worst_;
@@ -76,6 +81,7 @@ class FolderRun {
     }
     FinishedPair pair;
     pair.status = ExitStatus(outcome.verdict);
+    pair.withinTolerance = outcome.verdict == Verdict::WithinTolerance;
     pair.bytes = entry.bytes;
     pair.errorLines = std::move(outcome.messages);
     for (const auto& line : outcome.problems) pair.errorLines.push_back("velmaris-cli: " + line);
@@ -129,7 +135,11 @@ class FolderRun {
     status_.Clear();
     for (const auto& line : pair.errorLines) std::fprintf(stderr, "%s\n", line.c_str());
     worst_ = std::max(worst_, pair.status);
-    ++counts_[std::clamp(pair.status, 0, 2)];
+    if (pair.withinTolerance) {
+      ++withinTolerance_;
+    } else {
+      ++counts_[std::clamp(pair.status, 0, 2)];
+    }
     if (settings_.json) std::fputs(written_ == 0 ? "\n" : ",\n", stdout);
     std::fputs(pair.line.c_str(), stdout);
     if (!settings_.json) std::fputc('\n', stdout);
@@ -155,7 +165,8 @@ class FolderRun {
   std::uint64_t doneBytes_ = 0;
   StatusLine status_;  // the progress line on the terminal
   std::size_t written_ = 0;
-  std::size_t counts_[3] = {0, 0, 0};
+  std::size_t counts_[3] = {0, 0, 0};  // by exit status, those within tolerance apart
+  std::size_t withinTolerance_ = 0;
   int worst_ = 0;
 };
 

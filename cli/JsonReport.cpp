@@ -183,12 +183,53 @@ Json DiagnosisJson(const std::vector<Finding>& findings) {
   return list;
 }
 
+Json Figure(const std::optional<double>& value) { return value ? Finite(*value) : Json(nullptr); }
+
+// A residual's levels; null figures where it is silence or no number. The master's RMS and the
+// null depth only for the compared part.
+Json LevelJson(const ResidualLevel& level, double fullScale) {
+  Json json;
+  json["peak_dbfs"] = Figure(level.PeakDbfs(fullScale));
+  json["rms_dbfs"] = Figure(level.RmsDbfs(fullScale));
+  json["master_rms_dbfs"] = Figure(level.MasterRmsDbfs(fullScale));
+  json["null_depth_db"] = Figure(level.NullDepthDb());
+  return json;
+}
+
+Json ResidualJson(const ResidualFigures& figures) {
+  Json json;
+  json["exact"] = figures.exact;
+  json["all"] = LevelJson(figures.all, figures.fullScale);
+  Json channels = Json::array();
+  for (const ResidualLevel& level : figures.channels) channels.push_back(LevelJson(level, figures.fullScale));
+  json["channels"] = std::move(channels);
+  json["overhang"] = figures.overhang ? LevelJson(*figures.overhang, figures.fullScale) : Json(nullptr);
+  json["lead_in"] = figures.leadIn ? LevelJson(*figures.leadIn, figures.fullScale) : Json(nullptr);
+  return json;
+}
+
+Json LimitJson(const std::optional<LimitCheck>& check) {
+  if (!check) return nullptr;
+  return {{"value", Figure(check->value)}, {"limit", Finite(check->limit)}, {"held", check->held}};
+}
+
+Json ToleranceJson(const ToleranceCheck& check) {
+  Json json;
+  json["held"] = check.held;
+  json["largest_difference"] = LimitJson(check.largestDifference);
+  json["peak_dbfs"] = LimitJson(check.peakDbfs);
+  json["rms_dbfs"] = LimitJson(check.rmsDbfs);
+  return json;
+}
+
 }  // namespace
 
 Json PairJson(const PairOutcome& outcome) {
   const AnalysisResult& r = outcome.result;
   Json json;
-  json["verdict"] = VerdictText(outcome.verdict);
+  // Scripts test the verdict by this name; the folder lines say "within tolerance".
+  json["verdict"] =
+      outcome.verdict == Verdict::WithinTolerance ? "within_tolerance" : VerdictText(outcome.verdict);
   json["problems"] = outcome.problems;
   json["master"] = FileJson(outcome, 1);
   json["copy"] = FileJson(outcome, 2);
@@ -236,6 +277,8 @@ Json PairJson(const PairOutcome& outcome) {
       r.alignment.suggestedOffset ? Json(*r.alignment.suggestedOffset) : Json(nullptr);
   // The findings of a pair that differs; null for any other pair.
   json["diagnosis"] = outcome.diagnosis ? DiagnosisJson(*outcome.diagnosis) : Json(nullptr);
+  json["residual"] = outcome.residual ? ResidualJson(*outcome.residual) : Json(nullptr);
+  json["tolerance"] = outcome.tolerance ? ToleranceJson(*outcome.tolerance) : Json(nullptr);
   return json;
 }
 

@@ -20,7 +20,8 @@ struct FinishedPair {
   std::vector<std::string> errorLines;  // standard error, in this order, before the pair's line
   std::string line;                     // standard output: the text line or the JSON text
   int status = 2;
-  std::uint64_t bytes = 0;  // bytes of the pair the progress counts as done
+  bool withinTolerance = false;  // status 0 for a pair that differs within the limits
+  std::uint64_t bytes = 0;       // bytes of the pair the progress counts as done
 };
 
 class OrderedPrinter {

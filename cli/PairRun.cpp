@@ -6,6 +6,7 @@
 #include "NameText.h"
 #include "SampleDataHasher.h"
 #include "TerminalHost.h"
+#include "compare/DifferenceWatchers.h"
 #include "core/AppState.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "report/FormatLines.h"
@@ -115,6 +116,19 @@ std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5D
   return std::equal(stored.begin(), stored.end(), digest->begin());
 }
 
+// A pair that differs passes where every limit holds, and only where nothing was left unread and
+// no header fault was found: a tolerance never passes what was not checked.
+void ApplyTolerance(const ToleranceLimits& limits, PairOutcome& outcome) {
+  const auto& comparison = outcome.result.comparison;
+  if (!limits.Any() || !comparison || !outcome.residual) return;
+  outcome.tolerance = CheckTolerance(limits, *outcome.residual, comparison->floatSamples);
+  const bool allRead = !comparison->unreadData(1) && !comparison->unreadData(2);
+  if (outcome.verdict == Verdict::Different && outcome.tolerance->held && allRead &&
+      outcome.result.headerErrors.empty()) {
+    outcome.verdict = Verdict::WithinTolerance;
+  }
+}
+
 // Runs the analysis with the hasher as the observer where the MD5 is asked for, and the
 // diagnosis as the watcher where it is.
 void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
@@ -125,10 +139,19 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
     outcome.md5Unavailable = !hasher;
     options.observer = hasher.get();
   }
+  // The residual's levels always (they cost nothing where the pair is identical), then the diagnosis.
+  ResidualLevels residual;
   DiagnosisWatcher diagnosis;
-  if (settings.diagnosis) options.watcher = &diagnosis;
+  DifferenceWatchers watchers;
+  watchers.Add(&residual);
+  if (settings.diagnosis) watchers.Add(&diagnosis);
+  options.watcher = &watchers;
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
+  if (outcome.result.comparison) {
+    residual.Settle(*outcome.result.comparison);
+    outcome.residual = residual.Figures();
+  }
   if (!hasher) return;
   const PerFile<SampleDataHasher::Digests> digests = hasher->Finish();
   for (int n : {1, 2}) {
@@ -154,6 +177,28 @@ std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
 
 }  // namespace
 
+std::vector<std::string> ResidualLines(const PairOutcome& outcome) {
+  std::vector<std::string> lines;
+  if (!outcome.residual) return lines;
+  const ResidualFigures& figures = *outcome.residual;
+  const auto line = [&](const std::string& what, const ResidualLevel& level, bool nullDepth) {
+    std::string text = "Residual of " + what + ": ";
+    if (level.nonFinite) return text + "not a number";
+    if (level.Silent()) return text + (nullDepth ? "exact null" : "silence");
+    text += "peak " + Decibels(*level.PeakDbfs(figures.fullScale)) + " dBFS, RMS " +
+            Decibels(*level.RmsDbfs(figures.fullScale)) + " dBFS";
+    if (nullDepth && level.NullDepthDb()) text += ", null depth " + Decibels(*level.NullDepthDb()) + " dB";
+    return text;
+  };
+  for (std::size_t channel = 0; channel < figures.channels.size(); ++channel) {
+    lines.push_back(line("channel " + std::to_string(channel + 1), figures.channels[channel], true));
+  }
+  lines.push_back(line("all channels", figures.all, true));
+  if (figures.overhang) lines.push_back(line("the overhang", *figures.overhang, false));
+  if (figures.leadIn) lines.push_back(line("the lead-in", *figures.leadIn, false));
+  return lines;
+}
+
 std::vector<std::string> Md5Lines(const PairOutcome& outcome) {
   std::vector<std::string> lines;
   for (int n : {1, 2}) {
@@ -173,6 +218,7 @@ const char* VerdictText(Verdict verdict) {
   switch (verdict) {
     case Verdict::Identical: return "identical";
     case Verdict::Different: return "different";
+    case Verdict::WithinTolerance: return "within tolerance";
     case Verdict::NotCompared: break;
   }
   return "not compared";
@@ -180,7 +226,8 @@ const char* VerdictText(Verdict verdict) {
 
 int ExitStatus(Verdict verdict) {
   switch (verdict) {
-    case Verdict::Identical: return 0;
+    case Verdict::Identical:
+    case Verdict::WithinTolerance: return 0;
     case Verdict::Different: return 1;
     case Verdict::NotCompared: break;
   }
@@ -212,6 +259,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Pa
   outcome.report = ToLf(host.ReportText(), state.NewLine);
   outcome.messages = host.MessageLines();
   outcome.verdict = outcome.result.verdict;
+  ApplyTolerance(settings.tolerance, outcome);
   outcome.problems = Problems(outcome.result, outcome.verdict);
   outcome.notes = AlignmentNotes(outcome.result, settings.options);
   for (std::string& line : Md5Problems(outcome)) outcome.problems.push_back(std::move(line));

@@ -7,6 +7,8 @@
 
 #include "Md5.h"
 #include "TerminalHost.h"
+#include "Tolerance.h"
+#include "compare/ResidualLevels.h"
 #include "core/AnalysisOptions.h"
 #include "diagnosis/Finding.h"
 #include "report/AnalysisResult.h"
@@ -17,10 +19,11 @@ namespace velmaris::cli {
 struct PairSettings {
   TerminalSettings terminal;
   AnalysisOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
-  ReadFunction read;         // the file layer's system read, where folder mode checks what it opened
-  bool diagnosis = false;    // look for a systematic change where the pair differs
-  bool md5 = false;          // hash each file's sample data
-  bool md5OnThreads = true;  // one thread per file for it
+  ReadFunction read;          // the file layer's system read, where folder mode checks what it opened
+  bool diagnosis = false;     // look for a systematic change where the pair differs
+  bool md5 = false;           // hash each file's sample data
+  bool md5OnThreads = true;   // one thread per file for it
+  ToleranceLimits tolerance;  // where any is given, a pair that differs within them passes
 };
 
 // One pair's run: what the analysis found, its report (LF line ends) and message lines, the
@@ -36,6 +39,10 @@ struct PairOutcome {
   // What the alignment found beside the verdict, each a line for standard error.
   std::vector<std::string> notes;
   Verdict verdict = Verdict::NotCompared;
+  // The residual's levels; nothing where no comparison ran.
+  std::optional<ResidualFigures> residual;
+  // Where limits were given and a comparison ran: how the pair stands against them.
+  std::optional<ToleranceCheck> tolerance;
   // With md5: the digest of each file's sample data where they were read to their end, and
   // whether a BWF MD5 chunk of 16 bytes holds it (nothing where either is missing).
   bool md5Unavailable = false;  // the library gives no MD5
@@ -48,6 +55,10 @@ struct PairOutcome {
 // given, the report and the message lines go there as they arise.
 PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix = "");
+
+// The lines that --residual adds after the report: one per channel, one for all of them, and one
+// each for the overhang and the lead-in where there is one.
+std::vector<std::string> ResidualLines(const PairOutcome& outcome);
 
 // The lines that --md5 adds after the report: one per file whose digest is known.
 std::vector<std::string> Md5Lines(const PairOutcome& outcome);

@@ -58,6 +58,12 @@ int RunTwoFiles(const CommandLine& line) {
   if (line.json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
   if (line.jsonLines) std::printf("%s\n", JsonLineText(PairJson(outcome)).c_str());
   if (!line.AnyJson()) {
+    if (line.residual) {
+      for (const std::string& text : ResidualLines(outcome)) std::printf("%s\n", text.c_str());
+    }
+    const bool differs =
+        outcome.verdict == velmaris::Verdict::Different || outcome.verdict == velmaris::Verdict::WithinTolerance;
+    if (outcome.tolerance && differs) std::printf("%s\n", ToleranceLine(*outcome.tolerance).c_str());
     const auto& comparison = outcome.result.comparison;
     if (line.runs && comparison) {
       for (const std::string& text :

@@ -8,7 +8,7 @@ _velmaris_cli() {
 
   # Options that take a value other than a file name: nothing sensible to offer.
   case $prev in
-    -j | --jobs | --shard | --search-seconds) return 0 ;;
+    -j | --jobs | --shard | --search-seconds | --tolerance | --max-peak-db | --max-rms-db) return 0 ;;
     --layout)
       COMPREPLY=($(compgen -W "auto window chunks" -- "$cur"))
       return 0
@@ -24,7 +24,7 @@ _velmaris_cli() {
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --md5 -h -q -j -r'
+    local options='--help --version --json --jsonl --recursive --manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --residual --tolerance --max-peak-db --max-rms-db --md5 -h -q -j -r'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

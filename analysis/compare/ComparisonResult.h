@@ -55,7 +55,12 @@ struct ComparisonResult {
   PerFile<std::int64_t> unmatchedLeading;  // non-silent samples in front of the start frame
 };
 
-enum class Verdict { Identical, Different, NotCompared };
+enum class Verdict {
+  Identical,
+  Different,
+  NotCompared,
+  WithinTolerance,  // given by velmaris-cli only: a pair that differs within the limits asked for
+};
 
 // Identical: at least one frame compared (the first non-zero frames count), none differed,
 // nothing non-zero left over, and no sample data left unread.

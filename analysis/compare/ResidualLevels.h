@@ -1,0 +1,73 @@
+#pragma once
+
+// The residual of a pair, copy - master over the compared part as aligned, in level terms: its
+// peak and RMS per channel and for all channels, the master's RMS beside it and the depth of the
+// null; sound in the overhang and in an unmatched lead-in counted against silence apart. It
+// watches only the pieces that differ, so an identical pair costs nothing; the master's RMS is
+// worked out after a pair that differs, in a second pass where the pieces did not cover it all.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "compare/DifferenceWatcher.h"
+
+namespace velmaris {
+
+// One residual's figures. Peaks in the sample's own steps (integers) or values (float); full
+// scale is 2^(bits - 1) for integers of that container and 1.0 for float.
+struct ResidualLevel {
+  std::int64_t frames = 0;                   // the frames it spans, silent ones included
+  double peak = 0;                           // the largest |difference|
+  double sumOfSquares = 0;                   // of the differences
+  bool nonFinite = false;                    // a float difference that is no number
+  std::optional<double> masterSumOfSquares;  // over the same frames; for the compared part only
+
+  bool Silent() const { return peak == 0 && !nonFinite; }
+  // Levels in dB of full scale; nothing where the residual is silent (it has no level).
+  std::optional<double> PeakDbfs(double fullScale) const;
+  std::optional<double> RmsDbfs(double fullScale) const;
+  std::optional<double> MasterRmsDbfs(double fullScale) const;
+  // The residual's RMS against the master's, in dB; nothing without both.
+  std::optional<double> NullDepthDb() const;
+};
+
+struct ResidualFigures {
+  double fullScale = 1;
+  bool exact = true;  // the compared part's residual is silence
+  ResidualLevel all;
+  std::vector<ResidualLevel> channels;
+  std::optional<ResidualLevel> overhang;  // nothing where no file holds frames behind the compared part
+  std::optional<ResidualLevel> leadIn;    // nothing where no frame stands in front of a start frame
+};
+
+class ResidualLevels final : public DifferenceWatcher {
+ public:
+  void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
+  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                 std::int64_t masterFrame) override;
+  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override;
+
+  // The figures of the pair last compared; call Settle first for a pair that was not finished
+  // (an identical one), so that the spans are known.
+  void Settle(const ComparisonResult& comparison);
+  const ResidualFigures& Figures() const { return figures_; }
+
+ private:
+  void AddSound(ResidualLevel& level, const std::uint8_t* bytes, std::size_t frames);
+  void ReadMasterAgain(const ComparisonResult& comparison, const WatchedFiles& files);
+
+  SampleFormat format_;
+  ResidualFigures figures_;
+  ResidualLevel overhang_;
+  ResidualLevel leadIn_;
+  std::vector<double> master_;
+  std::vector<double> copy_;
+  std::vector<double> masterSquares_;  // per channel, over the pieces seen
+  std::int64_t framesSeen_ = 0;        // of the compared part, in pieces that differ
+  bool settled_ = false;
+};
+
+}  // namespace velmaris
