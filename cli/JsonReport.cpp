@@ -32,18 +32,67 @@ const char* SampleFormatName(SampleType type) {
   return "int";
 }
 
+const char* ContainerName(Container container) {
+  switch (container) {
+    case Container::Unknown: break;
+    case Container::Wav: return "wav";
+    case Container::Rifx: return "rifx";
+    case Container::Rf64: return "rf64";
+    case Container::Bw64: return "bw64";
+    case Container::Flac: return "flac";
+    case Container::OggFlac: return "ogg_flac";
+    case Container::WavPack: return "wavpack";
+    case Container::Aiff: return "aiff";
+    case Container::Aifc: return "aifc";
+    case Container::W64: return "w64";
+    case Container::Caf: return "caf";
+  }
+  return nullptr;
+}
+
+const char* CodecName(Codec codec) {
+  switch (codec) {
+    case Codec::Unknown: break;
+    case Codec::Pcm: return "pcm";
+    case Codec::Float: return "float";
+    case Codec::Flac: return "flac";
+    case Codec::WavPack: return "wavpack";
+    case Codec::Alac: return "alac";
+  }
+  return nullptr;
+}
+
+// What holds the samples and how they are coded there; null where no form was recognised, or
+// no samples to compare were found in it.
+void ContainerJson(const FileFacts& f, Json& file) {
+  const DataLayout& l = f.layout;
+  Container container = l.container;
+  Codec codec = l.formatUsable ? l.codec : Codec::Unknown;
+  if (l.reading == LayoutReading::Canonical) {
+    const bool riff = std::equal(f.header.RiffId.begin(), f.header.RiffId.end(), "RIFF");
+    container = riff ? Container::Wav : Container::Unknown;
+    codec = riff && l.format.formatTag == 1 ? Codec::Pcm : Codec::Unknown;
+  }
+  const char* containerName = f.opened ? ContainerName(container) : nullptr;
+  const char* codecName = f.opened ? CodecName(codec) : nullptr;
+  file["container"] = containerName ? Json(containerName) : Json(nullptr);
+  file["codec"] = codecName ? Json(codecName) : Json(nullptr);
+}
+
 // Where the samples lie and how they are coded; all null for a file whose header was not read.
+// A file that is no RIFF form has no offset, layout or chunks of its own.
 void LayoutJson(const FileFacts& f, Json& file) {
   const DataLayout& l = f.layout;
   const bool known = f.opened;
+  const bool riff = known && l.reading != LayoutReading::Decoded;
   const bool chunks = known && l.reading == LayoutReading::Chunks;
   const auto value = [known](const Json& v) { return known ? v : Json(nullptr); };
-  file["layout"] = value(chunks ? "chunks" : "window");
+  file["layout"] = riff ? Json(chunks ? "chunks" : "window") : Json(nullptr);
   file["sample_format"] = value(SampleFormatName(l.format.type));
-  file["format_tag"] = value(l.format.formatTag);
+  file["format_tag"] = riff ? Json(l.format.formatTag) : Json(nullptr);
   file["valid_bits"] = value(l.format.validBits);
   file["channel_mask"] = chunks ? Json(l.format.channelMask) : Json(nullptr);
-  file["data_offset"] = value(l.dataOffset);
+  file["data_offset"] = riff ? Json(l.dataOffset) : Json(nullptr);
   file["data_bytes"] = value(l.dataBytes);
   file["declared_data_bytes"] = value(l.declaredDataBytes);
   file["data_size_inferred"] = value(l.dataSizeInferred);
@@ -93,6 +142,7 @@ Json FileJson(const PairOutcome& outcome, int n) {
   file["unread_bytes"] = comparison ? Json(comparison->unreadBytes(n)) : Json(nullptr);
   file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
   LayoutJson(f, file);
+  ContainerJson(f, file);
   Md5Json(outcome, n, file);
   return file;
 }

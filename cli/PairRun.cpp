@@ -7,6 +7,7 @@
 #include "SampleDataHasher.h"
 #include "TerminalHost.h"
 #include "compare/DifferenceWatchers.h"
+#include "containers/LosslessReaders.h"
 #include "core/AppState.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "report/FormatLines.h"
@@ -22,7 +23,14 @@ std::string Both(const AnalysisResult& r) {
 }
 
 bool ChunksRead(const AnalysisResult& r) {
-  return r.files(1).layout.reading == LayoutReading::Chunks || r.files(2).layout.reading == LayoutReading::Chunks;
+  return r.files(1).layout.reading != LayoutReading::Canonical ||
+         r.files(2).layout.reading != LayoutReading::Canonical;
+}
+
+// Why a decoded file holds no samples to compare ("lossy: MP3"); empty for any other.
+std::string Refusal(const FileFacts& f) {
+  if (f.layout.reading != LayoutReading::Decoded || f.layout.formatUsable) return {};
+  return FormatDescription(f.layout);
 }
 
 // How much of file n's sample data no pass read, and why.
@@ -54,7 +62,10 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   if (r.comparison) {
     for (int n = 1; n <= 2; ++n) {
       if (!r.comparison->readError(n).empty())
-        problems.push_back(EscapedName(r.files(n).path) + ": read failed: " + r.comparison->readError(n));
+        problems.push_back(
+            EscapedName(r.files(n).path) +
+            (r.comparison->readErrorKind(n) == "decoding" ? ": decoding failed: " : ": read failed: ") +
+            r.comparison->readError(n));
     }
   }
   if (verdict == Verdict::NotCompared && r.comparison) {
@@ -71,6 +82,9 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   if (r.cancelled) {
     problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(va.sampleFrames) + " / " +
                        IntToText(vb.sampleFrames) + "), not compared");
+  } else if (!r.comparable && a.opened && b.opened && !(Refusal(a) + Refusal(b)).empty()) {
+    const std::string both = Refusal(a).empty() || Refusal(b).empty() ? "" : " / ";
+    problems.push_back(Both(r) + ": not comparable (" + Refusal(a) + both + Refusal(b) + ")");
   } else if (!r.comparable && a.opened && b.opened && ChunksRead(r)) {
     problems.push_back(Both(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
                        FormatDescription(b.layout) + ")");
@@ -146,6 +160,8 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
   watchers.Add(&residual);
   if (settings.diagnosis) watchers.Add(&diagnosis);
   options.watcher = &watchers;
+  static const containers::LosslessReaders readers;
+  options.containers = &readers;
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
   if (outcome.result.comparison) {

@@ -236,7 +236,11 @@ class DataComparison {
   }
 
   void FillResult(std::int64_t framesCompared) {
-    for (int n = 1; n <= 2; ++n) result_.readError(n) = Reader(n).ReadError();
+    for (int n = 1; n <= 2; ++n) {
+      result_.readError(n) = Reader(n).ReadError();
+      result_.readErrorKind(n) = Reader(n).ReadErrorKind();
+      if (!result_.readError(n).empty()) result_.failedFrame(n) = Reader(n).NextFrame();
+    }
     tally_.Into(result_);
     if (runs_) RunsInto(result_);
     result_.framesCompared = framesCompared;

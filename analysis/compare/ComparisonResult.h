@@ -43,6 +43,10 @@ struct ComparisonResult {
   std::optional<std::int64_t> lastDifferenceFrame;  // of the compared part
   float seconds = 0;
   PerFile<std::string> readError;  // a read that failed, per file
+  // What failed: "read error", or "decoding" where a decoder found a frame it could not decode.
+  PerFile<std::string> readErrorKind;
+  // The frame of the file's data where it failed: frames from there on were read as silence.
+  PerFile<std::optional<std::int64_t>> failedFrame;
   // Sample data behind the header that no pass of the comparison read. Holding a frame or more
   // of it, a file was not compared whole.
   PerFile<std::uint64_t> unreadBytes;

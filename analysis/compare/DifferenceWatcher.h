@@ -28,6 +28,9 @@ struct WatchedFiles {
   std::string copyPath;
   ReadFunction read;
   std::uint64_t copyEnd = UINT64_MAX;
+  // Opens `file` (made with `read`) on the copy as the run reads it, decoded where the run
+  // decodes it; false where it cannot. Without it, the copy is opened by its path.
+  std::function<bool(WavFile& file)> openCopy;
   double searchSeconds = 10;  // the offset search looks this far either way
   // Where the copy's samples equal the master's, found exactly; asked only where needed.
   std::function<std::optional<OffsetMatch>()> exactSearch;

@@ -44,6 +44,12 @@ class FrameReader {
   std::int64_t SkipSilent() { return file_.SkipSilentRecords(frameBytes_, silenceRule_); }
   bool Eof() const { return file_.Eof(); }
   const std::string& ReadError() const { return file_.ReadError(); }
+  const std::string& ReadErrorKind() const { return file_.ReadErrorKind(); }
+  // The frame the next read in order takes: after a failed read, the one it failed at.
+  std::int64_t NextFrame() const {
+    const std::uint64_t at = file_.Position();
+    return at > dataOffset_ ? static_cast<std::int64_t>((at - dataOffset_) / frameBytes_) : 0;
+  }
 
  private:
   WavFile& file_;

@@ -23,6 +23,7 @@ enum class AlignMode {
 };
 
 class DifferenceWatcher;  // compare/DifferenceWatcher.h
+class ContainerReader;    // wav/ContainerReader.h
 
 // Sees every byte of sample data of a file once, in file order; the command line hashes it.
 class SampleDataObserver {
@@ -44,6 +45,8 @@ struct AnalysisOptions {
   // Started before the comparison, shown what differs, finished where the pair differs: the
   // command line's diagnosis.
   DifferenceWatcher* watcher = nullptr;
+  // Reads the files that are no RIFF form (FLAC, WavPack): the command line's containers.
+  const ContainerReader* containers = nullptr;
   // In the first-nonzero alignment, where more than half of the compared samples differ: look
   // for an offset at which the copy's overlap equals the master. The verdict stays the same.
   bool suggestOffset = false;

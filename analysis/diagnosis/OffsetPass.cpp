@@ -170,7 +170,8 @@ class OffsetPass {
     const WatchedFiles& files = in_.files;
     if (!files.file(1) || !files.file(2) || !comparison_.firstDifferenceFrame) return {};
     WavFile shiftedFile(files.read);
-    if (!shiftedFile.Open(files.copyPath, nullptr)) return {};
+    const bool opened = files.openCopy ? files.openCopy(shiftedFile) : shiftedFile.Open(files.copyPath, nullptr);
+    if (!opened) return {};
     shiftedFile.LimitTo(files.copyEnd);
     FrameReader master(*files.file(1), files.dataOffset(1), files.frames(1), in_.format);
     FrameReader copy(*files.file(2), files.dataOffset(2), files.frames(2), in_.format);

@@ -39,9 +39,10 @@ struct AnalysisRun {
   const ReadFunction read;
   WavFile file1;
   WavFile file2;
-  PerFile<std::int64_t> checkedLength;  // the lengths the header checks saw
-  PerFile<bool> chunkReading;           // the file is read by its chunks
-  PerFile<bool> tapped;                 // the observer sees the file's sample data
+  PerFile<std::int64_t> checkedLength;         // the lengths the header checks saw
+  PerFile<bool> chunkReading;                  // the file is read by its chunks
+  PerFile<bool> tapped;                        // the observer sees the file's sample data
+  PerFile<std::optional<DataLayout>> decoded;  // what a container reader made of the file
   AnalysisResult result;
 };
 

@@ -13,6 +13,13 @@ namespace velmaris {
 // could not be opened, read or measured; the report then says so.
 bool ReadHeaders(AnalysisRun& analysis);
 
+// File n, whose header was read, where it is no RIFF form and a container reader is plugged in:
+// from then on the file reads as the frames the reader decodes, or, where the reader refuses
+// it, the refusal stands in analysis.decoded as a fault.
+void OpenContainer(AnalysisRun& analysis, int n);
+// `file` opened on file n as the run reads it: decoded where the run decodes it.
+bool OpenAgain(AnalysisRun& analysis, int n, WavFile& file);
+
 // What the comparison is to read: both files at their first byte of samples.
 struct ComparedPair {
   SampleFormat format;

@@ -93,6 +93,7 @@ class PairComparison {
     }
     files.copyPath = analysis_.state.FileNames(2);
     files.read = analysis_.read;
+    files.openCopy = [this](WavFile& file) { return OpenAgain(analysis_, 2, file); };
     const DataLayout& copy = result_.files(2).layout;
     if (analysis_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
     files.searchSeconds = SearchSeconds();

@@ -23,7 +23,7 @@ void ComparisonLineWriter::FileStarts(int n, const ComparisonResult& result, con
 float ComparisonLineWriter::Finished(const ComparisonResult& result) {
   for (int n = 1; n <= 2; ++n) {
     if (!result.readError(n).empty()) {
-      Append("Error in File " + IntToText(n) + " (read error): " + result.readError(n));
+      Append("Error in File " + IntToText(n) + " (" + result.readErrorKind(n) + "): " + result.readError(n));
     }
   }
   Append(IntToText(result.samplesCompared) + " samples compared.");

@@ -28,10 +28,29 @@ std::string ResolutionText(const SampleFormat& a, const SampleFormat& b) {
 
 std::string SampleDataText(const DataLayout& a, const DataLayout& b) {
   const auto part = [](const DataLayout& l) {
+    if (l.reading == LayoutReading::Decoded) return std::string("-");
     return IntToText(static_cast<std::int64_t>(l.dataOffset)) + " + " +
            IntToText(static_cast<std::int64_t>(l.dataBytes));
   };
   return part(a) + " / " + part(b) + " bytes";
+}
+
+std::string ContainerText(const DataLayout& layout) {
+  switch (layout.container) {
+    case Container::Unknown: break;
+    case Container::Wav: return "WAV";
+    case Container::Rifx: return "RIFX";
+    case Container::Rf64: return "RF64";
+    case Container::Bw64: return "BW64";
+    case Container::Flac: return "FLAC";
+    case Container::OggFlac: return "Ogg FLAC";
+    case Container::WavPack: return "WavPack";
+    case Container::Aiff: return "AIFF";
+    case Container::Aifc: return "AIFF-C";
+    case Container::W64: return "W64";
+    case Container::Caf: return "CAF";
+  }
+  return "-";
 }
 
 std::string TimeText(double seconds, const std::string& separator) {

@@ -15,8 +15,10 @@ std::string WindowChannelText(std::int16_t channels);
 std::string ChannelText(int channels);
 // "16 / 24 bit", and "32 / 32 bit float" where both hold float samples.
 std::string ResolutionText(const SampleFormat& a, const SampleFormat& b);
-// "78 + 1764000 / 44 + 1764000 bytes"
+// "78 + 1764000 / 44 + 1764000 bytes"; "-" for a file that is no WAV file.
 std::string SampleDataText(const DataLayout& a, const DataLayout& b);
+// "FLAC", "WAV", "RF64": what holds the samples; "-" for a form no reader knows.
+std::string ContainerText(const DataLayout& layout);
 // A playing time as minutes and seconds, "02:05.50"; the sign, if any, in front.
 std::string TimeText(double seconds, const std::string& separator);
 // "16-bit integer stereo 44100 Hz", for the line that says why a pair is not comparable.

@@ -11,6 +11,7 @@ namespace {
 // end of the file, none for a shorter file), the chunks' where there is a data chunk.
 bool LocatesData(const AnalysisRun& analysis, int n) {
   if (!analysis.chunkReading(n)) return true;
+  if (analysis.decoded(n)) return analysis.decoded(n)->formatUsable;
   const std::vector<LayoutFault>& faults = analysis.result.files(n).layout.faults;
   return std::none_of(faults.begin(), faults.end(),
                       [](const LayoutFault& fault) { return fault.name == layout_fault::kDataMissing; });

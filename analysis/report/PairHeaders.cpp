@@ -62,11 +62,14 @@ class PairHeaders {
       analysis_.Fail("cannot read");
       return false;
     }
+    for (int n : {1, 2}) OpenContainer(analysis_, n);
     return true;
   }
 
-  // Whether file n is read by its chunks: always, never, or where it is not canonical.
+  // Whether file n is read by its chunks: always, never, or where it is not canonical. A decoded
+  // file is read as its layout says, as the chunks' reading is.
   bool ReadsChunks(int n) const {
+    if (analysis_.decoded(n)) return true;
     switch (analysis_.options.layout) {
       case LayoutMode::Canonical: return false;
       case LayoutMode::Chunks: return true;
@@ -87,11 +90,13 @@ class PairHeaders {
     return true;
   }
 
-  // The chunks walked: the faults of the layout, and the format values it gives.
+  // The chunks walked (or the container decoded): the faults of the layout, and the format
+  // values it gives.
   bool ChunkFaults(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
     WavFile& file = analysis_.File(n);
-    facts.layout = ReadChunkLayout(file, static_cast<std::uint64_t>(analysis_.checkedLength(n)));
+    const auto length = static_cast<std::uint64_t>(analysis_.checkedLength(n));
+    facts.layout = analysis_.decoded(n) ? *analysis_.decoded(n) : ReadChunkLayout(file, length);
     if (!file.ReadError().empty()) {
       facts.problem = file.ReadError();
       analysis_.Fail("cannot read");
@@ -136,6 +141,9 @@ class PairHeaders {
     analysis_.Append("Sample frequency: " + kTab + IntToText(a.format.sampleRate) + " / " +
                      IntToText(b.format.sampleRate) + " Hz");
     analysis_.Append("Resolution: " + kTab + kTab + ResolutionText(a.format, b.format));
+    if (a.reading == LayoutReading::Decoded || b.reading == LayoutReading::Decoded) {
+      analysis_.Append("Container: " + kTab + kTab + ContainerText(a) + " / " + ContainerText(b));
+    }
     analysis_.Append("Sample data: " + kTab + kTab + SampleDataText(a, b));
     LengthLine();
   }

@@ -43,6 +43,7 @@ class ChunkWalker {
                                         [](const LayoutFault& f) { return f.blocksComparison; });
     const std::size_t frameBytes = layout_.format.FrameBytes();
     layout_.frames = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout_.dataBytes / frameBytes);
+    layout_.codec = layout_.format.type == SampleType::Float ? Codec::Float : Codec::Pcm;
     return layout_;
   }
 
@@ -55,6 +56,10 @@ class ChunkWalker {
     const Tag type = TagAt(form.data() + 8);
     rf64Form_ = Is(id, "RF64") || Is(id, "BW64");
     riffFound_ = rf64Form_ || Is(id, "RIFF");
+    layout_.container = Is(id, "RF64")   ? Container::Rf64
+                        : Is(id, "BW64") ? Container::Bw64
+                        : riffFound_     ? Container::Wav
+                                         : Container::Unknown;
     if (!riffFound_) faults_.Add(layout_fault::kRiffMissing, "RIFF missing", HeaderFieldText(id), true);
     if (!Is(type, "WAVE")) faults_.Add(layout_fault::kWaveMissing, "WAVE missing", HeaderFieldText(type), true);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Container.h"
 #include "core/SampleFormat.h"
 
 namespace velmaris {
@@ -14,6 +15,7 @@ namespace velmaris {
 enum class LayoutReading {
   Canonical,  // the fixed 44-byte header, samples from byte 44 to the end of the file
   Chunks,     // the RIFF chunks walked, samples from the data chunk only
+  Decoded,    // no RIFF form: a container reader decodes the samples, frame 0 at byte 0
 };
 
 // A fault of a file's layout, reported as "Error in File n (text): value".
@@ -46,10 +48,14 @@ struct DataLayout {
   std::vector<LayoutFault> faults;    // in the order the walk met them
   std::uint64_t faultsNotListed = 0;  // repeats of a fault beyond the most that `faults` keeps
   bool rf64 = false;                  // RF64 or BW64 with its ds64 table
+  Container container = Container::Wav;
+  Codec codec = Codec::Pcm;
 
   // A BWF "MD5 " chunk's payload as stored (16 bytes when well formed), for checking the data.
   bool hasMd5Chunk = false;
   std::vector<std::uint8_t> md5Chunk;
+  // A decoded stream's own MD5 of its samples, 16 bytes, where it holds one.
+  std::vector<std::uint8_t> streamMd5;
 
   // Bytes behind the data chunk that belong to no well-formed chunk: data that nothing reads.
   std::uint64_t unparsedTailOffset = 0;

@@ -41,6 +41,76 @@ void SetReason(std::string* reason, const std::string& text) {
 
 thread_local MemoryFiles* memoryFiles = nullptr;
 
+void CloseDescriptor(int fd) {
+#ifdef _WIN32
+  _close(fd);
+#else
+  ::close(fd);
+#endif
+}
+
+// A file of the system, read through `read` (tests pass one that fails).
+class SystemFile : public ByteSource {
+ public:
+  SystemFile(int fd, const ReadFunction& read) : fd_(fd), read_(read) {}
+  ~SystemFile() override { CloseDescriptor(fd_); }
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+
+  long Read(std::uint8_t* buffer, std::size_t size) override {
+    const long got = read_(fd_, buffer, size);
+    if (got < 0) Fail(errno);
+    return got;
+  }
+
+  bool Seek(std::uint64_t offset) override {
+#ifdef _WIN32
+    const auto moved = _lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET);
+#else
+    const auto moved = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+    return moved >= 0 || Fail(errno);
+  }
+
+  SourceFailure Failure() const override { return failure_; }
+
+ private:
+  bool Fail(int error) {
+    failure_.reason = std::strerror(error);
+    return false;
+  }
+
+  int fd_;
+  const ReadFunction& read_;  // the WavFile's, which outlives its source
+  SourceFailure failure_;
+};
+
+// A file held in memory, handed in pieces as the system might.
+class MemoryFile : public ByteSource {
+ public:
+  explicit MemoryFile(const MemoryFiles::Held& held) : held_(held) {}
+
+  long Read(std::uint8_t* buffer, std::size_t size) override {
+    if (position_ >= held_.size) return 0;
+    const auto take =
+        static_cast<std::size_t>(std::min<std::uint64_t>({size, held_.pieceBytes, held_.size - position_}));
+    std::memcpy(buffer, held_.bytes + position_, take);
+    position_ += take;
+    return static_cast<long>(take);
+  }
+
+  bool Seek(std::uint64_t offset) override {
+    position_ = offset;
+    return true;
+  }
+
+  SourceFailure Failure() const override { return {}; }
+
+ private:
+  MemoryFiles::Held held_;
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
 
 MemoryFiles::MemoryFiles(std::size_t pieceBytes)
@@ -94,8 +164,10 @@ WavFile::~WavFile() { Close(); }
 
 bool WavFile::Open(const std::string& path, std::string* reason) {
   Close();
-  memory_ = MemoryFiles::Find(path);
-  if (memory_) return Opened(-1);
+  if (const auto held = MemoryFiles::Find(path)) {
+    Opened(std::make_unique<MemoryFile>(*held));
+    return true;
+  }
 #ifdef _WIN32
   const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
 #else
@@ -115,11 +187,7 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
 #endif
   if (statResult != 0 || (info.st_mode & S_IFMT) != S_IFREG) {
     SetReason(reason, statResult != 0 ? std::strerror(errno) : "not a regular file");
-#ifdef _WIN32
-    _close(fd);
-#else
-    ::close(fd);
-#endif
+    CloseDescriptor(fd);
     return false;
   }
 #ifndef _WIN32
@@ -128,13 +196,20 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 #endif
-  return Opened(fd);
+  Opened(std::make_unique<SystemFile>(fd, read_));
+  return true;
 }
 
-bool WavFile::Opened(int fd) {
-  fd_ = fd;
+void WavFile::Open(std::unique_ptr<ByteSource> source) {
+  Close();
+  Opened(std::move(source));
+}
+
+void WavFile::Opened(std::unique_ptr<ByteSource> source) {
+  source_ = std::move(source);
   eof_ = false;
   readError_.clear();
+  readErrorKind_.clear();
   position_ = 0;
   limit_ = UINT64_MAX;
   tap_ = nullptr;
@@ -145,32 +220,30 @@ bool WavFile::Opened(int fd) {
     buffer_ = static_cast<std::uint8_t*>(std::align(kBufferAlignment, kFileChunkBytes, start, room));
   }
   begin_ = end_ = 0;
-  return true;
 }
 
 void WavFile::Close() {
-  if (memory_) memory_.reset();
-  if (fd_ < 0) return;
-#ifdef _WIN32
-  _close(fd_);
-#else
-  ::close(fd_);
-#endif
-  fd_ = -1;
+  if (!source_) return;
+  source_.reset();
   begin_ = end_ = 0;
   tap_ = nullptr;
 }
 
-bool WavFile::IsOpen() const { return fd_ >= 0 || memory_; }
+bool WavFile::IsOpen() const { return source_ != nullptr; }
+
+void WavFile::Failed() {
+  const SourceFailure failure = source_->Failure();
+  readError_ = failure.reason.empty() ? std::string("read error") : failure.reason;
+  readErrorKind_ = failure.kind;
+}
 
 bool WavFile::Refill() {
   begin_ = end_ = 0;
   if (!IsOpen() || !readError_.empty() || position_ >= limit_) return false;
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkBytes, limit_ - position_));
-  const long got = memory_ ? ReadMemory(want) : read_(fd_, buffer_, want);
+  const long got = source_->Read(buffer_, want);
   if (got < 0) {
-    readError_ = std::strerror(errno);
-    if (readError_.empty()) readError_ = "read error";
+    Failed();
     return false;
   }
   end_ = static_cast<std::size_t>(got);
@@ -203,14 +276,6 @@ bool WavFile::DrainTap() {
   return readError_.empty();
 }
 
-long WavFile::ReadMemory(std::size_t size) {
-  if (position_ >= memory_->size) return 0;
-  const auto take =
-      static_cast<std::size_t>(std::min<std::uint64_t>({size, memory_->pieceBytes, memory_->size - position_}));
-  std::memcpy(buffer_, memory_->bytes + position_, take);
-  return static_cast<long>(take);
-}
-
 bool WavFile::Seek(std::uint64_t offset) {
   if (!IsOpen()) return false;
   eof_ = false;
@@ -223,19 +288,11 @@ bool WavFile::Seek(std::uint64_t offset) {
   begin_ = end_ = 0;
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     readError_ = std::strerror(EINVAL);
+    readErrorKind_ = "read error";
     return false;
   }
-  if (memory_) {
-    position_ = offset;
-    return true;
-  }
-#ifdef _WIN32
-  const auto moved = _lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET);
-#else
-  const auto moved = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
-#endif
-  if (moved < 0) {
-    readError_ = std::strerror(errno);
+  if (!source_->Seek(offset)) {
+    Failed();
     return false;
   }
   position_ = offset;

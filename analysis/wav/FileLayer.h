@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SampleCodec.h"
+#include "wav/ByteSource.h"
 
 namespace velmaris {
 
@@ -70,6 +71,8 @@ class WavFile {
   // Opens a regular file for reading; a folder, FIFO or device is refused without blocking.
   // On failure returns false and gives the reason.
   bool Open(const std::string& path, std::string* reason);
+  // Reads from `source` instead, from its byte 0 (such as the samples decoded from a FLAC file).
+  void Open(std::unique_ptr<ByteSource> source);
   // Closing a file that is not open does nothing.
   void Close();
   bool IsOpen() const;
@@ -116,18 +119,20 @@ class WavFile {
   bool Eof() const { return eof_; }
   // The system's reason when a read failed; empty otherwise.
   const std::string& ReadError() const { return readError_; }
+  // What failed, for the report's parentheses: "read error", or "decoding" for a decoded stream.
+  const std::string& ReadErrorKind() const { return readErrorKind_; }
 
  private:
-  bool Opened(int fd);
+  void Opened(std::unique_ptr<ByteSource> source);
   bool Refill();
-  long ReadMemory(std::size_t size);
   void FeedTap();
+  void Failed();
 
   ReadFunction read_;
-  int fd_ = -1;
-  std::optional<MemoryFiles::Held> memory_;  // read from memory instead of fd_
+  std::unique_ptr<ByteSource> source_;  // the system's file, one held in memory, or a decoder
   bool eof_ = false;
   std::string readError_;
+  std::string readErrorKind_;
   std::unique_ptr<std::uint8_t[]> block_;  // holds buffer_, page-aligned inside it
   std::uint8_t* buffer_ = nullptr;
   std::size_t begin_ = 0;             // next unread byte in buffer_

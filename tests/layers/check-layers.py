@@ -21,7 +21,6 @@ QT = "Qt"
 RESOURCES = "resources"
 
 # Which folders each folder may include besides its own; the system's headers are open to all.
-# (`analysis/containers` arrives with the other containers; its row is here already.)
 ALLOWED = {
     CORE: set(),
     WAV: {CORE},

@@ -1,0 +1,178 @@
+#include "containers/WavPackReader.h"
+
+#include <wavpack/wavpack.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "containers/DecodedStream.h"
+#include "containers/InputFile.h"
+#include "containers/PackSamples.h"
+#include "wav/HeaderChecks.h"
+
+namespace velmaris::containers {
+
+namespace {
+
+constexpr std::size_t kBatchFrames = 4096;
+
+// libwavpack's stream reader over a file of the file layer.
+InputFile& In(void* id) { return *static_cast<InputFile*>(id); }
+
+std::int32_t ReadBytes(void* id, void* data, std::int32_t count) {
+  return static_cast<std::int32_t>(In(id).ReadSome(data, static_cast<std::size_t>(std::max(count, 0))));
+}
+std::int32_t WriteBytes(void*, void*, std::int32_t) { return 0; }
+std::int64_t GetPosition(void* id) { return static_cast<std::int64_t>(In(id).Position()); }
+int SetPosition(void* id, std::int64_t position) {
+  return position >= 0 && In(id).Seek(static_cast<std::uint64_t>(position)) ? 0 : -1;
+}
+int SetPositionRelative(void* id, std::int64_t delta, int mode) {
+  InputFile& in = In(id);
+  const auto base = static_cast<std::int64_t>(mode == SEEK_END   ? in.Length()
+                                              : mode == SEEK_CUR ? in.Position()
+                                                                 : 0);
+  return SetPosition(id, base + delta);
+}
+int PushBackByte(void* id, int c) {
+  InputFile& in = In(id);
+  return in.Position() > 0 && in.Seek(in.Position() - 1) ? c : EOF;
+}
+std::int64_t GetLength(void* id) { return static_cast<std::int64_t>(In(id).Length()); }
+int CanSeek(void*) { return 1; }
+int TruncateHere(void*) { return -1; }
+int CloseStream(void*) { return 0; }
+
+WavpackStreamReader64 kReader = {ReadBytes,    WriteBytes, GetPosition, SetPosition,  SetPositionRelative,
+                                 PushBackByte, GetLength,  CanSeek,     TruncateHere, CloseStream};
+
+struct ContextClose {
+  void operator()(WavpackContext* context) const { WavpackCloseFile(context); }
+};
+using Context = std::unique_ptr<WavpackContext, ContextClose>;
+
+// The files and the context that reads them; reopened where a seek fails.
+struct WavPackFiles {
+  WavPackFiles(const std::string& p, const ReadFunction& read) : path(p), wv(read), wvc(read) {}
+
+  // Opens the file and, where it lies beside it, the correction file. Nothing with the reason.
+  bool Open(std::string* reason) {
+    if (!wv.Open(path, reason)) return false;
+    hasWvc = wvc.Open(path + "c", nullptr);
+    return Reopen(reason);
+  }
+
+  bool Reopen(std::string* reason) {
+    context.reset();
+    if (!wv.Seek(0) || (hasWvc && !wvc.Seek(0))) {
+      *reason = wv.ReadError().empty() ? wvc.ReadError() : wv.ReadError();
+      return false;
+    }
+    char error[80] = {};
+    context.reset(
+        WavpackOpenFileInputEx64(&kReader, &wv, hasWvc ? &wvc : nullptr, error, hasWvc ? OPEN_WVC : 0, 0));
+    if (!context) *reason = HeaderFieldText(error, std::strlen(error));
+    return context != nullptr;
+  }
+
+  std::string path;
+  InputFile wv;
+  InputFile wvc;
+  bool hasWvc = false;
+  Context context;
+};
+
+class WavPackStream : public DecodedStream {
+ public:
+  WavPackStream(std::unique_ptr<WavPackFiles> files, const SampleFormat& format, std::uint64_t frames,
+                const SamplePacking& packing, bool floats)
+      : DecodedStream(format.FrameBytes(), frames),
+        files_(std::move(files)),
+        channels_(static_cast<std::size_t>(format.channels)),
+        packing_(packing),
+        floats_(floats) {}
+
+ protected:
+  bool DecodeMore() override {
+    WavpackContext* context = files_->context.get();
+    const auto at = static_cast<std::uint64_t>(WavpackGetSampleIndex64(context));
+    const int errorsBefore = WavpackGetNumErrors(context);
+    unpacked_.resize(kBatchFrames * channels_);
+    const std::uint32_t got = WavpackUnpackSamples(context, unpacked_.data(), kBatchFrames);
+    if (!files_->wv.ReadError().empty()) return FailReading(files_->wv.ReadError());
+    if (!files_->wvc.ReadError().empty()) return FailReading(files_->wvc.ReadError());
+    if (WavpackGetNumErrors(context) > errorsBefore) return FailDecoding(at, "block CRC mismatch");
+    if (got == 0) return false;
+    batchFrame_ = at;
+    const std::size_t count = got * channels_;
+    batch_.resize(count * packing_.bytes);
+    PackInterleaved(unpacked_.data(), count, floats_ ? SamplePacking{4, 0, false} : packing_, batch_.data());
+    return true;
+  }
+
+  bool SeekDecoder(std::uint64_t frame) override {
+    if (WavpackSeekSample64(files_->context.get(), static_cast<std::int64_t>(frame))) return true;
+    // After a failed seek the context is of no further use; one opened anew reads from the start.
+    std::string reason;
+    if (!files_->Reopen(&reason)) return FailDecoding(frame, reason);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<WavPackFiles> files_;
+  const std::size_t channels_;
+  const SamplePacking packing_;
+  const bool floats_;
+  std::vector<std::int32_t> unpacked_;
+};
+
+ContainerOpening Refusal(ContainerOpening opening, const std::string& kind, const std::string& what) {
+  opening.refusalKind = kind;
+  opening.refusal = what;
+  return opening;
+}
+
+}  // namespace
+
+std::optional<ContainerOpening> OpenWavPack(const std::string& path, const ReadFunction& read) {
+  ContainerOpening opening;
+  opening.layout.container = Container::WavPack;
+  opening.layout.codec = Codec::WavPack;
+  auto files = std::make_unique<WavPackFiles>(path, read);
+  std::string reason;
+  if (!files->Open(&reason)) return Refusal(std::move(opening), "decoding", reason);
+  WavpackContext* context = files->context.get();
+  const int mode = WavpackGetMode(context);
+  if ((mode & MODE_HYBRID) && !(mode & MODE_WVC)) {
+    return Refusal(std::move(opening), "lossy", "WavPack hybrid without correction file");
+  }
+  if (WavpackGetQualifyMode(context) & QMODE_DSD_AUDIO) return Refusal(std::move(opening), "not PCM", "DSD");
+  const std::int64_t frames = WavpackGetNumSamples64(context);
+  if (frames < 0) return Refusal(std::move(opening), "not read", "WavPack without its sample count");
+
+  const bool floats = (mode & MODE_FLOAT) != 0;
+  const int bytes = WavpackGetBytesPerSample(context);
+  SampleFormat& format = opening.layout.format;
+  format.containerBits = 8 * bytes;
+  format.validBits = floats ? 8 * bytes : WavpackGetBitsPerSample(context);
+  format.type = floats ? SampleType::Float : bytes == 1 ? SampleType::UInt8 : SampleType::Int;
+  format.channels = WavpackGetNumChannels(context);
+  format.sampleRate = WavpackGetSampleRate(context);
+  format.channelMask = static_cast<std::uint32_t>(WavpackGetChannelMask(context));
+  format.formatTag = 0;
+  if (floats && bytes != 4)
+    return Refusal(std::move(opening), "not read", "WavPack float of " + std::to_string(bytes) + " bytes");
+  opening.layout.frames = static_cast<std::uint64_t>(frames);
+  std::array<unsigned char, 16> md5{};
+  if (WavpackGetMD5Sum(context, md5.data())) opening.layout.embeddedMd5.emplace(md5);
+  opening.layout.codec = Codec::WavPack;
+  const SamplePacking packing{static_cast<std::size_t>(bytes), 0, bytes == 1};
+  opening.samples =
+      std::make_unique<WavPackStream>(std::move(files), format, opening.layout.frames, packing, floats);
+  return opening;
+}
+
+}  // namespace velmaris::containers

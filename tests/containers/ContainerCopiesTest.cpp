@@ -1,0 +1,233 @@
+// Copies of one WAV master written by flac and wavpack, read through the containers seam by the
+// same analysis run that compares WAV files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "cli/ExternalTools.h"
+#include "containers/LosslessReaders.h"
+#include "core/AppState.h"
+#include "report/modAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/WavWriter.h"
+
+namespace velmaris {
+namespace {
+
+using testing::FakeHost;
+using testing::TempDir;
+
+constexpr std::size_t kFrames = 20000;  // several FLAC frames of 4096 and WavPack blocks
+constexpr std::size_t kChangedFrame = 12345;
+constexpr int kChangedChannel = 1;  // the right one
+
+struct CopyCase {
+  const char* name;
+  const char* tool;
+  SampleType type;
+  int bits;
+  std::vector<std::string> args;  // between the tool and the master, copy paths
+  const char* extension;
+  Container container;
+};
+
+// Noise that fills the format's range without touching its ends.
+std::vector<double> NoiseValues(const SampleFormat& format, std::size_t frames) {
+  std::vector<double> values;
+  unsigned x = 12345;
+  const double top = format.type == SampleType::Float ? 1.0 : std::ldexp(1.0, format.containerBits - 1) - 2;
+  for (std::size_t i = 0; i < frames * static_cast<std::size_t>(format.channels); ++i) {
+    x = x * 1103515245u + 12345u;
+    const double unit = static_cast<double>(x >> 8) / static_cast<double>(1u << 24) * 1.6 - 0.8;
+    values.push_back(format.type == SampleType::Float ? static_cast<float>(unit) : std::round(unit * top));
+  }
+  return values;
+}
+
+bool Encode(const CopyCase& c, const std::string& master, const std::string& copy) {
+  std::vector<std::string> argv{c.tool};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  argv.push_back(master);
+  argv.push_back("-o");
+  argv.push_back(copy);
+  return testing::RunTool(argv);
+}
+
+struct Analysed {
+  AnalysisResult result;
+  std::string report;
+};
+
+Analysed Analyse(const std::string& master, const std::string& copy) {
+  AppState state;
+  state.NewLine = "\n";
+  state.FileNames(1) = master;
+  state.FileNames(2) = copy;
+  FakeHost host;
+  const containers::LosslessReaders readers;
+  AnalysisOptions options;
+  options.layout = LayoutMode::Auto;
+  options.containers = &readers;
+  options.runs = true;
+  Analysed out;
+  out.result = AnalyseFiles(state, host, options);
+  out.report = host.report;
+  return out;
+}
+
+class ContainerCopies : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(ContainerCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
+  const CopyCase& c = GetParam();
+  VELMARIS_REQUIRE_TOOL(c.tool);
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(c.type, c.bits, 2);
+  std::vector<double> values = NoiseValues(format, kFrames);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, values));
+  const std::size_t changed = kChangedFrame * 2 + kChangedChannel;
+  values[changed] = c.type == SampleType::Float ? values[changed] / 2 : values[changed] + 1;
+  testing::WriteBytes(dir.File("changed.wav"), testing::FormatWav(format, values));
+  const std::string copy = dir.File(std::string("copy.") + c.extension);
+  const std::string changedCopy = dir.File(std::string("changed.") + c.extension);
+  ASSERT_TRUE(Encode(c, dir.File("master.wav"), copy));
+  ASSERT_TRUE(Encode(c, dir.File("changed.wav"), changedCopy));
+
+  const Analysed same = Analyse(dir.File("master.wav"), copy);
+  EXPECT_EQ(same.result.verdict, Verdict::Identical) << same.report;
+  const DataLayout& layout = same.result.files(2).layout;
+  EXPECT_EQ(layout.reading, LayoutReading::Decoded);
+  EXPECT_EQ(layout.container, c.container);
+  EXPECT_TRUE(SameFormat(layout.format, same.result.files(1).layout.format));
+  EXPECT_EQ(layout.frames, static_cast<std::int64_t>(kFrames));
+  const std::string containerLine =
+      std::string("Container: \t\tWAV / ") + (c.container == Container::Flac ? "FLAC" : "WavPack") + "\n";
+  EXPECT_NE(same.report.find(containerLine), std::string::npos) << same.report;
+
+  const Analysed differs = Analyse(dir.File("master.wav"), changedCopy);
+  ASSERT_EQ(differs.result.verdict, Verdict::Different) << differs.report;
+  const ComparisonResult& found = *differs.result.comparison;
+  EXPECT_EQ(found.mismatches, 1);
+  EXPECT_EQ(found.firstDifferenceFrame, static_cast<std::int64_t>(kChangedFrame));
+  EXPECT_EQ(found.mismatchesPerChannel, (std::vector<std::int64_t>{0, 1}));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Copies, ContainerCopies, ::testing::Values(
+    CopyCase{"flac16", "flac", SampleType::Int, 16, {"-s", "-f"}, "flac", Container::Flac},
+    CopyCase{"flac24", "flac", SampleType::Int, 24, {"-s", "-f"}, "flac", Container::Flac},
+    CopyCase{"wavpack16", "wavpack", SampleType::Int, 16, {"-q", "-y"}, "wv", Container::WavPack},
+    CopyCase{"wavpack24", "wavpack", SampleType::Int, 24, {"-q", "-y"}, "wv", Container::WavPack},
+    CopyCase{"wavpack_float", "wavpack", SampleType::Float, 32, {"-q", "-y"}, "wv", Container::WavPack},
+    CopyCase{"wavpack_hybrid", "wavpack", SampleType::Int, 16, {"-q", "-y", "-b3", "-c"}, "wv", Container::WavPack}),
+    [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
+// clang-format on
+
+// The offset search and the diagnosis seek back and forth: every seek lands on the byte it names.
+TEST(DecodedSeek, LandsOnTheBytesTheMasterHoldsThere) {
+  const containers::LosslessReaders readers;
+  for (const char* tool : {"flac", "wavpack"}) {
+    VELMARIS_REQUIRE_TOOL(tool);
+    TempDir dir;
+    const SampleFormat format = testing::MakeFormat(SampleType::Int, 24, 2);
+    // Longer than the file layer's buffer, so that seeks reach the decoder.
+    const std::vector<std::uint8_t> wav = testing::FormatWav(format, NoiseValues(format, 10 * kFrames));
+    testing::WriteBytes(dir.File("master.wav"), wav);
+    const bool flac = std::string(tool) == "flac";
+    const std::string copy = dir.File(flac ? "copy.flac" : "copy.wv");
+    ASSERT_TRUE(
+        testing::RunTool({tool, flac ? "-s" : "-q", flac ? "-f" : "-y", dir.File("master.wav"), "-o", copy}));
+    std::vector<std::uint8_t> head(64);
+    WavFile raw;
+    ASSERT_TRUE(raw.Open(copy, nullptr));
+    raw.ReadRecord(head.data(), head.size());
+    std::optional<ContainerOpening> opening = readers.Open(copy, {}, head.data(), head.size());
+    ASSERT_TRUE(opening && opening->samples) << tool;
+    WavFile decoded;
+    decoded.Open(std::move(opening->samples));
+    const std::size_t dataBytes = wav.size() - kWaveHeaderSize;
+    // Forward past a batch, back to the start, into the middle of a frame, to the last byte.
+    for (const std::size_t offset : {std::size_t{1000000}, std::size_t{0}, std::size_t{777777}, std::size_t{3},
+                                     std::size_t{500003}, std::size_t{6}, dataBytes - 1}) {
+      ASSERT_TRUE(decoded.Seek(offset)) << tool << " " << offset;
+      std::vector<std::uint8_t> got(std::min<std::size_t>(5000, dataBytes - offset));
+      decoded.ReadRecord(got.data(), got.size());
+      EXPECT_FALSE(decoded.Eof());
+      EXPECT_TRUE(
+          std::equal(got.begin(), got.end(), wav.begin() + static_cast<std::ptrdiff_t>(kWaveHeaderSize + offset)))
+          << tool << " at " << offset;
+    }
+    std::uint8_t past = 0;
+    decoded.ReadRecord(&past, 1);
+    EXPECT_TRUE(decoded.Eof()) << tool;
+    EXPECT_TRUE(decoded.ReadError().empty()) << decoded.ReadError();
+  }
+}
+
+// The frame of a FLAC file that holds byte `offset`, as flac's own analysis lists the frames.
+std::optional<std::int64_t> FlacFrameSampleAt(const std::string& path, std::uint64_t offset) {
+  const std::optional<std::string> listing = testing::ToolOutput({"flac", "-s", "-a", "-c", path});
+  if (!listing) return std::nullopt;
+  const std::regex frame(R"(frame=\d+\s+offset=(\d+)\s+bits=\d+\s+blocksize=(\d+))");
+  std::optional<std::int64_t> sample;
+  std::int64_t next = 0;
+  for (std::sregex_iterator it(listing->begin(), listing->end(), frame), end; it != end; ++it) {
+    if (std::stoull((*it)[1]) > offset) break;
+    sample = next;
+    next += std::stoll((*it)[2]);
+  }
+  return sample;
+}
+
+TEST(FlacDamage, AByteFlippedInsideAFrameIsADecodingErrorAtThatFrame) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, NoiseValues(format, kFrames)));
+  const std::string copy = dir.File("copy.flac");
+  ASSERT_TRUE(testing::RunTool({"flac", "-s", "-f", dir.File("master.wav"), "-o", copy}));
+  const auto size = std::filesystem::file_size(copy);
+  const std::uint64_t flipped = size * 2 / 3;
+  const std::optional<std::int64_t> frameSample = FlacFrameSampleAt(copy, flipped);
+  ASSERT_TRUE(frameSample);
+  ASSERT_GT(*frameSample, 0);
+  {
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(flipped));
+    const int byte = file.get();
+    file.seekp(static_cast<std::streamoff>(flipped));
+    file.put(static_cast<char>(byte ^ 0x5A));
+  }
+
+  const Analysed damaged = Analyse(dir.File("master.wav"), copy);
+  EXPECT_EQ(damaged.result.verdict, Verdict::NotCompared) << damaged.report;
+  const std::string line = "Error in File 2 (decoding): frame at sample " + std::to_string(*frameSample) + ": ";
+  EXPECT_NE(damaged.report.find(line), std::string::npos) << damaged.report;
+  EXPECT_EQ(damaged.result.comparison->readErrorKind(2), "decoding");
+}
+
+TEST(WavPackHybrid, WithoutItsCorrectionFileIsRefusedAsLossy) {
+  VELMARIS_REQUIRE_TOOL("wavpack");
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, NoiseValues(format, kFrames)));
+  const std::string copy = dir.File("copy.wv");
+  ASSERT_TRUE(testing::RunTool({"wavpack", "-q", "-y", "-b3", "-c", dir.File("master.wav"), "-o", copy}));
+  std::filesystem::remove(copy + "c");
+
+  const Analysed refused = Analyse(dir.File("master.wav"), copy);
+  EXPECT_EQ(refused.result.verdict, Verdict::NotCompared);
+  EXPECT_FALSE(refused.result.comparable);
+  EXPECT_FALSE(refused.result.comparison);
+  const DataLayout& layout = refused.result.files(2).layout;
+  ASSERT_EQ(layout.faults.size(), 1u);
+  EXPECT_EQ(layout.faults[0], (LayoutFault{"lossy", "lossy", "WavPack hybrid without correction file", true}));
+}
+
+}  // namespace
+}  // namespace velmaris
