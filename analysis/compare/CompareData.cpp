@@ -165,6 +165,7 @@ class DataComparison {
     // One less than the reads made; a file already at its end makes no read and has no zeros.
     result_.leadingZeroFrames(n) = std::max<std::int64_t>(reads - 1, 0);
     result_.startFrame(n) = result_.leadingZeroFrames(n);
+    result_.silentToEnd(n) = Reader(n).Eof() && Silent(firstFrame_(n).data()) && result_.leadingZeroFrames(n) > 0;
     lines_.FileStarts(n, result_, format_);
   }
 

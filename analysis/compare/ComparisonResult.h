@@ -19,6 +19,7 @@ struct ComparisonResult {
   std::int64_t samplesCompared = 0;         // channels x frames compared
   bool firstFramesCompared = false;         // both files reached a non-zero frame
   bool firstFramesCounted = false;          // either first frame holds sound: in `mismatches` if they differ
+  PerFile<bool> silentToEnd;                // every frame read was silent, one at least, to the end
   std::int64_t mismatches = 0;              // includes the first non-zero frames
   std::optional<double> mismatchRatio;      // nothing when no frame was compared
   int longerFile = 2;
@@ -66,8 +67,8 @@ enum class Verdict {
   WithinTolerance,  // given by velmaris-cli only: a pair that differs within the limits asked for
 };
 
-// Identical: at least one frame compared (the first non-zero frames count), none differed,
-// nothing non-zero left over, and no sample data left unread.
+// Identical: at least one frame compared (the first non-zero frames count), or both files silent
+// to their end; none differed, nothing non-zero left over, and no sample data left unread.
 // Different: a sample differed, or the overhang or a lead-in in front of the start frame holds
 // sound, whatever was left unread.
 // Not compared: nothing was compared, a file could not be read to its end, or sample data of a

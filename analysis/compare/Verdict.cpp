@@ -22,7 +22,9 @@ Verdict VerdictOf(const ComparisonResult& comparison) {
   // Sample data left unread may hold the difference that was not found.
   if (comparison.unreadData(1) || comparison.unreadData(2)) return Verdict::NotCompared;
   const bool anyFrameCompared = comparison.samplesCompared > 0 || comparison.firstFramesCompared;
-  return anyFrameCompared ? Verdict::Identical : Verdict::NotCompared;
+  // Two files read to their end and silent throughout hold the same: nothing.
+  const bool bothSilent = comparison.silentToEnd(1) && comparison.silentToEnd(2);
+  return anyFrameCompared || bothSilent ? Verdict::Identical : Verdict::NotCompared;
 }
 
 }  // namespace velmaris

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,52 @@ TEST(CliLayout, RepeatedFaultsAreKeptBoundedAndCounted) {
   EXPECT_EQ(j.at("copy").at("faults_not_listed"), 5);
   EXPECT_EQ(j.at("copy").at("chunks_not_listed"), 0);
   EXPECT_EQ(j.at("verdict"), "identical") << run.err;
+}
+
+// Two files silent throughout are identical in any format, whatever their lengths and the sign
+// of a float's zero; one sample of sound (a NaN is sound) makes them differ. No data, no verdict.
+TEST(CliLayout, AllSilentPairsAreIdentical) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto silence = [](const SampleFormat& f, std::size_t frames, double value = 0.0) {
+    return std::vector<double>(frames * static_cast<std::size_t>(f.channels), value);
+  };
+  const SampleFormat float32 = MakeFormat(SampleType::Float, 32, 2);
+  const SampleFormat float64 = MakeFormat(SampleType::Float, 64, 1);
+  const SampleFormat int24 = MakeFormat(SampleType::Int, 24, 6);
+  const SampleFormat uint8 = MakeFormat(SampleType::UInt8, 8, 1);
+  std::vector<double> minusZeros = silence(float32, 3000, -0.0);
+  minusZeros[7] = 0.0;
+  std::vector<double> oneNan = silence(float32, 3000);
+  oneNan[4001] = nan;
+  std::vector<double> oneStep = silence(int24, 800);
+  oneStep.back() = 1;
+  struct Case {
+    const char* name;
+    SampleFormat format;
+    std::vector<double> master;
+    std::vector<double> copy;
+    int status;
+  };
+  const Case cases[] = {
+      {"float 32, +0.0 against -0.0", float32, silence(float32, 3000), minusZeros, 0},
+      {"float 64, of two lengths", float64, silence(float64, 5000, -0.0), silence(float64, 70), 0},
+      {"24-bit in 6 channels", int24, silence(int24, 800), silence(int24, 800), 0},
+      {"8-bit at 0x80", uint8, silence(uint8, 4099), silence(uint8, 4099), 0},
+      {"a NaN in the copy", float32, silence(float32, 3000), oneNan, 1},
+      {"one step in the copy's last sample", int24, silence(int24, 800), oneStep, 1},
+      {"no data", float32, {}, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir.File("m.wav"), FormatWav(c.format, c.master));
+    WriteBytes(dir.File("c.wav"), FormatWav(c.format, c.copy));
+    const CliRun run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j.at("master").at("leading_zero_frames"),
+              c.master.size() / static_cast<std::size_t>(c.format.channels));
+  }
 }
 
 struct SoxCase {

@@ -91,6 +91,14 @@ std::vector<ReportCase> ReportCases() {
        kNotComparableLine +
            "velmaris-cli: {M} and {C}: not comparable (1 / 2 channels, 16 / 16 bit, 44100 / 44100 Hz); "
            "only 16-bit stereo at one sample frequency is compared\n"},
+      // Every byte read and silent in both: identical, though no frame holding sound was compared.
+      {"all_silent",
+       WavBuilder().ZeroFrames(1500),
+       WavBuilder().ZeroFrames(1500),
+       {},
+       0,
+       "0 samples compared.\r\n0 of them are not identical (ratio undefined)!\r\n",
+       ""},
       {"header_byte_e4_under_c_locale",
        riffE4,
        Noise(2000, 1),

@@ -464,6 +464,9 @@ TEST(VerdictOf, IdenticalOnlyForACleanComparisonOfAtLeastOneFrame) {
     std::int64_t trailingNonZero;
     const char* readError2;
     Verdict verdict;
+    bool silent1 = false;  // silent to the end
+    bool silent2 = false;
+    bool unread1 = false;
   };
   const std::vector<Case> cases = {
       {"clean", 2048, true, 0, 0, "", Verdict::Identical},
@@ -475,6 +478,11 @@ TEST(VerdictOf, IdenticalOnlyForACleanComparisonOfAtLeastOneFrame) {
       {"non-zero overhang", 2048, true, 0, 3, "", Verdict::Different},
       {"read error", 2048, true, 0, 0, "Input/output error", Verdict::NotCompared},
       {"read error after a mismatch", 2048, true, 5, 0, "Input/output error", Verdict::NotCompared},
+      {"both silent to the end", 0, false, 0, 0, "", Verdict::Identical, true, true},
+      {"only the master silent to the end", 0, false, 0, 0, "", Verdict::NotCompared, true, false},
+      {"both silent, the master's data not read whole", 0, false, 0, 0, "", Verdict::NotCompared, true, true,
+       true},
+      {"both silent, a read error", 0, false, 0, 0, "Input/output error", Verdict::NotCompared, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,6 +492,9 @@ TEST(VerdictOf, IdenticalOnlyForACleanComparisonOfAtLeastOneFrame) {
     comparison.mismatches = c.mismatches;
     comparison.trailingNonZero = c.trailingNonZero;
     comparison.readError(2) = c.readError2;
+    comparison.silentToEnd(1) = c.silent1;
+    comparison.silentToEnd(2) = c.silent2;
+    comparison.unreadData(1) = c.unread1;
     EXPECT_EQ(VerdictOf(comparison), c.verdict);
   }
 }
