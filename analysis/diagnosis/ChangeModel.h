@@ -24,7 +24,7 @@ inline constexpr bool Has(ChangeSet set, ChangeKind kind) { return (set & Bit(ki
 // The parameters of every candidate; each is used only where its kind is in the combination.
 struct ChangeParams {
   std::int64_t offsetFrames = 0;     // copy frame = master frame + offsetFrames
-  std::array<int, 2> swapped{0, 1};  // 0-based channels that trade places
+  std::array<int, 2> swapped{0, 0};  // 0-based channels that trade places; none until found
   std::vector<bool> inverted;        // per copy channel, 0-based
   double gain = 1;
   double dc = 0;
