@@ -5,6 +5,7 @@
 
 #include "FuzzHarness.h"
 #include "Targets.h"
+#include "compare/OffsetSearch.h"
 #include "support/ByteLiteral.h"
 #include "support/WavWriter.h"
 
@@ -218,6 +219,17 @@ std::vector<Seed> DiagnosisSeeds() {
   for (const Change& change : changes) {
     seeds.push_back({std::string(change.name) + ".pair",
                      WithOptions(chunks, Join(master, testing::FormatWav(pcm16, change.copy)))});
+  }
+  // An 8-bit mono copy behind 150 frames of other sound, long enough for the exact search's
+  // probe, aligned by the search and at frame 0: the diagnosis sees a lead-in.
+  const SampleFormat pcm8 = testing::MakeFormat(SampleType::UInt8, 8, 1);
+  const std::vector<double> long8 =
+      Changed(Music(kProbeFrames + 300, 1), 1, [](double v, std::size_t) { return std::round(v / 256); });
+  std::vector<double> ledIn(long8.rbegin(), long8.rbegin() + 150);
+  ledIn.insert(ledIn.end(), long8.begin(), long8.end() - 150);
+  for (const auto& [name, align] : {std::pair{"lead-in-search.pair", 2u}, std::pair{"lead-in-none.pair", 1u}}) {
+    seeds.push_back({name, WithOptions(OptionsByte({1, align, true, false, false, 0}),
+                                       Join(testing::FormatWav(pcm8, long8), testing::FormatWav(pcm8, ledIn)))});
   }
   const std::vector<double> byteSwapped = Changed(music, 2, [](double v, std::size_t) {
     const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
