@@ -23,6 +23,11 @@ const std::string kCopy = "copy.wav";
 // and frames straddle them, and small enough that a seed of a few hundred bytes meets several.
 constexpr std::size_t kShortPieceBytes = 61;
 
+// The diagnosis's work on an input of a few thousand frames, bounded without leaving a step out:
+// batches of few samples, a short probe for the correlation search and small transforms.
+constexpr DiagnosisLimits kFuzzDiagnosisLimits{
+    .batchSamples = SampleBatch::kSlice * 2, .probeFrames = 512, .leastFftPoints = 1024};
+
 // A pair in memory under the names the runs give the files.
 struct HeldPair {
   HeldPair(const SplitInput& input, std::size_t pieceBytes) : memory(pieceBytes) {
@@ -76,7 +81,7 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis) {
   HeldPair pair(input, kShortPieceBytes);
   Recorder recorder;
   AnalysisOptions options = OptionsOf(data[0], recorder);
-  DiagnosisWatcher watcher;
+  DiagnosisWatcher watcher(kFuzzDiagnosisLimits);
   if (diagnosis) options.watcher = &watcher;
   testing::FakeHost host;
   AnalysisResult result;
