@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "FuzzHarness.h"
+#include "compare/CompareKernel.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "support/FakeHost.h"
 #include "wav/ChunkLayout.h"
@@ -24,9 +25,10 @@ const std::string kCopy = "copy.wav";
 constexpr std::size_t kShortPieceBytes = 61;
 
 // The diagnosis's work on an input of a few thousand frames, bounded without leaving a step out:
-// batches of few samples, a short probe for the correlation search and small transforms.
+// batches that still take a stereo block whole, a short probe for the correlation search and
+// small transforms.
 constexpr DiagnosisLimits kFuzzDiagnosisLimits{
-    .batchSamples = SampleBatch::kSlice * 2, .probeFrames = 512, .leastFftPoints = 1024};
+    .batchSamples = 2 * kFramesPerBlock, .probeFrames = 512, .leastFftPoints = 1024};
 
 // A pair in memory under the names the runs give the files.
 struct HeldPair {
