@@ -17,12 +17,52 @@ namespace velmaris {
 
 namespace {
 
-// The kernel copies into a page-aligned buffer several times faster than into one that starts
-// a few bytes into a page, as a large heap block does. The buffer is aligned inside a plain block
-// rather than taken from an aligned allocation: a freed aligned block is too small for the next
-// aligned request, so runs one after the other in a thread (folder mode) would each take new
-// memory, where a plain block of the same size is simply used again.
-constexpr std::size_t kBufferAlignment = 4096;
+// The kernel copies into a page-aligned piece several times faster than into one that starts a
+// few bytes into a page, as a large heap block does. The piece is aligned inside a plain block
+// rather than taken from an aligned allocation, so that a freed block fits the next request.
+constexpr std::size_t kPieceAlignment = 4096;
+constexpr std::size_t kBlockBytes = kFilePieceBytes + kPieceAlignment;
+// Blocks of closed files kept for the next files opened on the thread: an analysis opens a few
+// at a time, and a fuzz target or a folder opens thousands one after the other.
+constexpr std::size_t kBlocksKept = 4;
+
+thread_local bool blockPoolGone = false;
+
+class BlockPool {
+ public:
+  ~BlockPool() { blockPoolGone = true; }
+
+  std::unique_ptr<std::uint8_t[]> Take() {
+    if (free_.empty()) return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockBytes]);
+    std::unique_ptr<std::uint8_t[]> block = std::move(free_.back());
+    free_.pop_back();
+    return block;
+  }
+  void Give(std::unique_ptr<std::uint8_t[]> block) {
+    if (block && free_.size() < kBlocksKept) free_.push_back(std::move(block));
+  }
+
+ private:
+  std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+};
+
+thread_local BlockPool blockPool;
+
+// A file opened or closed while its thread ends, after the pool, takes and frees a block of its own.
+std::unique_ptr<std::uint8_t[]> TakeBlock() {
+  if (blockPoolGone) return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockBytes]);
+  return blockPool.Take();
+}
+
+void GiveBlock(std::unique_ptr<std::uint8_t[]> block) {
+  if (!blockPoolGone) blockPool.Give(std::move(block));
+}
+
+std::uint8_t* AlignedPiece(std::uint8_t* block) {
+  void* start = block;
+  std::size_t room = kBlockBytes;
+  return static_cast<std::uint8_t*>(std::align(kPieceAlignment, kFilePieceBytes, start, room));
+}
 
 long SystemRead(int fd, void* buffer, std::size_t size) {
 #ifdef _WIN32
@@ -47,6 +87,69 @@ void CloseDescriptor(int fd) {
 #else
   ::close(fd);
 #endif
+}
+
+// A descriptor of the regular file at `path`, or -1 with the reason given.
+int OpenRegularFile(const std::string& path, std::string* reason) {
+#ifdef _WIN32
+  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+  // Non-blocking so that opening a FIFO returns at once instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+  if (fd < 0) {
+    SetReason(reason, std::strerror(errno));
+    return -1;
+  }
+#ifdef _WIN32
+  struct _stat64 info {};
+  const int statResult = _fstat64(fd, &info);
+#else
+  struct stat info {};
+  const int statResult = ::fstat(fd, &info);
+#endif
+  if (statResult != 0 || (info.st_mode & S_IFMT) != S_IFREG) {
+    SetReason(reason, statResult != 0 ? std::strerror(errno) : "not a regular file");
+    CloseDescriptor(fd);
+    return -1;
+  }
+#ifndef _WIN32
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#if defined(POSIX_FADV_SEQUENTIAL)
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+#endif
+  return fd;
+}
+
+// Where the records of `size` bytes from `at` on that are silent by `silence` end, within `end`.
+// Whole groups of 64 bytes are tested eight words at a time, where records tile them.
+std::size_t SilentRecordsEnd(const std::uint8_t* data, std::size_t at, std::size_t end, std::size_t size,
+                             const SilenceRule& silence) {
+  const std::uint64_t fillWord = 0x0101010101010101ull * silence.byte;
+  // A float's sign bit, in its top byte, may be set: -0.0 is silent too. A word holds whole
+  // samples of 4 or 8 bytes; the mask is laid out in memory order, whatever the host's.
+  std::uint8_t valueBytes[8];
+  for (std::size_t i = 0; i < sizeof valueBytes; ++i) {
+    const bool top = silence.floatBytes != 0 && i % silence.floatBytes == silence.floatBytes - 1;
+    valueBytes[i] = top ? 0x7F : 0xFF;
+  }
+  std::uint64_t valueBits;
+  std::memcpy(&valueBits, valueBytes, sizeof valueBits);
+  constexpr std::size_t kGroup = 64;
+  const bool groups = kGroup % size == 0;
+  while (groups && end - at >= kGroup) {
+    std::uint64_t any = 0;
+    for (std::size_t word = 0; word < kGroup; word += sizeof any) {
+      std::uint64_t bits;
+      std::memcpy(&bits, data + at + word, sizeof bits);
+      any |= (bits ^ fillWord) & valueBits;
+    }
+    if (any != 0) break;
+    at += kGroup;
+  }
+  while (end - at >= size && IsSilent(data + at, size, silence)) at += size;
+  return at;
 }
 
 // A file of the system, read through `read` (tests pass one that fails).
@@ -114,7 +217,7 @@ class MemoryFile : public ByteSource {
 }  // namespace
 
 MemoryFiles::MemoryFiles(std::size_t pieceBytes)
-    : pieceBytes_(std::clamp<std::size_t>(pieceBytes, 1, kFileChunkBytes)), outer_(memoryFiles) {
+    : pieceBytes_(std::clamp<std::size_t>(pieceBytes, 1, kFilePieceBytes)), outer_(memoryFiles) {
   memoryFiles = this;
 }
 
@@ -168,34 +271,8 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
     Opened(std::make_unique<MemoryFile>(*held));
     return true;
   }
-#ifdef _WIN32
-  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
-#else
-  // Non-blocking so that opening a FIFO returns at once instead of waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
-  if (fd < 0) {
-    SetReason(reason, std::strerror(errno));
-    return false;
-  }
-#ifdef _WIN32
-  struct _stat64 info {};
-  const int statResult = _fstat64(fd, &info);
-#else
-  struct stat info {};
-  const int statResult = ::fstat(fd, &info);
-#endif
-  if (statResult != 0 || (info.st_mode & S_IFMT) != S_IFREG) {
-    SetReason(reason, statResult != 0 ? std::strerror(errno) : "not a regular file");
-    CloseDescriptor(fd);
-    return false;
-  }
-#ifndef _WIN32
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-#if defined(POSIX_FADV_SEQUENTIAL)
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-#endif
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) return false;
   Opened(std::make_unique<SystemFile>(fd, read_));
   return true;
 }
@@ -214,19 +291,18 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   limit_ = UINT64_MAX;
   tap_ = nullptr;
   if (!block_) {
-    block_.reset(new std::uint8_t[kFileChunkBytes + kBufferAlignment]);
-    void* start = block_.get();
-    std::size_t room = kFileChunkBytes + kBufferAlignment;
-    buffer_ = static_cast<std::uint8_t*>(std::align(kBufferAlignment, kFileChunkBytes, start, room));
+    block_ = TakeBlock();
+    piece_ = AlignedPiece(block_.get());
   }
   begin_ = end_ = 0;
 }
 
 void WavFile::Close() {
-  if (!source_) return;
   source_.reset();
   begin_ = end_ = 0;
   tap_ = nullptr;
+  GiveBlock(std::move(block_));
+  piece_ = nullptr;
 }
 
 bool WavFile::IsOpen() const { return source_ != nullptr; }
@@ -237,11 +313,11 @@ void WavFile::Failed() {
   readErrorKind_ = failure.kind;
 }
 
-bool WavFile::Refill() {
+bool WavFile::ReadPiece() {
   begin_ = end_ = 0;
   if (!IsOpen() || !readError_.empty() || position_ >= limit_) return false;
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunkBytes, limit_ - position_));
-  const long got = source_->Read(buffer_, want);
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFilePieceBytes, limit_ - position_));
+  const long got = source_->Read(piece_, want);
   if (got < 0) {
     Failed();
     return false;
@@ -252,13 +328,13 @@ bool WavFile::Refill() {
   return got > 0;
 }
 
-// Hands on what the buffer holds from tapNext_ on, where it holds tapNext_; bytes behind a
+// Hands on what the piece holds from tapNext_ on, where it holds tapNext_; bytes behind a
 // forward seek wait for DrainTap, bytes read again after a backward one were handed on before.
 void WavFile::FeedTap() {
-  const std::uint64_t bufferStart = position_ - end_;
-  if (tapNext_ < bufferStart || tapNext_ >= position_) return;
-  const auto skip = static_cast<std::size_t>(tapNext_ - bufferStart);
-  tap_(buffer_ + skip, end_ - skip);
+  const std::uint64_t pieceStart = position_ - end_;
+  if (tapNext_ < pieceStart || tapNext_ >= position_) return;
+  const auto skip = static_cast<std::size_t>(tapNext_ - pieceStart);
+  tap_(piece_ + skip, end_ - skip);
   tapNext_ = position_;
 }
 
@@ -271,7 +347,7 @@ void WavFile::Tap(std::uint64_t from, ByteTap tap) {
 bool WavFile::DrainTap() {
   if (!tap_ || !IsOpen()) return false;
   if (tapNext_ != position_ && !Seek(tapNext_)) return false;
-  while (Refill()) {
+  while (ReadPiece()) {
   }
   return readError_.empty();
 }
@@ -279,10 +355,10 @@ bool WavFile::DrainTap() {
 bool WavFile::Seek(std::uint64_t offset) {
   if (!IsOpen()) return false;
   eof_ = false;
-  // The buffer holds the bytes [position_ - end_, position_): a target among them needs no read.
-  const std::uint64_t bufferStart = position_ - end_;
-  if (offset >= bufferStart && offset <= position_) {
-    begin_ = static_cast<std::size_t>(offset - bufferStart);
+  // The piece holds the bytes [position_ - end_, position_): a target among them needs no read.
+  const std::uint64_t pieceStart = position_ - end_;
+  if (offset >= pieceStart && offset <= position_) {
+    begin_ = static_cast<std::size_t>(offset - pieceStart);
     return true;
   }
   begin_ = end_ = 0;
@@ -301,12 +377,12 @@ bool WavFile::Seek(std::uint64_t offset) {
 
 void WavFile::LimitTo(std::uint64_t end) {
   limit_ = end;
-  // What the buffer already holds past the new end is dropped, as if never read.
+  // What the piece already holds past the new end is dropped, as if never read.
   if (position_ > limit_) {
     const std::uint64_t excess = position_ - limit_;
     const std::uint64_t held = end_ - begin_;
     const std::uint64_t drop = std::min(excess, held);
-    // Where the position itself lies past the new end, this empties the buffer.
+    // Where the position itself lies past the new end, this empties the piece.
     end_ -= static_cast<std::size_t>(drop);
     position_ -= drop;
   }
@@ -315,13 +391,13 @@ void WavFile::LimitTo(std::uint64_t end) {
 void WavFile::ReadRecord(void* record, std::size_t size, std::uint8_t fill) {
   auto* out = static_cast<std::uint8_t*>(record);
   while (size > 0) {
-    if (begin_ == end_ && !Refill()) {
+    if (begin_ == end_ && !ReadPiece()) {
       std::memset(out, fill, size);
       eof_ = true;
       return;
     }
     const std::size_t take = std::min(size, end_ - begin_);
-    std::memcpy(out, buffer_ + begin_, take);
+    std::memcpy(out, piece_ + begin_, take);
     begin_ += take;
     out += take;
     size -= take;
@@ -339,9 +415,9 @@ std::size_t WavFile::ReadAt(std::uint64_t offset, void* out, std::size_t size, s
 }
 
 const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch, std::uint8_t fill) {
-  if (begin_ == end_) Refill();
+  if (begin_ == end_) ReadPiece();
   if (end_ - begin_ >= size) {
-    const std::uint8_t* view = buffer_ + begin_;
+    const std::uint8_t* view = piece_ + begin_;
     begin_ += size;
     return view;
   }
@@ -351,35 +427,10 @@ const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch,
 
 std::int64_t WavFile::SkipSilentRecords(std::size_t size, const SilenceRule& silence) {
   if (size == 0) return 0;
-  const std::uint64_t fillWord = 0x0101010101010101ull * silence.byte;
-  // A float's sign bit, in its top byte, may be set: -0.0 is silent too. A word holds whole
-  // samples of 4 or 8 bytes; the mask is laid out in memory order, whatever the host's.
-  std::uint8_t valueBytes[8];
-  for (std::size_t i = 0; i < sizeof valueBytes; ++i) {
-    const bool top = silence.floatBytes != 0 && i % silence.floatBytes == silence.floatBytes - 1;
-    valueBytes[i] = top ? 0x7F : 0xFF;
-  }
-  std::uint64_t valueBits;
-  std::memcpy(&valueBits, valueBytes, sizeof valueBits);
-  // Whole groups of 64 bytes are tested eight words at a time, where records tile them.
-  constexpr std::size_t kGroup = 64;
-  const bool groups = kGroup % size == 0;
   std::int64_t skipped = 0;
   for (;;) {
-    if (begin_ == end_ && !Refill()) return skipped;
-    const std::uint8_t* data = buffer_;
-    std::size_t at = begin_;
-    while (groups && end_ - at >= kGroup) {
-      std::uint64_t any = 0;
-      for (std::size_t word = 0; word < kGroup; word += sizeof any) {
-        std::uint64_t bits;
-        std::memcpy(&bits, data + at + word, sizeof bits);
-        any |= (bits ^ fillWord) & valueBits;
-      }
-      if (any != 0) break;
-      at += kGroup;
-    }
-    while (end_ - at >= size && IsSilent(data + at, size, silence)) at += size;
+    if (begin_ == end_ && !ReadPiece()) return skipped;
+    const std::size_t at = SilentRecordsEnd(piece_, begin_, end_, size, silence);
     skipped += static_cast<std::int64_t>((at - begin_) / size);
     begin_ = at;
     if (begin_ != end_) return skipped;

@@ -17,7 +17,7 @@ namespace velmaris {
 // The layer reads the file in pieces of this size, page-aligned: large enough that a block of
 // records is a copy from memory, small enough that both files' pieces stay in the processor's
 // second-level cache while they are compared.
-inline constexpr std::size_t kFileChunkBytes = 128 * 1024;
+inline constexpr std::size_t kFilePieceBytes = 128 * 1024;
 
 // The system read underneath a WavFile: fills up to `size` bytes, returns the count, 0 at the
 // end of the file, or -1 with errno set. Tests pass their own to simulate a failing disk.
@@ -37,7 +37,7 @@ class MemoryFiles {
  public:
   // Each read hands at most `pieceBytes`, as a short read of the system may, so that a small
   // file still meets the readers' piece boundaries.
-  explicit MemoryFiles(std::size_t pieceBytes = kFileChunkBytes);
+  explicit MemoryFiles(std::size_t pieceBytes = kFilePieceBytes);
   ~MemoryFiles();
   MemoryFiles(const MemoryFiles&) = delete;
   MemoryFiles& operator=(const MemoryFiles&) = delete;
@@ -47,7 +47,7 @@ class MemoryFiles {
   struct Held {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    std::size_t pieceBytes = kFileChunkBytes;
+    std::size_t pieceBytes = kFilePieceBytes;
   };
   // The file held under `path` by the files in force on this thread; nothing when none is.
   static std::optional<Held> Find(const std::string& path);
@@ -59,8 +59,10 @@ class MemoryFiles {
 };
 
 // One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
-// from the current position; underneath, the file is read in large chunks so that a record read
-// costs a copy from memory. There is deliberately no way to open a file for writing.
+// from the current position; underneath, the file is read in large pieces so that a record read
+// costs a copy from memory. The memory for a piece is taken from the thread's closed files where
+// one is left, so that opening a file allocates nothing. There is deliberately no way to open a
+// file for writing.
 class WavFile {
  public:
   explicit WavFile(ReadFunction read = {});
@@ -73,7 +75,7 @@ class WavFile {
   bool Open(const std::string& path, std::string* reason);
   // Reads from `source` instead, from its byte 0 (such as the samples decoded from a FLAC file).
   void Open(std::unique_ptr<ByteSource> source);
-  // Closing a file that is not open does nothing.
+  // Closing a file that is not open does nothing. The piece's memory goes back for the next file.
   void Close();
   bool IsOpen() const;
 
@@ -82,12 +84,12 @@ class WavFile {
   // A read error counts as the end of the file.
   void ReadRecord(void* record, std::size_t size, std::uint8_t fill = 0);
   // Reads like ReadRecord but without a copy where the file layer holds the `size` bytes in
-  // one piece: returns a pointer into its own buffer, valid until the next read or Close.
+  // one piece: returns a pointer into the piece, valid until the next read or Close.
   // Otherwise reads into `scratch` (at least `size` bytes) and returns `scratch`.
   const std::uint8_t* ViewRecord(std::size_t size, std::uint8_t* scratch, std::uint8_t fill = 0);
   // Reads on over records of `size` bytes that are all zero, as long as each lies whole in the
   // file, and returns how many; stops in front of the first record that is not all zero or not
-  // whole in the buffer. Never runs past the end, so Eof() stays as it was.
+  // whole in the piece read last. Never runs past the end, so Eof() stays as it was.
   std::int64_t SkipZeroRecords(std::size_t size) { return SkipSilentRecords(size, SilenceRule{}); }
   // The same for records that are silent by `silence`: made of its byte (0x80 is the silence of
   // 8-bit samples), or floats of value zero.
@@ -124,7 +126,7 @@ class WavFile {
 
  private:
   void Opened(std::unique_ptr<ByteSource> source);
-  bool Refill();
+  bool ReadPiece();  // the next piece behind the one held; false at the end or on a read error
   void FeedTap();
   void Failed();
 
@@ -133,11 +135,11 @@ class WavFile {
   bool eof_ = false;
   std::string readError_;
   std::string readErrorKind_;
-  std::unique_ptr<std::uint8_t[]> block_;  // holds buffer_, page-aligned inside it
-  std::uint8_t* buffer_ = nullptr;
-  std::size_t begin_ = 0;             // next unread byte in buffer_
-  std::size_t end_ = 0;               // one past the last valid byte in buffer_
-  std::uint64_t position_ = 0;        // file offset of the byte behind the buffer's last one
+  std::unique_ptr<std::uint8_t[]> block_;  // holds piece_, page-aligned inside it; only while open
+  std::uint8_t* piece_ = nullptr;
+  std::size_t begin_ = 0;             // next unread byte in piece_
+  std::size_t end_ = 0;               // one past the last valid byte in piece_
+  std::uint64_t position_ = 0;        // file offset of the byte behind the piece's last one
   std::uint64_t limit_ = UINT64_MAX;  // reads stop here
   ByteTap tap_;
   std::uint64_t tapNext_ = 0;  // the first byte not yet handed to tap_

@@ -494,8 +494,8 @@ TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
   // The file layer reads in pieces from byte 0: the master's frame `second` is the first of its
   // second piece and `third` the first of its third, so blocks around them straddle two reads.
   // 1500 zero frames in front of the copy put its straddles in other blocks.
-  const std::size_t second = (kFileChunkBytes - 44) / 4;
-  const std::size_t third = (2 * kFileChunkBytes - 44) / 4;
+  const std::size_t second = (kFilePieceBytes - 44) / 4;
+  const std::size_t third = (2 * kFilePieceBytes - 44) / 4;
   const Samples master = Noise(third + 40000);
   Samples copy = master;
   for (const std::size_t at :

@@ -118,7 +118,7 @@ std::uint8_t OptionsByte(const CliChoice& c) {
 
 std::string FuzzChunkWalk(const std::uint8_t* data, std::size_t size) {
   DataLayout whole, cut;
-  std::string fault = WalkChunks(data, size, kFileChunkBytes, whole);
+  std::string fault = WalkChunks(data, size, kFilePieceBytes, whole);
   if (fault.empty()) fault = WalkChunks(data, size, kShortPieceBytes, cut);
   if (fault.empty() && !(whole == cut)) fault = "the walk depends on how the reads are cut";
   if (fault.empty()) fault = CheckLayout(whole, size);
@@ -128,7 +128,7 @@ std::string FuzzChunkWalk(const std::uint8_t* data, std::size_t size) {
 std::string FuzzWindow(const std::uint8_t* data, std::size_t size) {
   const SplitInput input = Split(data, size);
   // Both runs share one AppState, as the window's runs do; the second reads in short pieces.
-  HeldPair pair(input, kFileChunkBytes);
+  HeldPair pair(input, kFilePieceBytes);
   std::string firstReport;
   bool firstCancelled = false;
   for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {

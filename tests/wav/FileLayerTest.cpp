@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -78,10 +80,10 @@ TEST(FileLayer, AReadAtAnOffsetTakesThoseBytesAndCountsWhatTheFileHeld) {
     std::size_t size;
   };
   const Case cases[] = {{10, 20},
-                        {kFileChunkBytes - 3, 8},
+                        {kFilePieceBytes - 3, 8},
                         {5, 4},
-                        {kFileChunkBytes + 1, 2},
-                        {kFileChunkBytes - 1, 1},
+                        {kFilePieceBytes + 1, 2},
+                        {kFilePieceBytes - 1, 1},
                         {bytes.size() - 4, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -96,6 +98,42 @@ TEST(FileLayer, AReadAtAnOffsetTakesThoseBytesAndCountsWhatTheFileHeld) {
   EXPECT_EQ(tail, (std::array<std::uint8_t, 4>{bytes.back(), 0x80, 0x80, 0x80}));
   EXPECT_EQ(file.ReadAt(bytes.size() + 10, tail.data(), tail.size(), 0x33), 0u);
   EXPECT_EQ(tail, (std::array<std::uint8_t, 4>{0x33, 0x33, 0x33, 0x33}));
+}
+
+// A fuzz target or a folder opens files thousands of times: the memory a closed file read into
+// serves the next file, and never two files open at once.
+TEST(FileLayer, AClosedFilesPieceServesTheNextFileOpenedAndNoOtherOpenOne) {
+  TempDir dir;
+  WriteBytes(dir.File("a.bin"), std::vector<std::uint8_t>(64, 1));
+  WriteBytes(dir.File("b.bin"), std::vector<std::uint8_t>(64, 2));
+  std::array<std::uint8_t, 16> scratch{};
+  const auto view = [&scratch](WavFile& file, const std::string& path) {
+    EXPECT_TRUE(file.Open(path, nullptr));
+    return file.ViewRecord(16, scratch.data());
+  };
+  const std::uint8_t* first = nullptr;
+  const std::uint8_t* second = nullptr;
+  {
+    WavFile a;
+    first = view(a, dir.File("a.bin"));
+    ASSERT_NE(first, scratch.data()) << "the record should be a view into the piece";
+    WavFile b;
+    second = view(b, dir.File("b.bin"));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(*first, 1);
+    EXPECT_EQ(*second, 2);
+  }
+  // Blocks of a piece's size taken meanwhile, where the allocator would hand out the freed ones.
+  const std::size_t blockBytes = kFilePieceBytes + 4096;
+  const std::vector<std::unique_ptr<std::uint8_t[]>> others = [blockBytes] {
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+    for (int i = 0; i < 2; ++i) blocks.emplace_back(new std::uint8_t[blockBytes]);
+    return blocks;
+  }();
+  WavFile c;
+  const std::uint8_t* third = view(c, dir.File("b.bin"));
+  EXPECT_TRUE(third == first || third == second) << "a closed file's piece is used again";
+  EXPECT_EQ(*third, 2);
 }
 
 TEST(FileLayer, ReadErrorEndsTheFileAndGivesTheReason) {
@@ -154,7 +192,7 @@ TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
     std::uint64_t end;
   };
   for (const Case c :
-       {Case{0, 10}, Case{78, 78 + 4096}, Case{kFileChunkBytes - 3, kFileChunkBytes + 5}, Case{100, 100}}) {
+       {Case{0, 10}, Case{78, 78 + 4096}, Case{kFilePieceBytes - 3, kFilePieceBytes + 5}, Case{100, 100}}) {
     WavFile file;
     ASSERT_TRUE(file.Open(dir.File("ranged.bin"), nullptr));
     std::array<std::uint8_t, 4> first{};

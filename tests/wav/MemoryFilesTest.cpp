@@ -61,7 +61,7 @@ TEST(MemoryFiles, AFileHeldInMemoryReadsAsTheSameFileOnDiskInAnyPieceSize) {
   WavFile disk;
   ASSERT_TRUE(disk.Open(dir.File("a.wav"), nullptr));
   const Bytes want = Trace(disk);
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, kFileChunkBytes}) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, kFilePieceBytes}) {
     MemoryFiles memory(piece);
     memory.Hold("held/a.wav", bytes.data(), bytes.size());
     EXPECT_EQ(QueryFileLength("held/a.wav", nullptr), 200);
