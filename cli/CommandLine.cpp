@@ -66,6 +66,12 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--max-rms-db", line.maxRmsDb,
                  "A pair whose residual's RMS is at most X dBFS passes (with the other limits given)")
       ->type_name("X");
+  app.add_option("--delta", line.delta,
+                 "Write copy - master over the compared part to FILE, as a float WAV at the pair's full scale "
+                 "(two files)")
+      ->type_name("FILE");
+  app.add_flag("--force", line.force,
+               "Replace an existing regular file of --delta (never the master, the copy, a link or a device)");
   app.add_option("--copy-ext", line.copyExtension,
                  "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
                  "w64, caf)")
@@ -134,6 +140,7 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   }
   if (line.runs && folders) return "--runs takes two files";
   if (line.residual && folders) return "--residual takes two files";
+  if (!line.delta.empty() && folders) return "--delta takes two files";
   if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: give N >= 0";
   for (const auto* limit : {&line.maxPeakDb, &line.maxRmsDb}) {
     if (*limit && !std::isfinite(**limit)) return "--max-peak-db and --max-rms-db take a number of dB";

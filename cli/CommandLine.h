@@ -35,6 +35,8 @@ struct CommandLine {
   std::optional<double> tolerance;
   std::optional<double> maxPeakDb;
   std::optional<double> maxRmsDb;
+  std::string delta;          // the difference file to write
+  bool force = false;         // replace an existing file of --delta
   std::string copyExtension;  // as given; AudioExtension() of it once checked
 
   bool AnyJson() const { return json || jsonLines; }

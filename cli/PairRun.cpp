@@ -159,6 +159,7 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
   DifferenceWatchers watchers;
   watchers.Add(&residual);
   if (settings.diagnosis) watchers.Add(&diagnosis);
+  for (DifferenceWatcher* watcher : settings.extraWatchers) watchers.Add(watcher);
   options.watcher = &watchers;
   static const containers::LosslessReaders readers;
   options.containers = &readers;

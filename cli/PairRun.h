@@ -24,6 +24,8 @@ struct PairSettings {
   bool md5 = false;           // hash each file's sample data
   bool md5OnThreads = true;   // one thread per file for it
   ToleranceLimits tolerance;  // where any is given, a pair that differs within them passes
+  // Watchers of the comparison beside the command's own, such as the difference file.
+  std::vector<DifferenceWatcher*> extraWatchers;
 };
 
 // One pair's run: what the analysis found, its report (LF line ends) and message lines, the

@@ -9,9 +9,11 @@
 #include <CLI/CLI.hpp>
 
 #include "CommandLine.h"
+#include "DeltaFile.h"
 #include "Explain.h"
 #include "FolderMode.h"
 #include "JsonReport.h"
+#include "NameText.h"
 #include "PairRun.h"
 #include "UserLocale.h"
 #include "report/RunText.h"
@@ -53,8 +55,32 @@ int UsageError(const std::string& what) {
 
 // Two files: the report, or the JSON, then what the options add after it.
 int RunTwoFiles(const CommandLine& line) {
-  const PairOutcome outcome =
-      RunPair(line.master, line.copy, PairSettingsOf(line), line.AnyJson() ? nullptr : stdout, stderr);
+  PairSettings settings = PairSettingsOf(line);
+  std::optional<DeltaFile> delta;
+  if (!line.delta.empty()) {
+    if (const auto refusal = SafeOutputFile::Refusal(line.delta, line.force, {line.master, line.copy})) {
+      std::fprintf(stderr, "velmaris-cli: %s\n", refusal->c_str());
+      return 2;
+    }
+    std::string reason;
+    std::optional<SafeOutputFile> file = SafeOutputFile::Open(line.delta, line.force, &reason);
+    if (!file) {
+      std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
+      return 2;
+    }
+    delta.emplace(std::move(*file));
+    settings.extraWatchers.push_back(&*delta);
+  }
+  PairOutcome outcome = RunPair(line.master, line.copy, settings, line.AnyJson() ? nullptr : stdout, stderr);
+  int status = ExitStatus(outcome.verdict);
+  if (delta) {
+    const auto& comparison = outcome.result.comparison;
+    for (std::string& text :
+         delta->Complete(comparison ? &*comparison : nullptr, outcome.verdict == velmaris::Verdict::Identical)) {
+      if (text.find("not written") != std::string::npos) status = 2;
+      outcome.problems.push_back(EscapedName(line.delta) + ": " + text);
+    }
+  }
   if (line.json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
   if (line.jsonLines) std::printf("%s\n", JsonLineText(PairJson(outcome)).c_str());
   if (!line.AnyJson()) {
@@ -79,7 +105,7 @@ int RunTwoFiles(const CommandLine& line) {
   std::fflush(stdout);
   for (const auto& text : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", text.c_str());
   for (const auto& text : outcome.notes) std::fprintf(stderr, "velmaris-cli: %s\n", text.c_str());
-  return ExitStatus(outcome.verdict);
+  return status;
 }
 
 int Run(int argc, char** argv) {
