@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -166,6 +167,33 @@ TEST(DecodedSeek, LandsOnTheBytesTheMasterHoldsThere) {
     decoded.ReadRecord(&past, 1);
     EXPECT_TRUE(decoded.Eof()) << tool;
     EXPECT_TRUE(decoded.ReadError().empty()) << decoded.ReadError();
+  }
+}
+
+// The compressed bytes come in through the file layer: files held in memory, in short pieces,
+// decode as the files on disk do.
+TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
+  for (const char* tool : {"flac", "wavpack"}) {
+    VELMARIS_REQUIRE_TOOL(tool);
+    TempDir dir;
+    const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+    testing::WriteBytes(dir.File("m.wav"), testing::FormatWav(format, NoiseValues(format, kFrames)));
+    const bool flac = std::string(tool) == "flac";
+    const std::string copy = dir.File(flac ? "c.flac" : "c.wv");
+    ASSERT_TRUE(testing::RunTool({tool, flac ? "-s" : "-q", flac ? "-f" : "-y", dir.File("m.wav"), "-o", copy}));
+    const auto read = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<std::uint8_t> master = read(dir.File("m.wav"));
+    const std::vector<std::uint8_t> compressed = read(copy);
+    MemoryFiles memory(997);
+    memory.Hold("memory/m.wav", master.data(), master.size());
+    memory.Hold("memory/c", compressed.data(), compressed.size());
+    std::filesystem::remove(copy);
+    const Analysed held = Analyse("memory/m.wav", "memory/c");
+    EXPECT_EQ(held.result.verdict, Verdict::Identical) << tool << "\n" << held.report;
+    EXPECT_EQ(held.result.files(2).layout.reading, LayoutReading::Decoded);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "FuzzHarness.h"
 #include "compare/CompareKernel.h"
+#include "containers/LosslessReaders.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "support/FakeHost.h"
 #include "wav/ChunkLayout.h"
@@ -85,6 +86,9 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis) {
   AnalysisOptions options = OptionsOf(data[0], recorder);
   DiagnosisWatcher watcher(kFuzzDiagnosisLimits);
   if (diagnosis) options.watcher = &watcher;
+  // The command line's readers: a file that is no RIFF form reaches FLAC's and WavPack's decoders.
+  const containers::LosslessReaders readers;
+  options.containers = &readers;
   testing::FakeHost host;
   AnalysisResult result;
   try {
