@@ -13,6 +13,7 @@
 #include "report/FormatLines.h"
 #include "report/ReportText.h"
 #include "report/modAnalysis.h"
+#include "wav/ChunkLayout.h"
 
 namespace velmaris::cli {
 
@@ -27,10 +28,15 @@ bool ChunksRead(const AnalysisResult& r) {
          r.files(2).layout.reading != LayoutReading::Canonical;
 }
 
-// Why a decoded file holds no samples to compare ("lossy: MP3"); empty for any other.
+// Why a file holds no samples to compare ("lossy: MP3", "not PCM: IMA ADPCM"); empty for any other.
 std::string Refusal(const FileFacts& f) {
-  if (f.layout.reading != LayoutReading::Decoded || f.layout.formatUsable) return {};
-  return FormatDescription(f.layout);
+  if (f.layout.formatUsable) return {};
+  if (f.layout.reading == LayoutReading::Decoded) return FormatDescription(f.layout);
+  for (const LayoutFault& fault : f.layout.faults) {
+    if (fault.name == layout_fault::kNotPcm || fault.name == layout_fault::kLossy)
+      return fault.text + ": " + fault.value;
+  }
+  return {};
 }
 
 // How much of file n's sample data no pass read, and why.
@@ -83,8 +89,11 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
     problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(va.sampleFrames) + " / " +
                        IntToText(vb.sampleFrames) + "), not compared");
   } else if (!r.comparable && a.opened && b.opened && !(Refusal(a) + Refusal(b)).empty()) {
-    const std::string both = Refusal(a).empty() || Refusal(b).empty() ? "" : " / ";
-    problems.push_back(Both(r) + ": not comparable (" + Refusal(a) + both + Refusal(b) + ")");
+    // One reason names both files where it is the same for both.
+    const std::string first = Refusal(a);
+    const std::string second = Refusal(b) == first ? "" : Refusal(b);
+    const std::string both = first.empty() || second.empty() ? "" : " / ";
+    problems.push_back(Both(r) + ": not comparable (" + first + both + second + ")");
   } else if (!r.comparable && a.opened && b.opened && ChunksRead(r)) {
     problems.push_back(Both(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
                        FormatDescription(b.layout) + ")");

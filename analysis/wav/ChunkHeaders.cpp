@@ -157,8 +157,8 @@ void LayoutFaults::FmtInconsistent(const char* field, std::uint64_t value) {
   Add(layout_fault::kFmtInconsistent, "fmt inconsistent", std::string(field) + " " + std::to_string(value), true);
 }
 
-void LayoutFaults::FormatUnknown(std::uint16_t tag) {
-  Add(layout_fault::kFormatUnknown, "format unknown", std::to_string(tag), true);
+void LayoutFaults::FormatUnknown(const std::string& what) {
+  Add(layout_fault::kFormatUnknown, "format unknown", what, true);
 }
 
 }  // namespace velmaris::chunk_walk

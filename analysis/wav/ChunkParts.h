@@ -126,7 +126,7 @@ class LayoutFaults {
   void Add(const char* name, const char* text, std::string value, bool blocks);
   void PadMissing(const std::string& tag);
   void FmtInconsistent(const char* field, std::uint64_t value);
-  void FormatUnknown(std::uint16_t tag);
+  void FormatUnknown(const std::string& what);
 
  private:
   DataLayout& layout_;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 
 #include "core/LittleEndian.h"
+#include "wav/ChunkLayout.h"
 #include "wav/ChunkParts.h"
 
 namespace velmaris::chunk_walk {
@@ -24,19 +27,86 @@ constexpr std::array<std::uint8_t, 16> kGuidPcm = {0x01, 0x00, 0x00, 0x00, 0x00,
 constexpr std::array<std::uint8_t, 16> kGuidFloat = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                      0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-// How the samples are coded, as the format tag or the extensible format's subformat names it.
-enum class Coding { Integer, Float, Unknown };
+// The ambisonic B-format's PCM and float subformats, as stored.
+constexpr std::array<std::uint8_t, 16> kGuidAmbisonicPcm = {0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
+                                                            0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+constexpr std::array<std::uint8_t, 16> kGuidAmbisonicFloat = {0x03, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
+                                                              0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
 
-Coding CodingOfTag(std::uint16_t tag) {
-  if (tag == kTagPcm) return Coding::Integer;
-  if (tag == kTagFloat) return Coding::Float;
-  return Coding::Unknown;
+// Codings that hold no PCM samples: what the refusal names.
+struct OtherCoding {
+  std::uint16_t tag;
+  const char* name;  // layout_fault::kNotPcm or kLossy
+  const char* text;
+  const char* coding;
+};
+
+// clang-format off
+constexpr OtherCoding kOtherCodings[] = {
+    {0x0002, layout_fault::kNotPcm, "not PCM", "MS ADPCM"},
+    {0x0006, layout_fault::kNotPcm, "not PCM", "A-law"},
+    {0x0007, layout_fault::kNotPcm, "not PCM", "mu-law"},
+    {0x0010, layout_fault::kNotPcm, "not PCM", "OKI ADPCM"},
+    {0x0011, layout_fault::kNotPcm, "not PCM", "IMA ADPCM"},
+    {0x0014, layout_fault::kNotPcm, "not PCM", "G.723 ADPCM"},
+    {0x0040, layout_fault::kNotPcm, "not PCM", "G.721 ADPCM"},
+    {0x0064, layout_fault::kNotPcm, "not PCM", "G.726 ADPCM"},
+    {0x0031, layout_fault::kLossy,  "lossy",   "GSM 6.10"},
+    {0x0050, layout_fault::kLossy,  "lossy",   "MPEG"},
+    {0x0055, layout_fault::kLossy,  "lossy",   "MP3"},
+    {0x00FF, layout_fault::kLossy,  "lossy",   "AAC"},
+    {0x0160, layout_fault::kLossy,  "lossy",   "WMA"},
+    {0x0161, layout_fault::kLossy,  "lossy",   "WMA"},
+    {0x0162, layout_fault::kLossy,  "lossy",   "WMA Pro"},
+    {0x0163, layout_fault::kNotPcm, "not PCM", "WMA Lossless"},
+    {0x1610, layout_fault::kLossy,  "lossy",   "AAC"},
+    {0x2000, layout_fault::kLossy,  "lossy",   "AC-3"},
+    {0x2001, layout_fault::kLossy,  "lossy",   "DTS"},
+};
+// clang-format on
+
+// How the samples are coded, as the format tag or the extensible format's subformat names it.
+enum class Coding { Integer, Float, Other, Unknown };
+
+struct CodingOf {
+  Coding coding = Coding::Unknown;
+  const OtherCoding* other = nullptr;  // for Coding::Other
+};
+
+CodingOf CodingOfTag(std::uint16_t tag) {
+  if (tag == kTagPcm) return {Coding::Integer};
+  if (tag == kTagFloat) return {Coding::Float};
+  for (const OtherCoding& other : kOtherCodings) {
+    if (other.tag == tag) return {Coding::Other, &other};
+  }
+  return {};
 }
 
-Coding CodingOfSubformat(const std::uint8_t* guid) {
-  if (std::equal(kGuidPcm.begin(), kGuidPcm.end(), guid)) return Coding::Integer;
-  if (std::equal(kGuidFloat.begin(), kGuidFloat.end(), guid)) return Coding::Float;
-  return Coding::Unknown;
+// The subformats of the KSDATAFORMAT family carry a format tag in front of a fixed tail.
+CodingOf CodingOfSubformat(const std::uint8_t* guid) {
+  if (std::equal(kGuidAmbisonicPcm.begin(), kGuidAmbisonicPcm.end(), guid)) return {Coding::Integer};
+  if (std::equal(kGuidAmbisonicFloat.begin(), kGuidAmbisonicFloat.end(), guid)) return {Coding::Float};
+  if (!std::equal(kGuidPcm.begin() + 2, kGuidPcm.end(), guid + 2)) return {};
+  const CodingOf byTag = CodingOfTag(le::U16(guid));
+  return byTag.coding == Coding::Integer || byTag.coding == Coding::Float || byTag.other ? byTag : CodingOf{};
+}
+
+// A GUID as it is written: its first three fields as numbers, then its last eight bytes.
+std::string GuidText(const std::uint8_t* guid) {
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", le::U32(guid),
+                le::U16(guid + 4), le::U16(guid + 6), guid[8], guid[9], guid[10], guid[11], guid[12], guid[13],
+                guid[14], guid[15]);
+  return text;
+}
+
+// A plain fmt of a bit count that fills no whole bytes (12 in 2, 20 in 3): the bytes of a sample
+// from the block alignment, where it gives them whole and wide enough, else the fewest that hold it.
+int ContainerBitsOf(int bits, int channels, std::uint16_t blockAlign) {
+  if (bits % 8 == 0) return bits;
+  const bool alignmentFits =
+      channels > 0 && blockAlign != 0 && blockAlign % channels == 0 && blockAlign / channels * 8 >= bits;
+  return 8 * (alignmentFits ? blockAlign / channels : (bits + 7) / 8);
 }
 
 // Fields that no file of a supported format holds; each is a fault of its own.
@@ -50,7 +120,9 @@ void CheckFields(const SampleFormat& f, std::uint16_t blockAlign, LayoutFaults& 
   if (!containerFits) faults.FmtInconsistent("container", static_cast<std::uint64_t>(c));
   if (f.validBits > c) faults.FmtInconsistent("valid bits", static_cast<std::uint64_t>(f.validBits));
   if (channelsFit && containerFits && blockAlign != f.FrameBytes()) {
-    faults.FmtInconsistent("block alignment", blockAlign);
+    faults.Add(layout_fault::kBlockAlignmentTaken, "fmt inconsistent",
+               "block alignment " + std::to_string(blockAlign) + ", taken as " + std::to_string(f.FrameBytes()),
+               false);
   }
 }
 
@@ -72,18 +144,24 @@ void ReadFmt(ByteSource& source, const ChunkHeader& h, SampleFormat& f, LayoutFa
   f.containerBits = le::U16(b.data() + 14);
   f.validBits = f.containerBits;
   f.channelMask = 0;
-  Coding coding = CodingOfTag(tag);
+  CodingOf coding = CodingOfTag(tag);
+  std::string unknown = std::to_string(tag);
   if (tag == kTagExtensible) {
     if (h.size < kFmtExtensibleBytes) return faults.FmtInconsistent("size", h.size);
     const std::uint16_t valid = le::U16(b.data() + 18);
     if (valid != 0) f.validBits = valid;
     f.channelMask = le::U32(b.data() + 20);
     coding = CodingOfSubformat(b.data() + 24);
+    unknown = "GUID " + GuidText(b.data() + 24);
+  } else if (tag == kTagPcm) {
+    f.containerBits = ContainerBitsOf(f.containerBits, f.channels, blockAlign);
   }
-  if (coding == Coding::Unknown) return faults.FormatUnknown(tag);
-  f.type = coding == Coding::Float ? SampleType::Float
-           : f.containerBits == 8  ? SampleType::UInt8
-                                   : SampleType::Int;
+  if (coding.coding == Coding::Other)
+    return faults.Add(coding.other->name, coding.other->text, coding.other->coding, true);
+  if (coding.coding == Coding::Unknown) return faults.FormatUnknown(unknown);
+  f.type = coding.coding == Coding::Float ? SampleType::Float
+           : f.containerBits == 8         ? SampleType::UInt8
+                                          : SampleType::Int;
   CheckFields(f, blockAlign, faults);
 }
 

@@ -59,9 +59,11 @@ TEST(CliFolders, OneLinePerPairInNameOrderAndTheWorstStatus) {
     EXPECT_NE(run.err.find("velmaris-cli: " + f.copies + "/e.Wav: no file of that name in " + f.masters + "\n"),
               std::string::npos)
         << run.err;
-    // The mono copy's header is no canonical one, so its chunks are read: one line says why.
-    EXPECT_NE(run.err.find("/c.wav: not comparable (16-bit integer stereo 44100 Hz / fmt inconsistent"),
-              std::string::npos)
+    // The mono copy's header is no canonical one, so its chunks are read (its block alignment of
+    // a stereo frame taken as a mono one's): one line says why.
+    EXPECT_NE(
+        run.err.find("/c.wav: not comparable (16-bit integer stereo 44100 Hz / 16-bit integer mono 44100 Hz)"),
+        std::string::npos)
         << run.err;
   }
 }

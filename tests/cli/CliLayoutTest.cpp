@@ -71,6 +71,28 @@ TEST(CliLayout, FormatsThatDifferAreNotComparableInOneLine) {
                          ": not comparable (16-bit integer mono 44100 Hz / 16-bit integer stereo 44100 Hz)\n");
 }
 
+// Data that are no PCM samples are refused in one line that names their coding, once where both
+// files hold the same.
+TEST(CliLayout, NonPcmDataAreNotComparableByTheirCoding) {
+  TempDir dir;
+  Noise(500, 1).WriteTo(dir.File("m.wav"));
+  const auto coded = [](std::uint16_t tag, std::uint16_t bits) {
+    return Riff(Chunk("fmt ", U16(tag) + U16(1) + U32(8000) + U32(4000) + U16(256) + U16(bits)) +
+                Chunk("data", Fill(512, 0x11)));
+  };
+  WriteBytes(dir.File("ima.wav"), coded(0x11, 4));
+  WriteBytes(dir.File("mp3.wav"), coded(0x55, 0));
+  const std::string prefix = "velmaris-cli: " + dir.File("m.wav") + " and ";
+  CliRun run = RunCli({dir.File("m.wav"), dir.File("ima.wav")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, prefix + dir.File("ima.wav") + ": not comparable (not PCM: IMA ADPCM)\n");
+  run = RunCli({dir.File("m.wav"), dir.File("mp3.wav")});
+  EXPECT_EQ(run.err, prefix + dir.File("mp3.wav") + ": not comparable (lossy: MP3)\n");
+  run = RunCli({dir.File("ima.wav"), dir.File("ima.wav")});
+  EXPECT_EQ(run.err, "velmaris-cli: " + dir.File("ima.wav") + " and " + dir.File("ima.wav") +
+                         ": not comparable (not PCM: IMA ADPCM)\n");
+}
+
 // The window's reading of headers whose data size says less than the file holds: the samples
 // behind it were read by no pass, so the pair is not called identical.
 TEST(CliLayout, UnreadSampleDataAreNotComparedAndSaySo) {

@@ -67,8 +67,9 @@ struct Case {
   Expect expect;
 };
 
-const std::set<std::string> kBlocking = {"riff_missing", "wave_missing",   "fmt_missing",     "data_missing",
-                                         "ds64_missing", "format_unknown", "fmt_inconsistent"};
+const std::set<std::string> kBlocking = {"riff_missing",     "wave_missing", "fmt_missing",
+                                         "data_missing",     "ds64_missing", "format_unknown",
+                                         "fmt_inconsistent", "not_pcm",      "lossy"};
 
 DataLayout ReadLayout(const Bytes& bytes) {
   TempDir dir;
@@ -291,8 +292,8 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
   };
   Bytes pcmButLast = kGuidPcm;
   pcmButLast.back() ^= 1;
-  Bytes badAlign = kPcm16;
-  badAlign[12] = 6;
+  Bytes alawGuid = kGuidPcm;
+  alawGuid[0] = 6;
   struct FmtCase {
     const char* name;
     Bytes fmt;
@@ -300,10 +301,10 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
   };
   // clang-format off
   const FmtCase cases[] = {
-      {"block alignment", badAlign, "fmt_inconsistent (fmt inconsistent): block alignment 6"},
       {"more valid bits than the container", Extensible(2, 44100, 24, 28, 3, kGuidPcm),
        "fmt_inconsistent (fmt inconsistent): valid bits 28"},
-      {"integer container of 12 bits", Fmt(1, 2, 44100, 12), "fmt_inconsistent (fmt inconsistent): container 12"},
+      {"integer container of 40 bits", Fmt(1, 1, 44100, 40), "fmt_inconsistent (fmt inconsistent): container 40"},
+      {"float of 12 bits", Fmt(3, 2, 44100, 12), "fmt_inconsistent (fmt inconsistent): container 12"},
       {"integer container of 64 bits", Fmt(1, 1, 44100, 64), "fmt_inconsistent (fmt inconsistent): container 64"},
       {"float container of 16 bits", Fmt(3, 2, 44100, 16), "fmt_inconsistent (fmt inconsistent): container 16"},
       {"float container of 24 bits", Extensible(2, 44100, 24, 24, 3, kGuidFloat),
@@ -315,10 +316,18 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
       {"fmt shorter than 16 bytes", Fill(14), "fmt_inconsistent (fmt inconsistent): size 14"},
       {"EXTENSIBLE tag in an 18-byte fmt", Fmt(0xFFFE, 2, 44100, 16) + U16(0),
        "fmt_inconsistent (fmt inconsistent): size 18"},
-      {"ADPCM", Fmt(2, 2, 44100, 4), "format_unknown (format unknown): 2"},
+      {"MS ADPCM", Fmt(2, 2, 44100, 4), "not_pcm (not PCM): MS ADPCM"},
+      {"IMA ADPCM", Fmt(0x11, 1, 8000, 4), "not_pcm (not PCM): IMA ADPCM"},
+      {"A-law", Fmt(6, 1, 8000, 8), "not_pcm (not PCM): A-law"},
+      {"mu-law", Fmt(7, 1, 8000, 8), "not_pcm (not PCM): mu-law"},
+      {"MP3", Fmt(0x55, 2, 44100, 0), "lossy (lossy): MP3"},
+      {"A-law as an EXTENSIBLE sub-format", Extensible(1, 8000, 8, 8, 4, alawGuid), "not_pcm (not PCM): A-law"},
+      {"a tag nobody knows", Fmt(0x1234, 2, 44100, 16), "format_unknown (format unknown): 4660"},
       {"EXTENSIBLE whose sub-format differs from PCM in its last byte only",
        Extensible(2, 44100, 16, 16, 3, pcmButLast),
-       "format_unknown (format unknown): 65534"},
+       "format_unknown (format unknown): GUID 00000001-0000-0010-8000-00aa00389b70"},
+      {"EXTENSIBLE whose sub-format is made of control bytes", Extensible(2, 44100, 16, 16, 3, Fill(16, 0x1B)),
+       "format_unknown (format unknown): GUID 1b1b1b1b-1b1b-1b1b-1b1b-1b1b1b1b1b1b"},
   };
   // clang-format on
   for (const FmtCase& c : cases) {
@@ -331,6 +340,66 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
     EXPECT_FALSE(layout.formatUsable);
     EXPECT_EQ(layout.dataBytes, 8u) << "the data are still found";
   }
+}
+
+// Formats other readers take: bits that fill no whole bytes, a block alignment that is 0 or
+// wrong, the ambisonic B-format's sub-formats. Each is read, the faults only listed.
+TEST(ChunkLayout, VariantsThatRealProgramsWrite) {
+  const Bytes guidBPcm = T("\x01\x00\x00\x00\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\x00\x00\x00"s);
+  const Bytes guidBFloat = T("\x03\x00\x00\x00\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\x00\x00\x00"s);
+  // clang-format off
+  const Case cases[] = {
+      {"12 bits in 2 bytes",
+       Cat({T("RIFF"), U32(44), T("WAVE"),                                                 //
+            T("fmt "), U32(16), U16(1), U16(2), U32(44100), U32(176400), U16(4), U16(12),  // align 4
+            T("data"), U32(8), kFrames2}),
+       {.validBits = 12}},
+      {"20 bits in 3 bytes",
+       Cat({T("RIFF"), U32(42), T("WAVE"),                                                 //
+            T("fmt "), U32(16), U16(1), U16(1), U32(96000), U32(288000), U16(3), U16(20),  // align 3
+            T("data"), U32(6), Fill(6, 0x10)}),
+       {.containerBits = 24, .validBits = 20, .channels = 1, .sampleRate = 96000, .dataBytes = 6,
+        .declaredDataBytes = 6}},
+      {"5 bits in 1 byte, unsigned",
+       Cat({T("RIFF"), U32(40), T("WAVE"),                                             //
+            T("fmt "), U32(16), U16(1), U16(1), U32(8000), U32(8000), U16(1), U16(5),  // align 1
+            T("data"), U32(4), Fill(4, 0x80)}),
+       {.type = SampleType::UInt8, .containerBits = 8, .validBits = 5, .channels = 1, .sampleRate = 8000,
+        .dataBytes = 4, .declaredDataBytes = 4}},
+      {"12 bits with a block alignment too narrow to hold them",
+       Cat({T("RIFF"), U32(44), T("WAVE"),                                                 //
+            T("fmt "), U32(16), U16(1), U16(2), U32(44100), U32(176400), U16(2), U16(12),  // align 2
+            T("data"), U32(8), kFrames2}),
+       {.faults = {"block_alignment_taken (fmt inconsistent): block alignment 2, taken as 4"}, .validBits = 12}},
+      {"12 bits, block alignment 0",
+       Cat({T("RIFF"), U32(44), T("WAVE"),                                                 //
+            T("fmt "), U32(16), U16(1), U16(2), U32(44100), U32(176400), U16(0), U16(12),  // align 0
+            T("data"), U32(8), kFrames2}),
+       {.faults = {"block_alignment_taken (fmt inconsistent): block alignment 0, taken as 4"}, .validBits = 12}},
+      {"16 bits, block alignment 0",
+       Cat({T("RIFF"), U32(44), T("WAVE"),                                          //
+            T("fmt "), U32(16), U16(1), U16(2), U32(44100), U32(0), U16(0), U16(16),  // byte rate and align 0
+            T("data"), U32(8), kFrames2}),
+       {.faults = {"block_alignment_taken (fmt inconsistent): block alignment 0, taken as 4"}}},
+      {"16 bits, block alignment 6",
+       Cat({T("RIFF"), U32(44), T("WAVE"),                                                 //
+            T("fmt "), U32(16), U16(1), U16(2), U32(44100), U32(176400), U16(6), U16(16),  // align 6
+            T("data"), U32(8), kFrames2}),
+       {.faults = {"block_alignment_taken (fmt inconsistent): block alignment 6, taken as 4"}}},
+      {"B-format PCM, 4 channels",
+       Cat({T("RIFF"), U32(68), T("WAVE"),                     //
+            T("fmt "), U32(40), Extensible(4, 48000, 16, 16, 0, guidBPcm),  //
+            T("data"), U32(8), kFrames2}),
+       {.channels = 4, .sampleRate = 48000, .formatTag = 0xFFFE, .dataOffset = 68}},
+      {"B-format float, 4 channels",
+       Cat({T("RIFF"), U32(76), T("WAVE"),                     //
+            T("fmt "), U32(40), Extensible(4, 48000, 32, 32, 0, guidBFloat),  //
+            T("data"), U32(16), Fill(16)}),
+       {.type = SampleType::Float, .containerBits = 32, .validBits = 32, .channels = 4, .sampleRate = 48000,
+        .formatTag = 0xFFFE, .dataOffset = 68, .dataBytes = 16, .declaredDataBytes = 16}},
+  };
+  // clang-format on
+  for (const Case& c : cases) Check(c);
 }
 
 TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
