@@ -51,7 +51,8 @@ class Tally {
     }
   }
 
-  void Into(ComparisonResult& result) const {
+  // The counts and distances into the result.
+  void WriteCounts(ComparisonResult& result) const {
     result.channels = format_.channels;
     result.mismatchesPerChannel = perChannel_;
     result.mismatches = 0;
@@ -242,7 +243,7 @@ class DataComparison {
       result_.readErrorKind(n) = Reader(n).ReadErrorKind();
       if (!result_.readError(n).empty()) result_.failedFrame(n) = Reader(n).NextFrame();
     }
-    tally_.Into(result_);
+    tally_.WriteCounts(result_);
     if (runs_) RunsInto(result_);
     result_.framesCompared = framesCompared;
     result_.samplesCompared = format_.channels * framesCompared;

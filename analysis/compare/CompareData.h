@@ -26,7 +26,7 @@ struct CompareInput {
 
 // Where the compared part of each file begins.
 struct CompareStart {
-  // After each file's leading silence, skipped as the window skips it: its first frame that holds
+  // After each file's leading silence, skipped as the window program skips it: its first frame that holds
   // sound is compared apart and not counted.
   bool firstNonZero = true;
   // Otherwise at these frames, every compared frame counted. Sound in front of them is counted

@@ -45,7 +45,7 @@ std::uint32_t TagKey(const Tag& tag) { return le::U32(reinterpret_cast<const std
 
 std::string TagText(const Tag& tag) { return std::string(tag.begin(), tag.end()); }
 
-std::size_t ByteSource::Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+std::size_t FileBytes::Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
   if (size == 0) return 0;  // `out` may then be null
   const std::size_t take =
       offset >= length_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - offset));
@@ -66,11 +66,11 @@ std::optional<std::uint64_t> SizeTable::Peek(std::uint32_t key) const {
 // The header at `at` is preferred, unless only the early one carries a well-known tag: then the
 // bytes at `at` merely happen to look like a header.
 NextChunk HeaderReader::Next(std::uint64_t at, bool afterOdd, bool behindData, const SizeTable& table) const {
-  if (at >= source_.Length()) return {};
+  if (at >= bytes_.Length()) return {};
   std::array<std::uint8_t, kChunkHeaderBytes + 1> bytes{};
   const std::uint64_t from = afterOdd ? at - 1 : at;
   // Exactly up to the end of the header at `at`, so that the next read carries straight on.
-  const std::size_t got = source_.Read(from, bytes.data(), afterOdd ? bytes.size() : kChunkHeaderBytes);
+  const std::size_t got = bytes_.Read(from, bytes.data(), afterOdd ? bytes.size() : kChunkHeaderBytes);
   const std::size_t gotHere = afterOdd ? got - 1 : got;
   std::optional<ChunkHeader> header;
   if (gotHere >= kChunkHeaderBytes)
@@ -107,7 +107,7 @@ ChunkHeader HeaderReader::Decode(std::uint64_t at, const std::uint8_t* bytes, bo
     }
   }
   // The header lies whole in the file, so the subtraction cannot wrap.
-  h.fits = h.size <= source_.Length() - h.PayloadOffset();
+  h.fits = h.size <= bytes_.Length() - h.PayloadOffset();
   return h;
 }
 
@@ -120,20 +120,20 @@ bool HeaderReader::RestParsesAsChunks(std::uint64_t at, SizeTable table) const {
     if (next.header.sizeFromTable) table.Take(TagKey(next.header.tag));
     const std::uint64_t end = next.header.PayloadEnd();
     afterOdd = next.header.size % 2 == 1;
-    if (afterOdd && end == source_.Length()) return true;
+    if (afterOdd && end == bytes_.Length()) return true;
     at = afterOdd ? end + 1 : end;
   }
 }
 
-std::optional<Ds64> ReadDs64(ByteSource& source, const ChunkHeader& h, SizeTable& table) {
+std::optional<Ds64> ReadDs64(FileBytes& bytes, const ChunkHeader& h, SizeTable& table) {
   if (h.size < kDs64FixedBytes) return std::nullopt;
   std::array<std::uint8_t, kDs64FixedBytes> fixed{};
-  source.Read(h.PayloadOffset(), fixed.data(), fixed.size());
+  bytes.Read(h.PayloadOffset(), fixed.data(), fixed.size());
   const Ds64 sizes{le::U64(fixed.data()), le::U64(fixed.data() + 8)};
   const std::uint64_t entries = std::min(
       {std::uint64_t{le::U32(fixed.data() + 24)}, (h.size - kDs64FixedBytes) / kDs64EntryBytes, kMostDs64Entries});
   std::vector<std::uint8_t> entryBytes(static_cast<std::size_t>(entries * kDs64EntryBytes));
-  source.Read(h.PayloadOffset() + kDs64FixedBytes, entryBytes.data(), entryBytes.size());
+  bytes.Read(h.PayloadOffset() + kDs64FixedBytes, entryBytes.data(), entryBytes.size());
   for (std::size_t i = 0; i < entryBytes.size(); i += kDs64EntryBytes) {
     table.Add(le::U32(entryBytes.data() + i), le::U64(entryBytes.data() + i + 4));
   }

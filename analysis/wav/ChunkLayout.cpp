@@ -24,7 +24,7 @@ constexpr std::uint64_t kMostMd5Bytes = 64;
 class ChunkWalker {
  public:
   ChunkWalker(WavFile& file, std::uint64_t length)
-      : source_(file, length), length_(length), headers_(source_, ds64_), faults_(layout_) {}
+      : bytes_(file, length), length_(length), headers_(bytes_, ds64_), faults_(layout_) {}
 
   DataLayout Walk() {
     layout_.reading = LayoutReading::Chunks;
@@ -50,7 +50,7 @@ class ChunkWalker {
  private:
   void ReadForm() {
     std::array<std::uint8_t, kFormHeaderBytes> form{};
-    source_.Read(0, form.data(), form.size());
+    bytes_.Read(0, form.data(), form.size());
     const Tag id = TagAt(form.data());
     riff32_ = le::U32(form.data() + 4);
     const Tag type = TagAt(form.data() + 8);
@@ -93,7 +93,7 @@ class ChunkWalker {
         return;
       }
       const ChunkHeader& h = next.header;
-      const std::string tag = Meet(h);
+      const std::string tag = TakeHeader(h);
       if (next.found == Found::PastEnd) return PastEnd(h, tag);
       if (!TakePayload(h)) return;
       const std::uint64_t end = h.PayloadEnd();
@@ -106,7 +106,7 @@ class ChunkWalker {
 
   // Counts the chunk `h` as walked: its size from the ds64 table used up, its tag listed, and
   // where it is the first chunk, the RF64 form's sizes read. Returns its tag.
-  std::string Meet(const ChunkHeader& h) {
+  std::string TakeHeader(const ChunkHeader& h) {
     if (h.sizeFromTable) table_.Take(TagKey(h.tag));
     std::string tag = TagText(h.tag);
     List(tag);
@@ -117,7 +117,7 @@ class ChunkWalker {
   void FirstChunk(const ChunkHeader& h) {
     firstChunkSeen_ = true;
     if (!rf64Form_) return;
-    if (Is(h.tag, "ds64") && h.fits) ds64_ = ReadDs64(source_, h, table_);
+    if (Is(h.tag, "ds64") && h.fits) ds64_ = ReadDs64(bytes_, h, table_);
     layout_.rf64 = ds64_.has_value();
     if (!ds64_) faults_.Add(layout_fault::kDs64Missing, "ds64 missing", "-", true);
     CheckRiffSize();
@@ -137,7 +137,7 @@ class ChunkWalker {
     if (Is(h.tag, "data") && !dataFound_) return TakeData(h);
     if (Is(h.tag, "fmt ") && !fmtFound_) {
       fmtFound_ = true;
-      ReadFmt(source_, h, layout_.format, faults_);
+      ReadFmt(bytes_, h, layout_.format, faults_);
     } else if (Is(h.tag, "MD5 ") && !layout_.hasMd5Chunk) {
       ReadMd5(h);
     }
@@ -179,7 +179,7 @@ class ChunkWalker {
     layout_.hasMd5Chunk = true;
     // A payload longer than kept is still longer than a digest, so it never passes as one.
     layout_.md5Chunk.resize(static_cast<std::size_t>(std::min(h.size, kMostMd5Bytes)));
-    source_.Read(h.PayloadOffset(), layout_.md5Chunk.data(), layout_.md5Chunk.size());
+    bytes_.Read(h.PayloadOffset(), layout_.md5Chunk.data(), layout_.md5Chunk.size());
   }
 
   void List(const std::string& tag) {
@@ -195,7 +195,7 @@ class ChunkWalker {
     layout_.unparsedTailBytes = length_ - from;
   }
 
-  ByteSource source_;
+  FileBytes bytes_;
   std::uint64_t length_;
   std::optional<Ds64> ds64_;
   HeaderReader headers_;

@@ -36,9 +36,9 @@ std::string TagText(const Tag& tag);
 
 // Bytes of the file at given offsets, up to its length. The file layer keeps the piece it read
 // last, so that the walk may step back a byte (a missing pad byte) without a read.
-class ByteSource {
+class FileBytes {
  public:
-  ByteSource(WavFile& file, std::uint64_t length) : file_(file), length_(length) {}
+  FileBytes(WavFile& file, std::uint64_t length) : file_(file), length_(length) {}
 
   std::uint64_t Length() const { return length_; }
   // Up to `size` bytes at `offset`, fewer where the file ends first; the rest of `out` is zero.
@@ -97,7 +97,7 @@ struct NextChunk {
 // Chunk headers read from the file, their sizes taken from the ds64 chunk where it has been read.
 class HeaderReader {
  public:
-  HeaderReader(ByteSource& source, const std::optional<Ds64>& ds64) : source_(source), ds64_(ds64) {}
+  HeaderReader(FileBytes& bytes, const std::optional<Ds64>& ds64) : bytes_(bytes), ds64_(ds64) {}
 
   // The chunk header at `at`. After a chunk of odd size (`afterOdd`) the header may also stand
   // one byte earlier, where a writer left out the pad byte. `behindData`: the data chunk is
@@ -109,13 +109,13 @@ class HeaderReader {
  private:
   ChunkHeader Decode(std::uint64_t at, const std::uint8_t* bytes, bool behindData, const SizeTable& table) const;
 
-  ByteSource& source_;
+  FileBytes& bytes_;
   const std::optional<Ds64>& ds64_;
 };
 
 // Reads the ds64 chunk `h`: the 64-bit sizes of the form and the data, and the table's entries
 // into `table`. Nothing where the chunk is too short to hold them.
-std::optional<Ds64> ReadDs64(ByteSource& source, const ChunkHeader& h, SizeTable& table);
+std::optional<Ds64> ReadDs64(FileBytes& bytes, const ChunkHeader& h, SizeTable& table);
 
 // The faults of the layout as the walk meets them, each fault that can repeat for every chunk
 // kept to a bound.
@@ -134,7 +134,7 @@ class LayoutFaults {
 };
 
 // Reads the fmt chunk `h` into `format`, every fault it holds into `faults`.
-void ReadFmt(ByteSource& source, const ChunkHeader& h, SampleFormat& format, LayoutFaults& faults);
+void ReadFmt(FileBytes& bytes, const ChunkHeader& h, SampleFormat& format, LayoutFaults& faults);
 
 }  // namespace chunk_walk
 }  // namespace velmaris

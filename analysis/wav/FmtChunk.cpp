@@ -128,14 +128,14 @@ void CheckFields(const SampleFormat& f, std::uint16_t blockAlign, LayoutFaults& 
 
 }  // namespace
 
-void ReadFmt(ByteSource& source, const ChunkHeader& h, SampleFormat& f, LayoutFaults& faults) {
+void ReadFmt(FileBytes& bytes, const ChunkHeader& h, SampleFormat& f, LayoutFaults& faults) {
   if (h.size < kFmtPlainBytes) {
     f = SampleFormat{SampleType::Int, 0, 0, 0, 0, 0, 0};
     faults.FmtInconsistent("size", h.size);
     return;
   }
   std::array<std::uint8_t, kFmtExtensibleBytes> b{};
-  source.Read(h.PayloadOffset(), b.data(), static_cast<std::size_t>(std::min(h.size, kFmtExtensibleBytes)));
+  bytes.Read(h.PayloadOffset(), b.data(), static_cast<std::size_t>(std::min(h.size, kFmtExtensibleBytes)));
   const std::uint16_t tag = le::U16(b.data());
   const std::uint16_t blockAlign = le::U16(b.data() + 12);
   f.formatTag = tag;

@@ -80,7 +80,7 @@ AnalysisOptions Options(AlignMode align, LayoutMode layout = LayoutMode::Auto) {
 }
 
 // Master: 40 zero frames, then noise. The copy is 37 frames late behind other noise, with one
-// sample changed at master frame 4500 (behind the window), and read by its chunks from byte 78.
+// sample changed at master frame 4500 (behind the probe), and read by its chunks from byte 78.
 TEST(AlignedCompare, ASearchedPairIsComparedFromItsStartFramesInTheMastersFrameNumbers) {
   const Samples master = Cat({Zeros(40), Noise(5000, 1)});
   Samples copy = Cat({Noise(37, 2), master});

@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1025, 1024, 2, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(CompareSamples, DifferencesWhereTheFileLayerRefillsAreAllFound) {
+TEST(CompareSamples, DifferencesWhereTheFileLayersPiecesMeetAreAllFound) {
   // The file layer reads in pieces from byte 0: the master's frame `second` is the first of its
   // second piece and `third` the first of its third, so blocks around them straddle two reads.
   // 1500 zero frames in front of the copy put its straddles in other blocks.

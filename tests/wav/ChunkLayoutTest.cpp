@@ -669,7 +669,7 @@ TEST(ChunkLayout, ManySmallChunksAreReadOnceAndListedUpToABound) {
 namespace velmaris {
 namespace {
 
-TEST(WindowReading, CanonicalOnlyWhereTheFixedHeaderDescribesTheWholeFile) {
+TEST(CanonicalReading, CanonicalOnlyWhereTheFixedHeaderDescribesTheWholeFile) {
   using testing::CanonicalHeader;
   const std::uint64_t length = 44 + 400;
   struct HeaderCase {
@@ -710,7 +710,7 @@ TEST(WindowReading, CanonicalOnlyWhereTheFixedHeaderDescribesTheWholeFile) {
   }
 }
 
-TEST(WindowReading, LayoutRecordTakesTheHeaderFieldsAndTheDataToTheEnd) {
+TEST(CanonicalReading, LayoutRecordTakesTheHeaderFieldsAndTheDataToTheEnd) {
   WaveHeader h = testing::CanonicalHeader(8);
   h.SamplesPerSec = 48000;
   DataLayout layout = CanonicalLayout(h, 100);
@@ -731,7 +731,7 @@ TEST(WindowReading, LayoutRecordTakesTheHeaderFieldsAndTheDataToTheEnd) {
   h.ChannelCount = 1;
   h.FormatTag = -2;
   layout = CanonicalLayout(h, 20);
-  EXPECT_FALSE(layout.formatUsable) << "the window compares 16-bit stereo only";
+  EXPECT_FALSE(layout.formatUsable) << "the window program compares 16-bit stereo only";
   EXPECT_EQ(layout.format.channels, 1);
   EXPECT_EQ(layout.format.formatTag, 0xFFFE);
   EXPECT_EQ(layout.dataBytes, 0u);
