@@ -76,6 +76,8 @@ class ChunkWalker {
     }
     if (!riffFound_ || riffPlaceholder_) return;
     if (size > UINT64_MAX - 8 || size + 8 != length_) {
+      riffFault_ = layout_.faults.size();
+      riffEnd_ = size <= UINT64_MAX - 8 ? size + 8 : 0;
       faults_.Add(layout_fault::kRiffSize, "file length", std::to_string(size), false);
     }
   }
@@ -85,6 +87,7 @@ class ChunkWalker {
     bool afterOdd = false;
     std::string oddTag;  // of the chunk of odd size in front of `at`
     for (;;) {
+      if (dataFound_ && TagsFrom(at, afterOdd, oddTag)) return;
       const NextChunk next = headers_.Next(at, afterOdd, dataFound_, table_);
       if (next.found == Found::End) return;
       if (next.found == Found::Recovered) faults_.PadMissing(oddTag);
@@ -175,6 +178,34 @@ class ChunkWalker {
     return true;
   }
 
+  // Behind the data: whether the bytes from `at` (or, behind a chunk of odd size, one byte
+  // earlier, its pad byte missing) to the end are tags and nothing else. Lists them where they are.
+  bool TagsFrom(std::uint64_t at, bool afterOdd, const std::string& oddTag) {
+    if (!backTags_) backTags_ = FindBackTags(source_);
+    if (Tags(at)) return true;
+    if (!afterOdd || !Tags(at - 1)) return false;
+    faults_.PadMissing(oddTag);
+    return true;
+  }
+
+  bool Tags(std::uint64_t at) {
+    std::vector<std::string> names;
+    std::uint64_t end = at;
+    while (end < backTags_->start) {
+      const std::uint64_t bytes = Id3v2Bytes(source_, end);
+      if (bytes == 0 || bytes > backTags_->start - end) break;
+      end += bytes;
+      names.emplace_back("ID3v2");
+    }
+    if (end != backTags_->start || (names.empty() && backTags_->names.empty())) return false;
+    names.insert(names.end(), backTags_->names.begin(), backTags_->names.end());
+    for (const std::string& name : names) List(name);
+    // A RIFF size that ends the form where the tags begin is right.
+    if (riffFault_ && riffEnd_ == at)
+      layout_.faults.erase(layout_.faults.begin() + static_cast<std::ptrdiff_t>(*riffFault_));
+    return true;
+  }
+
   void ReadMd5(const ChunkHeader& h) {
     layout_.hasMd5Chunk = true;
     // A payload longer than kept is still longer than a digest, so it never passes as one.
@@ -210,6 +241,9 @@ class ChunkWalker {
   bool fmtFound_ = false;
   bool dataFound_ = false;
   SizeTable table_;
+  std::optional<BackTags> backTags_;      // found once the walk is behind the data
+  std::optional<std::size_t> riffFault_;  // where the RIFF size's fault stands in the list
+  std::uint64_t riffEnd_ = 0;             // where that size ends the form
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// The parts the chunk walk is made of, shared by its units (ChunkLayout, ChunkHeaders, FmtChunk)
+// The parts the chunk walk is made of, shared by its units (ChunkLayout, ChunkHeaders, FmtChunk, TagsBehind)
 // and by nothing else: tags, the bytes of the file by offset, chunk headers and the ds64 sizes,
 // and the record of the layout's faults.
 
@@ -132,6 +132,17 @@ class LayoutFaults {
   DataLayout& layout_;
   std::size_t padFaults_ = 0;
 };
+
+// The tags at the end of the file: an ID3v1 tag in its last 128 bytes, an APEv2 tag (its footer
+// last) in front of that. `start` is where the first of them begins, the file's length for none.
+struct BackTags {
+  std::uint64_t start = 0;
+  std::vector<std::string> names;  // in file order
+};
+BackTags FindBackTags(ByteSource& source);
+
+// The bytes of the ID3v2 tag that begins at `at` (its header, frames and footer); 0 for none.
+std::uint64_t Id3v2Bytes(ByteSource& source, std::uint64_t at);
 
 // Reads the fmt chunk `h` into `format`, every fault it holds into `faults`.
 void ReadFmt(FileBytes& bytes, const ChunkHeader& h, SampleFormat& format, LayoutFaults& faults);

@@ -71,6 +71,42 @@ TEST(CliLayout, FormatsThatDifferAreNotComparableInOneLine) {
                          ": not comparable (16-bit integer mono 44100 Hz / 16-bit integer stereo 44100 Hz)\n");
 }
 
+// A tagged copy holds the same samples as the untagged master, whichever tag it carries; bytes
+// behind the data that are no tag are still not compared.
+TEST(CliLayout, TaggedCopiesAreIdenticalAndUnknownTrailingBytesAreNot) {
+  TempDir dir;
+  const WavBuilder master = Noise(2000, 5);
+  master.WriteTo(dir.File("m.wav"));
+  const Bytes ape = T("APETAGEX") + U32(2000) + U32(32) + U32(0) + U32(0) + Fill(8);
+  struct Case {
+    const char* name;
+    Bytes tail;
+    int status;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"ID3v1", T("TAG") + Fill(125, ' '), 0, "ID3v1"},
+      {"ID3v2", T("ID3") + Bytes{3, 0, 0, 0, 0, 0, 20} + Fill(20), 0, "ID3v2"},
+      {"APEv2", ape, 0, "APEv2"},
+      {"unknown bytes", Fill(128, 0xEE), 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File("c.wav"), master.Bytes() + c.tail);
+    const CliRun run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const json j = json::parse(run.out);
+    if (c.listed) {
+      EXPECT_EQ(j.at("copy").at("chunks"), json::array({"fmt ", "data", c.listed}));
+      EXPECT_EQ(j.at("samples_compared"), 4000);
+    } else {
+      EXPECT_NE(run.err.find("128 bytes not compared (128 bytes behind the data chunk belong to no chunk)"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 // Data that are no PCM samples are refused in one line that names their coding, once where both
 // files hold the same.
 TEST(CliLayout, NonPcmDataAreNotComparableByTheirCoding) {

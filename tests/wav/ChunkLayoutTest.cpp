@@ -402,6 +402,61 @@ TEST(ChunkLayout, VariantsThatRealProgramsWrite) {
   for (const Case& c : cases) Check(c);
 }
 
+// Tags that writers append behind the RIFF form are listed as what they are; any other byte
+// outside a chunk is still the unread tail.
+TEST(ChunkLayout, TagsBehindTheForm) {
+  const Bytes form = Cat({T("RIFF"), U32(44), T("WAVE"),  //
+                          T("fmt "), U32(16), kPcm16,     //
+                          T("data"), U32(8), kFrames2});
+  const Bytes id3v1 = T("TAG") + T("Title") + Fill(120, '\x01');                          // 128 bytes
+  const Bytes id3v2 = T("ID3") + Bytes{4, 0, 0} + Bytes{0, 0, 1, 0x01} + Fill(129, 'f');  // size 129, synch-safe
+  const Bytes id3v2Footer = T("ID3") + Bytes{4, 0, 0x10} + Bytes{0, 0, 0, 2} + Fill(2) + T("3DI") + Fill(7);
+  const Bytes apeItem = U32(5) + U32(0) + T("Title") + Fill(1) + T("hello");  // 19 bytes
+  const auto apeEdge = [&](bool header, bool withHeader) {
+    const std::uint32_t flags = (withHeader ? 0x80000000u : 0) | (header ? 0x20000000u : 0);
+    return T("APETAGEX") + U32(2000) + U32(apeItem.size() + 32) + U32(1) + U32(flags) + Fill(8);
+  };
+  const Bytes apeWithHeader = apeEdge(true, true) + apeItem + apeEdge(false, true);
+  const Bytes apeFooterOnly = apeItem + apeEdge(false, false);
+  const Bytes riffWhole = [&] {  // a RIFF size that counts the tag
+    Bytes b = form + id3v1;
+    b[4] = static_cast<std::uint8_t>(b.size() - 8);
+    return b;
+  }();
+  const std::vector<std::string> plain = {"fmt ", "data"};
+  // clang-format off
+  const Case cases[] = {
+      {"ID3v1", form + id3v1, {.chunks = {"fmt ", "data", "ID3v1"}}},
+      {"ID3v1 counted by the RIFF size", riffWhole, {.chunks = {"fmt ", "data", "ID3v1"}}},
+      {"ID3v2", form + id3v2, {.chunks = {"fmt ", "data", "ID3v2"}}},
+      {"ID3v2 with its footer", form + id3v2Footer, {.chunks = {"fmt ", "data", "ID3v2"}}},
+      {"APEv2 with header and footer", form + apeWithHeader, {.chunks = {"fmt ", "data", "APEv2"}}},
+      {"APEv2 footer only", form + apeFooterOnly, {.chunks = {"fmt ", "data", "APEv2"}}},
+      {"all three, behind a chunk after the data",
+       form + Chunk("LIST", T("INFO")) + id3v2 + apeWithHeader + id3v1,
+       {.faults = {"riff_size (file length): 44"},  // the form's size leaves out the LIST chunk
+        .chunks = {"fmt ", "data", "LIST", "ID3v2", "APEv2", "ID3v1"}}},
+      {"ID3v1 behind odd data without its pad byte",
+       Cat({T("RIFF"), U32(39), T("WAVE"),           //
+            T("fmt "), U32(16), Fmt(1, 1, 8000, 8),  //
+            T("data"), U32(3), T("\x80\x81\x7F"s)}) + id3v1,
+       {.faults = {"pad_missing (pad byte missing): data"}, .type = SampleType::UInt8, .containerBits = 8,
+        .validBits = 8, .channels = 1, .sampleRate = 8000, .dataBytes = 3, .declaredDataBytes = 3,
+        .chunks = {"fmt ", "data", "ID3v1"}}},
+      {"unknown bytes in front of an ID3v1 tag", form + T("\x01\x02\x03"s) + id3v1,
+       {.faults = {"riff_size (file length): 44"}, .tailOffset = 52, .tailBytes = 3 + 128}},
+      {"a short ID3v1", form + Bytes(id3v1.begin(), id3v1.begin() + 100),
+       {.faults = {"riff_size (file length): 44", "chunk_past_end (chunk past end): TAGT"},
+        .chunks = {"fmt ", "data", "TAGT"}, .tailOffset = 52, .tailBytes = 100}},
+      {"an ID3v2 size that runs past the end", form + Bytes(id3v2.begin(), id3v2.end() - 1),
+       {.faults = {"riff_size (file length): 44"}, .tailOffset = 52, .tailBytes = id3v2.size() - 1}},
+      {"ID3v2 whose size is not synch-safe", form + T("ID3") + Bytes{4, 0, 0} + Bytes{0, 0, 0, 0x80} + Fill(128),
+       {.faults = {"riff_size (file length): 44"}, .tailOffset = 52, .tailBytes = 138}},
+  };
+  // clang-format on
+  for (const Case& c : cases) Check(c);
+}
+
 TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
   const Case cases[] = {
       {"streaming header: RIFF and data sizes 0xFFFFFFFF",
