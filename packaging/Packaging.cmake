@@ -17,7 +17,9 @@ execute_process(COMMAND date -u -d "@${VELMARIS_RELEASE_EPOCH}" +%Y-%m-%d
 configure_file(${packaging_source}/org.velmaris.Velmaris.metainfo.xml.in
   ${packaging_binary}/org.velmaris.Velmaris.metainfo.xml @ONLY)
 configure_file(${packaging_source}/changelog.in ${packaging_binary}/changelog.Debian @ONLY)
-configure_file(${packaging_source}/velmaris.1.rst.in ${packaging_binary}/velmaris.1.rst @ONLY)
+foreach(page IN ITEMS velmaris velmaris-cli)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.1.rst ${packaging_binary}/${page}.1.rst @ONLY)
+endforeach()
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_custom_command(OUTPUT ${packaging_binary}/changelog.Debian.gz
@@ -26,24 +28,17 @@ add_custom_command(OUTPUT ${packaging_binary}/changelog.Debian.gz
   WORKING_DIRECTORY ${packaging_binary} VERBATIM)
 set(packaging_outputs ${packaging_binary}/changelog.Debian.gz)
 
-# The manuals, in the release build only: help2man reads the built command's --help.
+# The manuals, in the release build only: rst2man makes each from its source in docs/.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND VELMARIS_BUILD_CLI AND VELMARIS_BUILD_UI)
-  find_program(HELP2MAN_PROGRAM help2man REQUIRED)
   find_program(RST2MAN_PROGRAM NAMES rst2man rst2man.py REQUIRED)
-  add_custom_command(OUTPUT ${packaging_binary}/velmaris-cli.1.gz
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C SOURCE_DATE_EPOCH=${VELMARIS_RELEASE_EPOCH}
-      ${HELP2MAN_PROGRAM} --no-info --section=1
-      "--name=compare a master WAV file with its copy sample by sample"
-      --output=velmaris-cli.1 $<TARGET_FILE:velmaris-cli>
-    COMMAND ${GZIP_PROGRAM} -9n -f velmaris-cli.1
-    DEPENDS velmaris-cli
-    WORKING_DIRECTORY ${packaging_binary} VERBATIM)
-  add_custom_command(OUTPUT ${packaging_binary}/velmaris.1.gz
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${VELMARIS_RELEASE_EPOCH}
-      ${RST2MAN_PROGRAM} --halt=warning velmaris.1.rst velmaris.1
-    COMMAND ${GZIP_PROGRAM} -9n -f velmaris.1
-    DEPENDS ${packaging_binary}/velmaris.1.rst
-    WORKING_DIRECTORY ${packaging_binary} VERBATIM)
+  foreach(page IN ITEMS velmaris velmaris-cli)
+    add_custom_command(OUTPUT ${packaging_binary}/${page}.1.gz
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${VELMARIS_RELEASE_EPOCH}
+        ${RST2MAN_PROGRAM} --halt=warning ${page}.1.rst ${page}.1
+      COMMAND ${GZIP_PROGRAM} -9n -f ${page}.1
+      DEPENDS ${packaging_binary}/${page}.1.rst
+      WORKING_DIRECTORY ${packaging_binary} VERBATIM)
+  endforeach()
   list(APPEND packaging_outputs ${packaging_binary}/velmaris-cli.1.gz ${packaging_binary}/velmaris.1.gz)
   install(FILES ${packaging_binary}/velmaris.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
   install(FILES ${packaging_binary}/velmaris-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
@@ -63,6 +58,9 @@ endif()
 if(VELMARIS_BUILD_CLI)
   install(FILES ${packaging_source}/velmaris-cli.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velmaris-cli COMPONENT cli)
+  # velmaris-cli(1) names it for the JSON's fields.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmaris-cli
+    COMPONENT cli)
 endif()
 foreach(package_component IN ITEMS window:velmaris cli:velmaris-cli)
   string(REPLACE ":" ";" pair ${package_component})
