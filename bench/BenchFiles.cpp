@@ -6,33 +6,17 @@
 #include <stdexcept>
 
 #include "compare/CompareKernel.h"
+#include "support/WavWriter.h"
 
 namespace velmaris::bench {
 
 namespace {
 
 constexpr std::size_t kWriteFrames = 1 << 16;  // 256 KiB of samples per write
-
-void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+constexpr std::int64_t kLateFrames = 44100;    // a Late copy's second of other noise
 
 std::vector<std::uint8_t> Header(std::int64_t frames) {
-  const auto dataBytes = static_cast<std::uint32_t>(frames * 4);
-  std::vector<std::uint8_t> h;
-  for (char c : std::string("RIFF")) h.push_back(static_cast<std::uint8_t>(c));
-  Put(h, dataBytes + 36, 4);
-  for (char c : std::string("WAVEfmt ")) h.push_back(static_cast<std::uint8_t>(c));
-  Put(h, 16, 4);
-  Put(h, 1, 2);
-  Put(h, 2, 2);
-  Put(h, 44100, 4);
-  Put(h, 44100 * 4, 4);
-  Put(h, 4, 2);
-  Put(h, 16, 2);
-  for (char c : std::string("data")) h.push_back(static_cast<std::uint8_t>(c));
-  Put(h, dataBytes, 4);
-  return h;
+  return testing::EncodeHeader(testing::CanonicalHeader(static_cast<std::int32_t>(frames * 4)));
 }
 
 // xorshift64*: fast, and good enough that no two streams or blocks look alike.
@@ -102,13 +86,21 @@ void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::ve
   master.Open(masterPath);
   master.Write(header.data(), header.size());
   std::vector<Output> outputs(copies.size());
-  for (std::size_t c = 0; c < copies.size(); ++c) {
-    outputs[c].Open(copies[c].path);
-    outputs[c].Write(header.data(), header.size());
-    copies[c].differingSamples = 0;
-  }
   Noise masterNoise(0x9E3779B97F4A7C15ull);
   Noise copyNoise(0xD1B54A32D192ED03ull);
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    outputs[c].Open(copies[c].path);
+    copies[c].differingSamples = 0;
+    if (copies[c].kind != CopyKind::Late) {
+      outputs[c].Write(header.data(), header.size());
+      continue;
+    }
+    const std::vector<std::uint8_t> lateHeader = Header(frames + kLateFrames);
+    outputs[c].Write(lateHeader.data(), lateHeader.size());
+    std::vector<std::uint8_t> lead(kLateFrames * 4);
+    for (std::size_t at = 0; at < lead.size(); at += 2) PutSample(lead, at, copyNoise.Next());
+    outputs[c].Write(lead.data(), lead.size());
+  }
   master.buffer.resize(kWriteFrames * 4);
   for (auto& output : outputs) output.buffer.resize(kWriteFrames * 4);
 
@@ -133,6 +125,41 @@ void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::ve
     master.Write(master.buffer.data(), 4 * count);
     for (auto& output : outputs) output.Write(output.buffer.data(), 4 * count);
     done += static_cast<std::int64_t>(count);
+  }
+}
+
+void WriteNoiseTrees(const std::filesystem::path& root, int pairs, std::int64_t frames) {
+  std::vector<std::uint8_t> bytes = Header(frames);
+  const std::size_t headerBytes = bytes.size();
+  bytes.resize(headerBytes + static_cast<std::size_t>(frames) * 4);
+  for (int i = 0; i < pairs; ++i) {
+    Noise noise(std::uint64_t{0x9E3779B97F4A7C15} + static_cast<std::uint64_t>(i));
+    for (std::size_t at = headerBytes; at < bytes.size(); at += 2) PutSample(bytes, at, noise.Next());
+    char relative[64];
+    std::snprintf(relative, sizeof relative, "disc-%02d/side-%d/take-%04d.wav", i / 100, i / 10 % 10, i);
+    for (const char* side : {"masters", "copies"}) {
+      const std::filesystem::path path = root / side / relative;
+      std::filesystem::create_directories(path.parent_path());
+      Output out;
+      out.Open(path.string());
+      out.Write(bytes.data(), bytes.size());
+    }
+  }
+}
+
+void WriteFormatNoise(const std::string& path, const SampleFormat& format, std::int64_t frames) {
+  const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * format.FrameBytes();
+  const std::vector<std::uint8_t> header = testing::SoxHeader(format, dataBytes);
+  Output out;
+  out.Open(path);
+  out.Write(header.data(), header.size());
+  Noise noise(0x9E3779B97F4A7C15ull);
+  out.buffer.resize(kWriteFrames * 4);
+  for (std::uint64_t done = 0; done < dataBytes;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(out.buffer.size(), dataBytes - done));
+    for (std::size_t at = 0; at + 1 < count; at += 2) PutSample(out.buffer, at, noise.Next());
+    out.Write(out.buffer.data(), count);
+    done += count;
   }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 // The benchmark's files: a folder that removes itself, and WAV pairs of noise written in one
-// streaming pass with a small buffer, so that writing them leaves no large heap behind.
+// streaming pass with a small buffer, so that writing them leaves no large heap behind. The
+// headers come from the test support's writer.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/SampleFormat.h"
 
 namespace velmaris::bench {
 
@@ -27,6 +30,8 @@ enum class CopyKind {
   Identical,
   Every37thBlock,  // every sample of every 37th block of the comparison, by one
   Independent,     // noise of its own: nearly every sample differs
+  Late,            // a second of noise of its own in front of the master's samples (the
+                   // differing samples then depend on the alignment, and stay 0 here)
 };
 
 struct CopySpec {
@@ -38,5 +43,14 @@ struct CopySpec {
 // Writes a 16-bit stereo 44100 Hz master of `frames` frames of noise, no sample of it zero, and
 // the copies in the same pass.
 void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::vector<CopySpec>& copies);
+
+// Writes `pairs` identical pairs of 16-bit stereo 44100 Hz noise of `frames` frames each, as
+// masters/ and copies/ below `root`, at disc-NN/side-N/take-NNNN.wav: ten takes a side, ten
+// sides a disc.
+void WriteNoiseTrees(const std::filesystem::path& root, int pairs, std::int64_t frames);
+
+// Writes a file of `frames` frames of noise (no 16-bit unit of it zero) behind a header as sox
+// writes `format`.
+void WriteFormatNoise(const std::string& path, const SampleFormat& format, std::int64_t frames);
 
 }  // namespace velmaris::bench

@@ -15,44 +15,31 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "support/ByteLiteral.h"
 #include "wav/ChunkLayout.h"
 #include "wav/FileLayer.h"
 
 namespace velmaris::bench {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put(Bytes& out, const char* tag, std::uint32_t size) {
-  out.insert(out.end(), tag, tag + 4);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-}
+using namespace velmaris::testing::bytes;
 
 // RIFF, fmt, then `chunks` chunks made by `filler`, then a small data chunk.
 Bytes File(std::size_t chunks, void (*filler)(Bytes&, std::size_t)) {
-  Bytes out;
-  Put(out, "RIFF", 0xFFFFFFFF);
-  out.insert(out.end(), {'W', 'A', 'V', 'E'});
-  Put(out, "fmt ", 16);
-  const std::uint8_t fmt[16] = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
-  out.insert(out.end(), fmt, fmt + 16);
+  Bytes out = T("RIFF") + U32(0xFFFFFFFF) + T("WAVE") +
+              Chunk("fmt ", Cat({U16(1), U16(2), U32(44100), U32(44100 * 4), U16(4), U16(16)}));
   for (std::size_t i = 0; i < chunks; ++i) filler(out, i);
-  Put(out, "data", 8);
-  out.insert(out.end(), 8, 1);
-  return out;
+  return out + Chunk("data", Fill(8, 1));
 }
 
-void Empty(Bytes& out, std::size_t) { Put(out, "JUNK", 0); }
+void Append(Bytes& out, const Bytes& piece) { out.insert(out.end(), piece.begin(), piece.end()); }
+
+void Empty(Bytes& out, std::size_t) { Append(out, Chunk("JUNK", {})); }
 
 // Every other chunk odd and without its pad byte, followed by an empty one: the walk finds each
 // header after the odd chunk a byte early and steps back.
 void PadMissing(Bytes& out, std::size_t i) {
-  if (i % 2 == 0) {
-    Put(out, "note", 1);
-    out.push_back('x');
-  } else {
-    Put(out, "JUNK", 0);
-  }
+  Append(out, i % 2 == 0 ? T("note") + U32(1) + T("x") : Chunk("JUNK", {}));
 }
 
 double MedianSeconds(const std::string& path, std::uint64_t length, int runs, std::size_t* listed) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-process time of the alignment on a 30-minute 16-bit stereo 44100 Hz noise pair whose copy
-# is 1 s late behind other sound, so that the first non-zero frames do not line up. Warm cache,
+# is 1 s late behind other noise, so that the first non-zero frames do not line up. Warm cache,
 # medians. The yardstick is one comparison pass over the same pair with nothing searched:
 # `--align none`, which reads the same bytes and finds them differing throughout, as the default
 # alignment does; or, given as REFERENCE, a velmaris-cli built before the suggestion pass.
@@ -22,13 +22,13 @@ data=$((frames * 4))
 late=$((rate * 4))
 need_kb=$(((3 * data + late) / 1024 + 1024))
 
-source "$(dirname "$0")/wav-header.sh"
+source "$(dirname "$0")/pairs.sh"
+bench_pairs "$cli"
 require_free_kib "$dir" "$need_kb"
 
 echo "writing three files of about $((data / 1000000)) MB into $dir" >&2
-{ canonical_header "$data" "$rate"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
-cp "$dir/master.wav" "$dir/copy.wav"
-{ canonical_header $((data + late)) "$rate"; head -c "$late" /dev/urandom; tail -c +45 "$dir/master.wav"; } > "$dir/late.wav"
+"$writer" "$dir" 30 identical late > /dev/null
+mv "$dir/identical.wav" "$dir/copy.wav"
 cat "$dir"/*.wav > /dev/null
 
 # The figures the commands are timed for: a search that finds 1 s, a suggestion of 1 s.

@@ -14,12 +14,13 @@ trap 'rm -rf "$dir"' EXIT
 frames=$((30 * 60 * 44100))
 data=$((frames * 4))
 
-source "$(dirname "$0")/wav-header.sh"
+source "$(dirname "$0")/pairs.sh"
+bench_pairs "$cli"
 require_free_kib "$dir" $((3 * (data + 44) / 1024 + 1024))
 
 echo "writing a pair of $((2 * (data + 44) / 1000000)) MB into $dir" >&2
-{ canonical_header "$data"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
-cp "$dir/master.wav" "$dir/copy.wav"
+"$writer" "$dir" 30 identical > /dev/null
+mv "$dir/identical.wav" "$dir/copy.wav"
 # A copy that differs in one byte in the middle: cmp -s stops there, velmaris-cli reads on.
 cp "$dir/master.wav" "$dir/changed.wav"
 printf '\x55' | dd of="$dir/changed.wav" bs=1 seek=$((44 + data / 2)) conv=notrunc status=none

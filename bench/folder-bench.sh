@@ -11,7 +11,7 @@ cli=${1:-build/cli/velmaris-cli}
 runs=${2:-5}
 pairs=${3:-1000}
 [[ -x $cli ]] || { echo "no velmaris-cli at $cli (build it first)" >&2; exit 2; }
-for tool in hyperfine python3 /usr/bin/time; do
+for tool in hyperfine /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "$tool is needed" >&2; exit 2; }
 done
 cli=$(realpath "$cli")
@@ -33,25 +33,12 @@ memory=$(awk '/^MemAvailable:/ { printf "%.0f", $2 * 1024 }' /proc/meminfo)
 ((memory > 2 * pairs * file_bytes)) ||
   echo "warning: $((memory / 1000000)) MB of memory available, the trees may not stay in the cache" >&2
 
+source "$(dirname "$0")/pairs.sh"
+bench_pairs "$cli"
+
 # Both trees: disc-NN/side-N/take-NNNN.wav, ten takes a side, ten sides a disc. The copy holds
 # the master's bytes.
-write_trees() {
-  python3 - "$@" <<'PY'
-import os, struct, sys
-root, pairs, frames = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-data = frames * 4
-header = (b"RIFF" + struct.pack("<I", data + 36) + b"WAVEfmt " +
-          struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", data))
-for i in range(pairs):
-    body = header + os.urandom(data)
-    rel = os.path.join("disc-%02d" % (i // 100), "side-%d" % (i // 10 % 10), "take-%04d.wav" % i)
-    for side in ("masters", "copies"):
-        path = os.path.join(root, side, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(body)
-PY
-}
+write_trees() { "$writer" --trees "$@"; }
 
 echo "writing $pairs pairs ($((2 * pairs * file_bytes / 1000000)) MB) into $dir" >&2
 write_trees "$dir/big" "$pairs" "$frames"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process time of velmaris-cli on 30-minute identical pairs of four formats, next to cat
 # reading both files and cmp -s on the same pair. Warm cache, medians, hyperfine. One pair at a
-# time is written (noise from /dev/urandom behind a header such as sox writes), measured and removed.
+# time is written (noise behind a header such as sox writes, by velmaris_bench_pairs --format),
+# measured and removed.
 #   bench/format-bench.sh [path/to/velmaris-cli] [runs] [minutes]
 set -euo pipefail
 
@@ -10,41 +11,15 @@ runs=${2:-7}
 minutes=${3:-30}
 [[ -x $cli ]] || { echo "no velmaris-cli at $cli (build it first)" >&2; exit 2; }
 command -v hyperfine > /dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
-command -v python3 > /dev/null || { echo "python3 is needed to write the headers" >&2; exit 2; }
+command -v python3 > /dev/null || { echo "python3 is needed to read hyperfine's figures" >&2; exit 2; }
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-format-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-source "$(dirname "$0")/wav-header.sh"
+source "$(dirname "$0")/pairs.sh"
+bench_pairs "$cli"
 
 # name, bits, channels, float (0/1)
 formats=("16-bit stereo:16:2:0" "24-bit stereo:24:2:0" "16-bit 6 channels:16:6:0" "float 32 stereo:32:2:1")
-
-# The header of an identical pair, written the way sox writes these formats: EXTENSIBLE for more
-# than 16 bits or more than 2 channels, the plain fmt chunk and a fact chunk for float.
-write_header() {
-  python3 - "$@" <<'EOF'
-import struct, sys
-path, bits, channels, is_float, frames = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", int(sys.argv[5])
-rate = 44100
-block = bits // 8 * channels
-data = frames * block
-if is_float:
-    fmt = struct.pack("<HHIIHHH", 3, channels, rate, rate * block, block, bits, 0)
-    extra = b"fact" + struct.pack("<II", 4, frames)
-elif bits > 16 or channels > 2:
-    guid = struct.pack("<IHH", 1, 0, 0x10) + bytes([0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
-    mask = {2: 0x3, 6: 0x3F}.get(channels, 0)
-    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * block, block, bits, 22, bits, mask) + guid
-    extra = b""
-else:
-    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
-    extra = b""
-body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra + b"data" + struct.pack("<I", data)
-with open(path, "wb") as out:
-    out.write(b"RIFF" + struct.pack("<I", len(body) - 4 + data + 4) + body)
-print(data)
-EOF
-}
 
 # Peak resident memory of one run, in KiB, where GNU time is there to tell it.
 peak_kib() {
@@ -59,11 +34,11 @@ for entry in "${formats[@]}"; do
   need=$((2 * frames * bits / 8 * channels / 1024 + 1024))
   require_free_kib "$dir" "$need"
   # The memory a comparison adds: a one-second pair of the same format is the baseline.
-  small=$(write_header "$dir/small.wav" "$bits" "$channels" "$float" 44100)
-  head -c "$small" /dev/urandom >> "$dir/small.wav"
+  kind=int
+  ((float)) && kind=float
+  "$writer" --format "$dir/small.wav" "$bits" "$channels" "$kind" 44100
   base=$(peak_kib "$cli" -q "$dir/small.wav" "$dir/small.wav")
-  data=$(write_header "$dir/master.wav" "$bits" "$channels" "$float" "$frames")
-  head -c "$data" /dev/urandom >> "$dir/master.wav"
+  "$writer" --format "$dir/master.wav" "$bits" "$channels" "$kind" "$frames"
   cp "$dir/master.wav" "$dir/copy.wav"
   status=0
   "$cli" -q "$dir/master.wav" "$dir/copy.wav" > /dev/null || status=$?

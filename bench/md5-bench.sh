@@ -16,12 +16,13 @@ frames=$((30 * 60 * 44100))
 data=$((frames * 4))
 need_kb=$((2 * (data + 44) / 1024 + 1024))
 
-source "$(dirname "$0")/wav-header.sh"
+source "$(dirname "$0")/pairs.sh"
+bench_pairs "$cli"
 require_free_kib "$dir" "$need_kb"
 
 echo "writing a pair of $((2 * (data + 44) / 1000000)) MB into $dir" >&2
-{ canonical_header "$data"; head -c "$data" /dev/urandom; } > "$dir/master.wav"
-cp "$dir/master.wav" "$dir/copy.wav"
+"$writer" "$dir" 30 identical > /dev/null
+mv "$dir/identical.wav" "$dir/copy.wav"
 cat "$dir"/*.wav > /dev/null
 
 # The digest must be md5sum's of the bytes behind the 44-byte header.

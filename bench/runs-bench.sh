@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-11}
 minutes=${3:-30}
-source "$(dirname "$0")/wav-header.sh"
+source "$(dirname "$0")/pairs.sh"
 noise_pairs "$build" "$minutes" runs
 printf '%-12s %-22s %9s %9s %10s\n' "pair" "command" "seconds" "/ plain" "run_count"
 for copy in identical every37th independent; do

@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "support/ByteLiteral.h"
+
 namespace velmaris::testing {
 
 namespace {
@@ -186,6 +188,29 @@ std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vecto
   std::vector<std::uint8_t> out = EncodeHeader(h);
   out.insert(out.end(), data.begin(), data.end());
   return out;
+}
+
+std::vector<std::uint8_t> SoxHeader(const SampleFormat& format, std::uint64_t dataBytes) {
+  using namespace bytes;
+  const auto block = format.FrameBytes();
+  const auto channels = static_cast<std::uint64_t>(format.channels);
+  const auto bits = static_cast<std::uint64_t>(format.containerBits);
+  const bool isFloat = format.type == SampleType::Float;
+  const bool extensible = !isFloat && (bits > 16 || channels > 2);
+  const std::uint64_t tag = isFloat ? 3 : extensible ? 0xFFFE : 1;
+  Bytes fmt = Cat(
+      {U16(tag), U16(channels), U32(format.sampleRate), U32(format.sampleRate * block), U16(block), U16(bits)});
+  Bytes extra;
+  if (isFloat) {
+    fmt = fmt + U16(0);
+    extra = Chunk("fact", U32(dataBytes / block));
+  } else if (extensible) {
+    const std::uint64_t mask = channels == 2 ? 0x3 : channels == 6 ? 0x3F : 0;
+    const Bytes pcmGuid = Cat({U32(1), U16(0), U16(0x10), {0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}});
+    fmt = Cat({fmt, U16(22), U16(bits), U32(mask), pcmGuid});
+  }
+  const Bytes chunks = Cat({Chunk("fmt ", fmt), extra, T("data"), U32(dataBytes)});
+  return Cat({T("RIFF"), U32(chunks.size() + 4 + dataBytes), T("WAVE"), chunks});
 }
 
 }  // namespace velmaris::testing

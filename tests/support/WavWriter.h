@@ -52,6 +52,10 @@ SampleFormat MakeFormat(SampleType type, int bits, int channels);
 // wrapped to the container), floats as numbers.
 std::vector<std::uint8_t> FormatWav(const SampleFormat& format, const std::vector<double>& samples);
 
+// The bytes in front of `dataBytes` of samples of `format` as sox writes them: WAVE_FORMAT_EXTENSIBLE
+// above 16 bits or 2 channels, an 18-byte fmt and a fact chunk for float, the plain fmt otherwise.
+std::vector<std::uint8_t> SoxHeader(const SampleFormat& format, std::uint64_t dataBytes);
+
 // A fresh folder under the system's temporary folder, removed with everything in it on
 // destruction.
 class TempDir {

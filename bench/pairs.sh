@@ -1,17 +1,10 @@
-# Sourced by the benchmark scripts: a canonical 16-bit stereo header, the free-space check that
-# comes before a pair is written, and the noise pairs of velmaris_bench_pairs.
+# Sourced by the benchmark scripts: the free-space check that comes before files are written,
+# and the program that writes them, velmaris_bench_pairs (bench/WritePairs.cpp).
 
-le32() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"
-  printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"
-}
-
-# canonical_header DATA_BYTES [RATE]: the 44 bytes in front of DATA_BYTES of 16-bit stereo.
-canonical_header() {
-  local bytes=$1 rate=${2:-44100}
-  printf 'RIFF'; le32 $((bytes + 36)); printf 'WAVEfmt '; le32 16
-  printf '\x01\x00\x02\x00'; le32 "$rate"; le32 $((rate * 4)); printf '\x04\x00\x10\x00'
-  printf 'data'; le32 "$bytes"
+# bench_pairs CLI: sets writer to the velmaris_bench_pairs of the build that holds CLI.
+bench_pairs() {
+  writer=$(dirname "$1")/../bench/velmaris_bench_pairs
+  [[ -x $writer ]] || { echo "no $writer (build the benchmarks first)" >&2; exit 2; }
 }
 
 # require_free_kib DIR KIB: stops the benchmark where DIR has less room than the files need.
