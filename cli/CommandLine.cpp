@@ -19,6 +19,7 @@
 #endif
 
 #include "AudioNames.h"
+#include "PlotPicture.h"
 #include "UserLocale.h"
 #include "report/DayClock.h"
 
@@ -70,8 +71,12 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
                  "Write copy - master over the compared part to FILE, as a float WAV at the pair's full scale "
                  "(two files)")
       ->type_name("FILE");
+  app.add_option("--plot", line.plot,
+                 "Draw where and how loud the copy differs to FILE: PNG, SVG or PDF by its ending (two files)")
+      ->type_name("FILE");
   app.add_flag("--force", line.force,
-               "Replace an existing regular file of --delta (never the master, the copy, a link or a device)");
+               "Replace an existing regular file of --delta or --plot (never the master, the copy, a link or a "
+               "device)");
   app.add_option("--copy-ext", line.copyExtension,
                  "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
                  "w64, caf)")
@@ -141,6 +146,9 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (line.runs && folders) return "--runs takes two files";
   if (line.residual && folders) return "--residual takes two files";
   if (!line.delta.empty() && folders) return "--delta takes two files";
+  if (!line.plot.empty() && folders) return "--plot takes two files";
+  if (!line.plot.empty() && !PictureKindOf(line.plot))
+    return "--plot " + line.plot + ": give a name ending in .png, .svg or .pdf";
   if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: give N >= 0";
   for (const auto* limit : {&line.maxPeakDb, &line.maxRmsDb}) {
     if (*limit && !std::isfinite(**limit)) return "--max-peak-db and --max-rms-db take a number of dB";
@@ -161,7 +169,9 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.terminal.fixedClock = FixedClock();
   settings.options.layout = line.layout;
   settings.options.runs = line.runs || line.AnyJson();
-  settings.diagnosis = line.explain || line.AnyJson();
+  // The picture's title names the findings, and its lanes mark the runs.
+  settings.diagnosis = line.explain || line.AnyJson() || !line.plot.empty();
+  settings.options.runs = settings.options.runs || !line.plot.empty();
   settings.options.align = line.align;
   settings.options.searchSeconds = line.searchSeconds;
   settings.md5 = line.md5;

@@ -36,7 +36,8 @@ struct CommandLine {
   std::optional<double> maxPeakDb;
   std::optional<double> maxRmsDb;
   std::string delta;          // the difference file to write
-  bool force = false;         // replace an existing file of --delta
+  std::string plot;           // the picture to draw
+  bool force = false;         // replace an existing file of --delta or --plot
   std::string copyExtension;  // as given; AudioExtension() of it once checked
 
   bool AnyJson() const { return json || jsonLines; }

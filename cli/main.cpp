@@ -15,6 +15,7 @@
 #include "JsonReport.h"
 #include "NameText.h"
 #include "PairRun.h"
+#include "PlotFile.h"
 #include "UserLocale.h"
 #include "report/RunText.h"
 
@@ -71,8 +72,30 @@ int RunTwoFiles(const CommandLine& line) {
     delta.emplace(std::move(*file));
     settings.extraWatchers.push_back(&*delta);
   }
+  std::optional<PlotFile> plot;
+  if (!line.plot.empty()) {
+    if (const auto refusal =
+            SafeOutputFile::Refusal(line.plot, line.force, {line.master, line.copy, line.delta})) {
+      std::fprintf(stderr, "velmaris-cli: %s\n", refusal->c_str());
+      return 2;
+    }
+    std::string reason;
+    std::optional<SafeOutputFile> file = SafeOutputFile::Open(line.plot, line.force, &reason);
+    if (!file) {
+      std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
+      return 2;
+    }
+    plot.emplace(std::move(*file), *PictureKindOf(line.plot));
+    settings.extraWatchers.push_back(plot->Watcher());
+  }
   PairOutcome outcome = RunPair(line.master, line.copy, settings, line.AnyJson() ? nullptr : stdout, stderr);
   int status = ExitStatus(outcome.verdict);
+  if (plot) {
+    for (std::string& text : plot->Complete(outcome)) {
+      status = 2;
+      outcome.problems.push_back(EscapedName(line.plot) + ": " + text);
+    }
+  }
   if (delta) {
     const auto& comparison = outcome.result.comparison;
     for (std::string& text :
