@@ -193,7 +193,7 @@ minimize_comes_back() {
   spy_pid=
 }
 
-main_window=$(wait_window "$main_title" "the start")
+main_window=$(wait_window "$main_title" "the start") || exit 1
 main_is_placed() {
   [[ "$(outer "$main_window")" == "$(((screen_width - 640) / 2)) $(((screen_height - 480) / 2)) 640 480" ]]
 }
@@ -201,7 +201,7 @@ wait_for 50 main_is_placed || fail "main window's outer rectangle is $(outer "$m
 
 focus "$main_window"
 xdotool key --clearmodifiers ctrl+o
-dialog=$(wait_window "$master_title" "Ctrl+O")
+dialog=$(wait_window "$master_title" "Ctrl+O") || exit 1
 expect_centred "$dialog" "the dialog"
 first_place=$(place_of "$dialog")
 # Only the top-level windows are windows of the window system.
@@ -229,7 +229,7 @@ fi
 # Nothing is selected when the dialog opens: Enter presses OK, which says so.
 focus "$dialog"
 xdotool key Return
-info_box=$(wait_window "Info" "Enter in the dialog")
+info_box=$(wait_window "Info" "Enter in the dialog") || exit 1
 $with_wm && minimize_comes_back "$info_box" "the Info box" "$main_window" "$dialog" "$info_box"
 focus "$info_box"
 xdotool key Return
@@ -266,7 +266,7 @@ hints=$(xprop -id "$status_window" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
 focus "$main_window"
 xdotool key --clearmodifiers alt+h
 xdotool key a
-about=$(wait_window "$about_title" "Help > About")
+about=$(wait_window "$about_title" "Help > About") || exit 1
 expect_centred "$about" "the About window"
 $with_wm && minimize_comes_back "$about" "the About window" "$main_window" "$about"
 focus "$about"
