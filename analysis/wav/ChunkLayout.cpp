@@ -181,7 +181,7 @@ class ChunkWalker {
   // Behind the data: whether the bytes from `at` (or, behind a chunk of odd size, one byte
   // earlier, its pad byte missing) to the end are tags and nothing else. Lists them where they are.
   bool TagsFrom(std::uint64_t at, bool afterOdd, const std::string& oddTag) {
-    if (!backTags_) backTags_ = FindBackTags(source_);
+    if (!backTags_) backTags_ = FindBackTags(bytes_);
     if (Tags(at)) return true;
     if (!afterOdd || !Tags(at - 1)) return false;
     faults_.PadMissing(oddTag);
@@ -192,7 +192,7 @@ class ChunkWalker {
     std::vector<std::string> names;
     std::uint64_t end = at;
     while (end < backTags_->start) {
-      const std::uint64_t bytes = Id3v2Bytes(source_, end);
+      const std::uint64_t bytes = Id3v2Bytes(bytes_, end);
       if (bytes == 0 || bytes > backTags_->start - end) break;
       end += bytes;
       names.emplace_back("ID3v2");

@@ -139,10 +139,10 @@ struct BackTags {
   std::uint64_t start = 0;
   std::vector<std::string> names;  // in file order
 };
-BackTags FindBackTags(ByteSource& source);
+BackTags FindBackTags(FileBytes& source);
 
 // The bytes of the ID3v2 tag that begins at `at` (its header, frames and footer); 0 for none.
-std::uint64_t Id3v2Bytes(ByteSource& source, std::uint64_t at);
+std::uint64_t Id3v2Bytes(FileBytes& source, std::uint64_t at);
 
 // Reads the fmt chunk `h` into `format`, every fault it holds into `faults`.
 void ReadFmt(FileBytes& bytes, const ChunkHeader& h, SampleFormat& format, LayoutFaults& faults);

@@ -22,7 +22,7 @@ bool Starts(const std::uint8_t* bytes, const char* text) {
 
 }  // namespace
 
-BackTags FindBackTags(ByteSource& source) {
+BackTags FindBackTags(FileBytes& source) {
   BackTags tags;
   tags.start = source.Length();
   if (tags.start >= kId3v1Bytes) {
@@ -47,7 +47,7 @@ BackTags FindBackTags(ByteSource& source) {
   return tags;
 }
 
-std::uint64_t Id3v2Bytes(ByteSource& source, std::uint64_t at) {
+std::uint64_t Id3v2Bytes(FileBytes& source, std::uint64_t at) {
   std::array<std::uint8_t, kId3v2HeaderBytes> header{};
   if (source.Read(at, header.data(), header.size()) < header.size() || !Starts(header.data(), "ID3")) return 0;
   if (header[3] == 0xFF || header[4] == 0xFF) return 0;
