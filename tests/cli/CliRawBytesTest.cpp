@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CliFixtures.h"
+#include "CliProcess.h"
+#include "support/ByteLiteral.h"
+#include "support/WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+using namespace bytes;
+
+// Every C0 byte, DEL and every C1 byte.
+Bytes ControlBytes() {
+  Bytes controls;
+  for (int b = 0; b < 0x20; ++b) controls.push_back(static_cast<std::uint8_t>(b));
+  controls.push_back(0x7F);
+  for (int b = 0x80; b < 0xA0; ++b) controls.push_back(static_cast<std::uint8_t>(b));
+  return controls;
+}
+
+// `count` bytes from `from` on, going round the control bytes.
+Bytes Controls(std::size_t from, std::size_t count) {
+  const Bytes all = ControlBytes();
+  Bytes out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(all[(from + i) % all.size()]);
+  return out;
+}
+
+// The first place where `text` is no UTF-8 or holds a control character other than tab and line
+// feed; empty where there is none.
+std::string FirstRawControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return "a byte that starts no UTF-8 at " + std::to_string(i);
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return "a broken UTF-8 sequence at " + std::to_string(i);
+      c = c << 6 | (next & 0x3F);
+    }
+    if ((c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0)) {
+      return "control character " + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(i);
+    }
+    i += length;
+  }
+  return {};
+}
+
+// Files whose header fields, chunk tags, sub-format and tags behind the form hold control bytes,
+// each against a clean master, in the report, the JSON and both readings: nothing reaches
+// standard output or standard error raw.
+TEST(CliRawBytes, NoControlByteFromAFileReachesTheTerminal) {
+  TempDir dir;
+  const WavBuilder master = Noise(600, 3);
+  master.WriteTo(dir.File("m.wav"));
+  const Bytes data = Chunk("data", Fill(64, 0x11));
+  std::vector<Bytes> files;
+  // The canonical header's text fields (RIFF, WAVEfmt , data), round all the control bytes.
+  for (std::size_t from = 0; from < ControlBytes().size(); from += 16) {
+    Bytes header = master.Bytes();
+    const Bytes fields = Controls(from, 16);
+    std::copy(fields.begin(), fields.begin() + 4, header.begin());
+    std::copy(fields.begin() + 4, fields.begin() + 12, header.begin() + 8);
+    std::copy(fields.begin() + 12, fields.end(), header.begin() + 36);
+    files.push_back(header);
+  }
+  // A sub-format of control bytes; tags whose texts are control bytes; a chunk tag behind the data.
+  const Bytes fmt = U16(0xFFFE) + U16(2) + U32(44100) + U32(176400) + U16(4) + U16(16) + U16(22) + U16(16) +
+                    U32(3) + Controls(40, 16);
+  files.push_back(Riff(Chunk("fmt ", fmt) + data));
+  const Bytes pcm = Chunk("fmt ", U16(1) + U16(2) + U32(44100) + U32(176400) + U16(4) + U16(16));
+  const Bytes id3v1 = T("TAG") + Controls(0, 125);
+  const Bytes id3v2 =
+      T("ID3") + Bytes{3, 0, 0, 0, 0, 0, 75} + T("TIT2") + U32(0) + Fill(2) + Bytes{0} + Controls(5, 64);
+  const Bytes apeItem = U32(65) + U32(0) + T("Title") + Fill(1) + ControlBytes();
+  const Bytes ape = apeItem + T("APETAGEX") + U32(2000) + U32(apeItem.size() + 32) + U32(1) + U32(0) + Fill(8);
+  files.push_back(Riff(pcm + data) + id3v2 + ape + id3v1);
+  files.push_back(Riff(pcm + data) + Controls(3, 8) + Fill(20));
+  files.push_back(Riff(pcm + data) + T("LIST") + Controls(9, 4) + Fill(8));  // runs past the end
+  const std::vector<std::vector<std::string>> options = {
+      {}, {"--json"}, {"--layout", "window"}, {"--layout", "window", "--json"}, {"--layout", "chunks", "--jsonl"}};
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::string copy = dir.File(std::to_string(f) + ".wav");
+    WriteBytes(copy, files[f]);
+    for (const std::vector<std::string>& args : options) {
+      std::vector<std::string> all = args;
+      all.push_back(dir.File("m.wav"));
+      all.push_back(copy);
+      const CliRun run = RunCli(all);
+      SCOPED_TRACE("file " + std::to_string(f) + ", " + std::to_string(args.size()) + " options");
+      EXPECT_NE(run.status, -1);
+      EXPECT_EQ(FirstRawControl(run.out), "") << run.out;
+      EXPECT_EQ(FirstRawControl(run.err), "") << run.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmaris::testing
