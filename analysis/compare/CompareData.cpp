@@ -11,6 +11,7 @@
 #include "compare/FrameReader.h"
 #include "compare/RunTracker.h"
 #include "compare/SampleDistance.h"
+#include "compare/ValueFormat.h"
 #include "core/SampleCodec.h"
 
 namespace velmaris {
@@ -22,8 +23,9 @@ namespace {
 class Tally {
  public:
   // `runs` and `observer`, where given, are handed every stretch of frames that differs.
-  Tally(const SampleFormat& format, RunTracker* runs, DifferenceObserver* observer)
+  Tally(const SampleFormat& format, const StepScale& scale, RunTracker* runs, DifferenceObserver* observer)
       : format_(format),
+        scale_(scale),
         width_(format.SampleBytes()),
         channels_(static_cast<std::size_t>(format.channels)),
         stereo16_(IsStereo16(format)),
@@ -61,8 +63,8 @@ class Tally {
       result.mismatchesLeft = perChannel_[0];
       result.mismatchesRight = perChannel_[1];
     }
-    result.largestDifference = largest_.steps;
-    result.floatSamples = format_.type == SampleType::Float;
+    result.largestDifference = scale_.Steps(largest_, result.mismatches > 0);
+    result.floatSamples = format_.type == SampleType::Float && scale_.floatBits == 0;
     result.largestFloatDifference = largest_.value;
     result.nonFiniteDifferences = largest_.nonFinite;
     if (first_ >= 0) result.firstDifferenceFrame = first_;
@@ -85,6 +87,7 @@ class Tally {
   }
 
   SampleFormat format_;
+  StepScale scale_;
   std::size_t width_;
   std::size_t channels_;
   bool stereo16_;
@@ -103,6 +106,15 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
   return SoundSamples(frames, samples, width, SilenceOf(format));
 }
 
+// How distances are told: in the format's own steps, or in those of the coarser format of a
+// pair compared by value.
+StepScale ScaleOf(const SampleFormat& format, const PerFile<CompareInput>& input) {
+  if (!input(1).stored && !input(2).stored) return {};
+  const std::optional<ValuePair> pair =
+      ValuePairOf(input(1).stored.value_or(format), input(2).stored.value_or(format));
+  return pair ? pair->steps : StepScale{};
+}
+
 // One comparison of a pair, in the order of its steps: where each file starts, the first
 // frames that hold sound, the overlap, the longer file's overhang, the result.
 class DataComparison {
@@ -116,12 +128,13 @@ class DataComparison {
         frameBytes_(format.FrameBytes()),
         blockBytes_(frameBytes_ * kFramesPerBlock),
         input_(input),
-        reader1_(*input(1).file, input(1).file->Position(), input(1).frames, format),
-        reader2_(*input(2).file, input(2).file->Position(), input(2).frames, format),
+        reader1_(*input(1).file, input(1).file->Position(), input(1).frames, format, input(1).stored),
+        reader2_(*input(2).file, input(2).file->Position(), input(2).frames, format, input(2).stored),
         start_(start),
-        runs_(options.runs ? std::optional<RunTracker>(std::in_place, format) : std::nullopt),
+        scale_(ScaleOf(format, input)),
+        runs_(options.runs ? std::optional<RunTracker>(std::in_place, format, scale_) : std::nullopt),
         observer_(observer),
-        tally_(format, runs_ ? &*runs_ : nullptr, observer),
+        tally_(format, scale_, runs_ ? &*runs_ : nullptr, observer),
         scratch1_(blockBytes_),
         scratch2_(blockBytes_) {}
 
@@ -329,6 +342,7 @@ class DataComparison {
   FrameReader reader1_;
   FrameReader reader2_;
   const CompareStart start_;
+  const StepScale scale_;
   std::optional<RunTracker> runs_;
   DifferenceObserver* observer_;
   Tally tally_;

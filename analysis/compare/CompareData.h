@@ -4,6 +4,7 @@
 // overlap compared sample by sample and bit for bit, the longer file's overhang scanned for sound.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "compare/ComparisonLines.h"
@@ -22,6 +23,8 @@ namespace velmaris {
 struct CompareInput {
   WavFile* file = nullptr;
   std::int64_t frames = 0;  // the frame count that governs the loops
+  // The file's own format where the pair is compared by value (see ValueFormat.h).
+  std::optional<SampleFormat> stored;
 };
 
 // Where the compared part of each file begins.
@@ -34,8 +37,8 @@ struct CompareStart {
   PerFile<std::int64_t> frame;
 };
 
-// Both files hold samples of `format`. Tells `lines` where each file starts and what was found;
-// an `observer` is shown every piece that makes the pair different.
+// Both files hold samples of `format`, or are read in it where their own format is `stored`. Tells `lines` where
+// each file starts and what was found; an `observer` is shown every piece that makes the pair different.
 ComparisonResult CompareData(Host& host, ComparisonLines& lines, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const AnalysisOptions& options,
                              const CompareStart& start = {}, DifferenceObserver* observer = nullptr);

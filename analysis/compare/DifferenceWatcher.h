@@ -24,6 +24,8 @@ struct WatchedFiles {
   PerFile<WavFile*> file;             // open; the watcher moves their read positions
   PerFile<std::uint64_t> dataOffset;  // the first byte of sample data
   PerFile<std::int64_t> frames;       // frames the file holds
+  // Each file's own format where the pair is compared by value: FrameReader converts it.
+  PerFile<std::optional<SampleFormat>> stored;
   // For a second reader of the copy: its path, the system read, and where its data end.
   std::string copyPath;
   ReadFunction read;

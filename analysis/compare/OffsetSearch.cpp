@@ -23,7 +23,7 @@ std::size_t ReadFramesFor(std::size_t frameBytes) { return std::max<std::size_t>
 
 FrameReader Reader(const SearchSource& source, const SampleFormat& format) {
   return FrameReader(*source.file, source.dataOffset, std::clamp<std::int64_t>(source.frames, 0, kFrameLimit),
-                     format);
+                     format, source.stored);
 }
 
 class FrameCompare {

@@ -23,6 +23,8 @@ struct SearchSource {
   WavFile* file = nullptr;       // open, and limited to the end of its data where that is known
   std::uint64_t dataOffset = 0;  // the byte of frame 0
   std::int64_t frames = 0;       // frames of sample data present
+  // The file's own format where the pair is compared by value: read converted (ValueFormat.h).
+  std::optional<SampleFormat> stored;
 };
 
 struct OffsetQuery {

@@ -147,7 +147,7 @@ void ResidualLevels::Finish(const ComparisonResult& comparison, const WatchedFil
 void ResidualLevels::ReadMasterAgain(const ComparisonResult& comparison, const WatchedFiles& files) {
   const std::size_t channels = figures_.channels.size();
   std::fill(masterSquares_.begin(), masterSquares_.end(), 0.0);
-  FrameReader reader(*files.file(1), files.dataOffset(1), files.frames(1), format_);
+  FrameReader reader(*files.file(1), files.dataOffset(1), files.frames(1), format_, files.stored(1));
   std::vector<std::uint8_t> bytes;
   std::vector<double> values;
   const std::int64_t first = comparison.startFrame(1);

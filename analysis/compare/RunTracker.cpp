@@ -15,8 +15,9 @@ constexpr std::uint8_t kSilentBlock[kBytesPerBlock] = {};
 
 }  // namespace
 
-RunTracker::RunTracker(const SampleFormat& format)
+RunTracker::RunTracker(const SampleFormat& format, const StepScale& scale)
     : format_(format),
+      scale_(scale),
       width_(format.SampleBytes()),
       channels_(static_cast<std::size_t>(format.channels)),
       frameBytes_(format.FrameBytes()),

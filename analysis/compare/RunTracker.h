@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/SampleRun.h"
+#include "compare/ValueFormat.h"
 #include "core/SampleCodec.h"
 #include "wav/DataLayout.h"
 
@@ -16,7 +17,8 @@ namespace velmaris {
 
 class RunTracker {
  public:
-  explicit RunTracker(const SampleFormat& format);
+  // Largest distances are told by `scale`, in steps of the coarser format of a pair compared by value.
+  explicit RunTracker(const SampleFormat& format, const StepScale& scale = {});
 
   // `count` frames of each file, side by side, the first of them at `frameIndex`.
   void Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex);
@@ -45,7 +47,8 @@ class RunTracker {
                          std::int32_t blockLargest);
 
   // Frames of one kind that follow the open run directly extend it.
-  void Add(const SampleRun& piece) {
+  void Add(SampleRun piece) {
+    if (!scale_.Identity()) piece.largest = scale_.Steps({piece.largest, piece.largestFloat, 0}, true);
     if (open_ && piece.kind == current_.kind && piece.startFrame == current_.endFrame + 1) {
       current_.endFrame = piece.endFrame;
       current_.channels |= piece.channels;
@@ -68,6 +71,7 @@ class RunTracker {
   }
 
   SampleFormat format_;
+  StepScale scale_;
   std::size_t width_;
   std::size_t channels_;
   std::size_t frameBytes_;

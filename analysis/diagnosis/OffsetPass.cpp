@@ -173,9 +173,9 @@ class OffsetPass {
     const bool opened = files.openCopy ? files.openCopy(shiftedFile) : shiftedFile.Open(files.copyPath, nullptr);
     if (!opened) return {};
     shiftedFile.LimitTo(files.copyEnd);
-    FrameReader master(*files.file(1), files.dataOffset(1), files.frames(1), in_.format);
-    FrameReader copy(*files.file(2), files.dataOffset(2), files.frames(2), in_.format);
-    FrameReader shifted(shiftedFile, files.dataOffset(2), files.frames(2), in_.format);
+    FrameReader master(*files.file(1), files.dataOffset(1), files.frames(1), in_.format, files.stored(1));
+    FrameReader copy(*files.file(2), files.dataOffset(2), files.frames(2), in_.format, files.stored(2));
+    FrameReader shifted(shiftedFile, files.dataOffset(2), files.frames(2), in_.format, files.stored(2));
     ShiftedPairs pairs(in_, master, copy, shifted);
 
     double bestCover = kWorthChecking;

@@ -8,8 +8,8 @@ ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, Wav
   SampleFormat stereo16;
   stereo16.sampleRate = static_cast<std::uint32_t>(state.SampleRate(1));
   PerFile<CompareInput> input;
-  input(1) = {&file1, state.SampleFrames(1)};
-  input(2) = {&file2, state.SampleFrames(2)};
+  input(1) = {&file1, state.SampleFrames(1), {}};
+  input(2) = {&file2, state.SampleFrames(2), {}};
   ComparisonLineWriter lines(host, state.NewLine);
   return CompareData(host, lines, stereo16, input, AnalysisOptions{});
 }

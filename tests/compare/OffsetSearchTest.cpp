@@ -83,7 +83,7 @@ class Pair {
     WriteBytes(path, Join({kPrefix, data}));
     WavFile& file = n == 1 ? master_ : copy_;
     EXPECT_TRUE(file.Open(path, nullptr));
-    sources_(n) = {&file, kPrefix.size(), static_cast<std::int64_t>(data.size() / format_.FrameBytes())};
+    sources_(n) = {&file, kPrefix.size(), static_cast<std::int64_t>(data.size() / format_.FrameBytes()), {}};
   }
 
   SampleFormat format_;

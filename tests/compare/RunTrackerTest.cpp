@@ -78,8 +78,8 @@ ComparisonResult Compare(const SampleFormat& f, const Values& one, const Values&
   EXPECT_TRUE(file2.Open(dir.File("2"), nullptr));
   const auto channels = static_cast<std::size_t>(f.channels);
   PerFile<CompareInput> input;
-  input(1) = {&file1, static_cast<std::int64_t>(one.size() / channels)};
-  input(2) = {&file2, static_cast<std::int64_t>(two.size() / channels)};
+  input(1) = {&file1, static_cast<std::int64_t>(one.size() / channels), {}};
+  input(2) = {&file2, static_cast<std::int64_t>(two.size() / channels), {}};
   FakeHost host;
   AnalysisOptions options;
   options.runs = runs;

@@ -1,0 +1,92 @@
+#include "compare/ValueFormat.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "core/SampleCodec.h"
+
+namespace velmaris {
+
+namespace {
+
+bool IsInteger(const SampleFormat& format) { return format.type != SampleType::Float; }
+
+// The bits an integer sample carries, within its container.
+int ValueBits(const SampleFormat& format) { return std::clamp(format.validBits, 1, format.containerBits); }
+
+void StoreLittle(std::uint64_t value, std::size_t bytes, std::uint8_t* out) {
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::int64_t StepScale::Steps(const LargestDistance& largest, bool differs) const {
+  std::int64_t steps = largest.steps;
+  if (floatBits > 0) {
+    steps = static_cast<std::int64_t>(std::ceil(std::ldexp(largest.value, floatBits - 1)));
+  } else if (shift > 0) {
+    const std::int64_t step = std::int64_t{1} << shift;
+    steps = (largest.steps + step - 1) / step;
+  }
+  return differs ? std::max<std::int64_t>(steps, 1) : steps;
+}
+
+std::optional<ValuePair> ValuePairOf(const SampleFormat& master, const SampleFormat& copy) {
+  if (master.channels != copy.channels || master.sampleRate != copy.sampleRate) return std::nullopt;
+  ValuePair pair;
+  pair.common = master;
+  pair.common.formatTag = 1;
+  pair.common.channelMask = 0;
+  if (IsInteger(master) && IsInteger(copy)) {
+    const bool bothUnsigned = master.type == SampleType::UInt8 && copy.type == SampleType::UInt8;
+    pair.common.type = bothUnsigned ? SampleType::UInt8 : SampleType::Int;
+    pair.common.containerBits = std::max(master.containerBits, copy.containerBits);
+    pair.common.validBits = std::max(ValueBits(master), ValueBits(copy));
+    pair.steps.shift = pair.common.containerBits - std::min(ValueBits(master), ValueBits(copy));
+  } else {
+    const SampleFormat& other = IsInteger(master) ? master : copy;  // a float where both are
+    if (IsInteger(other) && other.containerBits > 32) return std::nullopt;
+    pair.common.type = SampleType::Float;
+    const bool wide = IsInteger(other) || std::max(master.containerBits, copy.containerBits) > 32;
+    pair.common.containerBits = wide ? 64 : 32;
+    pair.common.validBits = pair.common.containerBits;
+    pair.steps.floatBits = IsInteger(other) ? ValueBits(other) : 0;
+  }
+  pair.stored(1) = master;
+  pair.stored(2) = copy;
+  return pair;
+}
+
+bool Converts(const SampleFormat& stored, const SampleFormat& common) {
+  return stored.type != common.type || stored.containerBits != common.containerBits;
+}
+
+void ConvertSamples(const std::uint8_t* in, std::size_t samples, const SampleFormat& from, const SampleFormat& to,
+                    std::uint8_t* out) {
+  const std::size_t inWidth = from.SampleBytes();
+  const std::size_t outWidth = to.SampleBytes();
+  if (to.type == SampleType::Float && from.type == SampleType::Float) {
+    for (std::size_t i = 0; i < samples; ++i) {
+      StoreLittle(std::bit_cast<std::uint64_t>(FloatSample(in + i * inWidth, from)), outWidth, out + i * outWidth);
+    }
+    return;
+  }
+  if (to.type == SampleType::Float) {
+    const int exponent = 1 - from.containerBits;
+    for (std::size_t i = 0; i < samples; ++i) {
+      const double value = std::ldexp(static_cast<double>(IntegerSample(in + i * inWidth, from)), exponent);
+      StoreLittle(std::bit_cast<std::uint64_t>(value), outWidth, out + i * outWidth);
+    }
+    return;
+  }
+  const int shift = to.containerBits - from.containerBits;
+  const std::int64_t centre = to.type == SampleType::UInt8 ? 0x80 : 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const auto value = static_cast<std::uint64_t>(IntegerSample(in + i * inWidth, from) + centre);
+    StoreLittle(value << shift, outWidth, out + i * outWidth);
+  }
+}
+
+}  // namespace velmaris
