@@ -81,7 +81,9 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
                  "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
                  "w64, caf)")
       ->type_name("EXT");
-  app.add_flag("--strict", line.strict, "Do not compare files whose frame counts differ");
+  app.add_flag("--strict", line.strict,
+               "Do not compare files whose frame counts or sample formats differ (by default files of "
+               "differing bit depths, integer or float, are compared by value)");
   app.add_flag("-q,--quiet", line.quiet, "No progress and no note on differing frame counts");
   app.add_flag("--runs", line.runs,
                "After the report, one line per run of differing frames (two files; --json always has the runs)");
@@ -169,6 +171,7 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.terminal.fixedClock = FixedClock();
   settings.options.layout = line.layout;
   settings.options.runs = line.runs || line.AnyJson();
+  settings.options.byValue = !line.strict;
   // The picture's title names the findings, and its lanes mark the runs.
   settings.diagnosis = line.explain || line.AnyJson() || !line.plot.empty();
   settings.options.runs = settings.options.runs || !line.plot.empty();

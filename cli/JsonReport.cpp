@@ -296,6 +296,8 @@ Json PairJson(const PairOutcome& outcome) {
   json["cancelled"] = r.cancelled;
 
   const bool compared = r.comparison.has_value();
+  // Files of differing formats compared by value; null where no comparison ran.
+  json["compared_by_value"] = compared ? Json(r.comparedByValue) : Json(nullptr);
   // Read through a reference: the record may hold thousands of runs.
   static const ComparisonResult kNone;
   const ComparisonResult& c = compared ? *r.comparison : kNone;

@@ -110,9 +110,19 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   return problems;
 }
 
+// "16-bit master", "32-bit float copy": a file's format as a comparison by value names it.
+std::string ValueFormatText(const SampleFormat& format, const char* role) {
+  if (format.type == SampleType::Float) return IntToText(format.containerBits) + "-bit float " + role;
+  return IntToText(format.validBits) + "-bit " + role;
+}
+
 std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const AnalysisOptions& options) {
   std::vector<std::string> notes;
   if (!r.comparison) return notes;
+  if (r.comparedByValue) {
+    notes.push_back("compared by value: " + ValueFormatText(r.files(1).layout.format, "master") + ", " +
+                    ValueFormatText(r.files(2).layout.format, "copy"));
+  }
   const ComparisonResult& c = *r.comparison;
   if (r.alignment.found == false) {
     notes.push_back(Both(r) + ": no offset within " + ShortestText(options.searchSeconds) +

@@ -41,6 +41,9 @@ struct AnalysisOptions {
   AlignMode align = AlignMode::FirstNonZero;
   double searchSeconds = 10;  // how far the offset search looks, either way
   bool runs = false;          // keep the runs of differing frames
+  // Files read by their chunks whose sample formats differ (16 and 24 bits, integer and float)
+  // are compared by value rather than refused.
+  bool byValue = false;
   SampleDataObserver* observer = nullptr;
   // Started before the comparison, shown what differs, finished where the pair differs: the
   // command line's diagnosis.

@@ -61,8 +61,9 @@ struct AlignmentFacts {
 struct AnalysisResult {
   PerFile<FileFacts> files;
   std::vector<HeaderError> headerErrors;
-  bool comparable = false;  // the format decision passed
-  bool cancelled = false;   // the frame-count question was answered Cancel
+  bool comparable = false;       // the format decision passed
+  bool comparedByValue = false;  // the formats differ; samples were compared by value
+  bool cancelled = false;        // the frame-count question was answered Cancel
   std::optional<ComparisonResult> comparison;
   AlignmentFacts alignment;
   Verdict verdict = Verdict::NotCompared;

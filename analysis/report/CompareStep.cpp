@@ -83,11 +83,12 @@ class PairComparison {
   // partial last frame makes (the comparison reads it, filled with silence).
   WatchedFiles WatchedFilesOf() {
     WatchedFiles files;
-    const std::uint64_t frameBytes = std::max<std::uint64_t>(format_.FrameBytes(), 1);
     for (int n : {1, 2}) {
       const DataLayout& layout = result_.files(n).layout;
+      const std::uint64_t frameBytes = std::max<std::uint64_t>(StoredFormat(n).FrameBytes(), 1);
       files.file(n) = &analysis_.File(n);
       files.dataOffset(n) = layout.dataOffset;
+      files.stored(n) = input_(n).stored;
       const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
       files.frames(n) = std::clamp<std::int64_t>(input_(n).frames, 0, held);
     }
@@ -106,9 +107,10 @@ class PairComparison {
     PerFile<SearchSource> sources;
     for (int n : {1, 2}) {
       const DataLayout& layout = result_.files(n).layout;
-      const std::size_t frameBytes = format_.FrameBytes();
+      const std::size_t frameBytes = StoredFormat(n).FrameBytes();
       const auto present = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout.dataBytes / frameBytes);
-      sources(n) = {&analysis_.File(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present)};
+      sources(n) = {&analysis_.File(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present),
+                    input_(n).stored};
     }
     return sources;
   }
@@ -127,6 +129,9 @@ class PairComparison {
     }
     return match;
   }
+
+  // File n's format as it holds its samples, which a comparison by value reads converted.
+  SampleFormat StoredFormat(int n) const { return input_(n).stored.value_or(format_); }
 
   // How far either way the searches look; the command line keeps the option within (0, 600].
   double SearchSeconds() const {

@@ -1,3 +1,4 @@
+#include "compare/ValueFormat.h"
 #include "report/AnalysisSteps.h"
 
 namespace velmaris {
@@ -36,28 +37,39 @@ std::optional<ComparedPair> DecideWindowPair(AnalysisRun& analysis, bool headers
   if (state.SampleFrames(1) != state.SampleFrames(2) && CancelledAtFrameCount(analysis)) return std::nullopt;
 
   ComparedPair compared{analysis.result.files(1).layout.format, {}};
-  compared.input(1) = {&analysis.file1, state.SampleFrames(1)};
-  compared.input(2) = {&analysis.file2, state.SampleFrames(2)};
+  compared.input(1) = {&analysis.file1, state.SampleFrames(1), {}};
+  compared.input(2) = {&analysis.file2, state.SampleFrames(2), {}};
   // Both files stand at byte 44, where the header read left them.
   analysis.TapData(1);
   analysis.TapData(2);
   return compared;
 }
 
-// Formats that differ are not comparable; the caller says so in its own words, so no box is
-// shown. Differing frame counts ask as the window does.
+// The format both files are read in: their own where they agree; where they differ and the
+// options allow it, the common format of a comparison by value.
+std::optional<ValuePair> PairFormat(const AnalysisRun& analysis, const SampleFormat& a, const SampleFormat& b) {
+  if (SameFormat(a, b)) return ValuePair{a, {}, {}};
+  if (!analysis.options.byValue) return std::nullopt;
+  return ValuePairOf(a, b);
+}
+
+// Formats that cannot be compared are not comparable; the caller says so in its own words, so
+// no box is shown. Differing frame counts ask as the window does.
 std::optional<ComparedPair> DecideLayouts(AnalysisRun& analysis) {
   const DataLayout& a = analysis.result.files(1).layout;
   const DataLayout& b = analysis.result.files(2).layout;
-  analysis.result.comparable = a.formatUsable && b.formatUsable && SameFormat(a.format, b.format);
-  if (!analysis.result.comparable) return std::nullopt;
+  const std::optional<ValuePair> pair =
+      a.formatUsable && b.formatUsable ? PairFormat(analysis, a.format, b.format) : std::nullopt;
+  analysis.result.comparable = pair.has_value();
+  if (!pair) return std::nullopt;
   if (a.frames != b.frames && CancelledAtFrameCount(analysis)) {
     return std::nullopt;
   }
-  ComparedPair compared{a.format, {}};
+  analysis.result.comparedByValue = pair->stored(1) || pair->stored(2);
+  ComparedPair compared{pair->common, {}};
   for (int n : {1, 2}) {
     analysis.PositionAtData(n);
-    compared.input(n) = {&analysis.File(n), analysis.result.files(n).layout.frames};
+    compared.input(n) = {&analysis.File(n), analysis.result.files(n).layout.frames, pair->stored(n)};
   }
   return compared;
 }
