@@ -20,6 +20,51 @@ void StoreLittle(std::uint64_t value, std::size_t bytes, std::uint8_t* out) {
   for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+template <std::size_t OutWidth>
+void Store(std::uint64_t bits, std::uint8_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bits, OutWidth);
+  } else {
+    StoreLittle(bits, OutWidth, out);
+  }
+}
+
+// Integers as s / 2^(bits - 1) in float 64: a product with a power of two, so exact.
+template <std::size_t InWidth>
+void IntegersToFloat(const std::uint8_t* in, std::size_t samples, const SampleFormat& from, std::uint8_t* out) {
+  const double scale = std::ldexp(1.0, 1 - from.containerBits);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const double value = static_cast<double>(IntegerSample(in + i * InWidth, from)) * scale;
+    Store<8>(std::bit_cast<std::uint64_t>(value), out + i * 8);
+  }
+}
+
+template <std::size_t InWidth>
+void ConvertFrom(const std::uint8_t* in, std::size_t samples, const SampleFormat& from, const SampleFormat& to,
+                 std::uint8_t* out) {
+  if (to.type == SampleType::Float && from.type == SampleType::Float) {
+    for (std::size_t i = 0; i < samples; ++i) {
+      Store<8>(std::bit_cast<std::uint64_t>(FloatSample(in + i * InWidth, from)), out + i * 8);
+    }
+    return;
+  }
+  if (to.type == SampleType::Float) return IntegersToFloat<InWidth>(in, samples, from, out);
+  const int shift = to.containerBits - from.containerBits;
+  const std::uint64_t centre = to.type == SampleType::UInt8 ? 0x80 : 0;
+  const std::size_t outWidth = to.SampleBytes();
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::uint64_t value = (static_cast<std::uint64_t>(IntegerSample(in + i * InWidth, from)) + centre)
+                                << shift;
+    switch (outWidth) {
+      case 1: Store<1>(value, out + i); break;
+      case 2: Store<2>(value, out + 2 * i); break;
+      case 3: Store<3>(value, out + 3 * i); break;
+      case 4: Store<4>(value, out + 4 * i); break;
+      default: Store<8>(value, out + 8 * i); break;
+    }
+  }
+}
+
 }  // namespace
 
 std::int64_t StepScale::Steps(const LargestDistance& largest, bool differs) const {
@@ -65,27 +110,13 @@ bool Converts(const SampleFormat& stored, const SampleFormat& common) {
 
 void ConvertSamples(const std::uint8_t* in, std::size_t samples, const SampleFormat& from, const SampleFormat& to,
                     std::uint8_t* out) {
-  const std::size_t inWidth = from.SampleBytes();
-  const std::size_t outWidth = to.SampleBytes();
-  if (to.type == SampleType::Float && from.type == SampleType::Float) {
-    for (std::size_t i = 0; i < samples; ++i) {
-      StoreLittle(std::bit_cast<std::uint64_t>(FloatSample(in + i * inWidth, from)), outWidth, out + i * outWidth);
-    }
-    return;
-  }
-  if (to.type == SampleType::Float) {
-    const int exponent = 1 - from.containerBits;
-    for (std::size_t i = 0; i < samples; ++i) {
-      const double value = std::ldexp(static_cast<double>(IntegerSample(in + i * inWidth, from)), exponent);
-      StoreLittle(std::bit_cast<std::uint64_t>(value), outWidth, out + i * outWidth);
-    }
-    return;
-  }
-  const int shift = to.containerBits - from.containerBits;
-  const std::int64_t centre = to.type == SampleType::UInt8 ? 0x80 : 0;
-  for (std::size_t i = 0; i < samples; ++i) {
-    const auto value = static_cast<std::uint64_t>(IntegerSample(in + i * inWidth, from) + centre);
-    StoreLittle(value << shift, outWidth, out + i * outWidth);
+  // One loop per source width: the value's load is then one move, and the loop vectorises.
+  switch (from.SampleBytes()) {
+    case 1: return ConvertFrom<1>(in, samples, from, to, out);
+    case 2: return ConvertFrom<2>(in, samples, from, to, out);
+    case 3: return ConvertFrom<3>(in, samples, from, to, out);
+    case 4: return ConvertFrom<4>(in, samples, from, to, out);
+    default: return ConvertFrom<8>(in, samples, from, to, out);
   }
 }
 
