@@ -3,6 +3,7 @@
 #include "containers/FlacReader.h"
 #include "containers/InputFile.h"
 #include "containers/Recognise.h"
+#include "containers/SndfileReader.h"
 #include "containers/WavPackReader.h"
 
 namespace velmaris::containers {
@@ -30,6 +31,10 @@ std::optional<ContainerOpening> LosslessReaders::Open(const std::string& path, c
     case Form::Flac: return OpenFlac(path, read, false);
     case Form::OggFlac: return OpenFlac(path, read, true);
     case Form::WavPack: return OpenWavPack(path, read);
+    case Form::Aiff: return OpenSndfile(path, read, Container::Aiff);
+    case Form::Aifc: return OpenSndfile(path, read, Container::Aifc);
+    case Form::W64: return OpenSndfile(path, read, Container::W64);
+    case Form::Caf: return OpenSndfile(path, read, Container::Caf);
     case Form::Lossy: return Refused("lossy", recognised.name);
     case Form::NotRead: return Refused("not read", recognised.name);
   }

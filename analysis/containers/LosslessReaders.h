@@ -1,6 +1,6 @@
 #pragma once
 
-// The command line's container reader: FLAC (native and in Ogg) and WavPack decoded; lossy
+// The command line's container reader: FLAC (native and in Ogg), WavPack, AIFF, W64 and CAF; lossy
 // forms recognised and refused.
 
 #include "wav/ContainerReader.h"

@@ -54,6 +54,22 @@ Recognised BehindId3(const std::uint8_t* b, std::size_t size, InputFile& file) {
   return MpegAudio(n, next.size());
 }
 
+// Wave64's riff and wave GUIDs, in the byte order the file stores them.
+constexpr std::uint8_t kW64Riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
+                                       0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+constexpr std::uint8_t kW64Wave[16] = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
+                                       0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+// The forms libsndfile reads for us.
+Recognised SndfileForm(const std::uint8_t* b, std::size_t size) {
+  if (At(b, size, 0, "FORM") && At(b, size, 8, "AIFF")) return {Form::Aiff, "AIFF"};
+  if (At(b, size, 0, "FORM") && At(b, size, 8, "AIFC")) return {Form::Aifc, "AIFF-C"};
+  if (At(b, size, 0, "caff")) return {Form::Caf, "CAF"};
+  if (size >= 40 && std::memcmp(b, kW64Riff, 16) == 0 && std::memcmp(b + 24, kW64Wave, 16) == 0)
+    return {Form::W64, "W64"};
+  return {};
+}
+
 }  // namespace
 
 Recognised Recognise(const std::uint8_t* head, std::size_t size, InputFile& file) {
@@ -61,6 +77,7 @@ Recognised Recognise(const std::uint8_t* head, std::size_t size, InputFile& file
   if (At(head, size, 0, "wvpk")) return {Form::WavPack, "WavPack"};
   if (At(head, size, 0, "OggS")) return Ogg(head, size);
   if (At(head, size, 0, "ID3")) return BehindId3(head, size, file);
+  if (const Recognised form = SndfileForm(head, size); form.form != Form::Unknown) return form;
   if (At(head, size, 4, "ftyp")) return {Form::NotRead, "MP4"};
   return MpegAudio(head, size);
 }

@@ -16,6 +16,10 @@ enum class Form {
   Flac,
   OggFlac,
   WavPack,
+  Aiff,
+  Aifc,
+  W64,
+  Caf,
   Lossy,    // `name` says which
   NotRead,  // a form this program does not read, such as MP4
 };

@@ -48,7 +48,7 @@ struct AnalysisOptions {
   // Started before the comparison, shown what differs, finished where the pair differs: the
   // command line's diagnosis.
   DifferenceWatcher* watcher = nullptr;
-  // Reads the files that are no RIFF form (FLAC, WavPack): the command line's containers.
+  // Reads the files that are no RIFF form (FLAC, WavPack, AIFF, W64, CAF): the command line's containers.
   const ContainerReader* containers = nullptr;
   // In the first-nonzero alignment, where more than half of the compared samples differ: look
   // for an offset at which the copy's overlap equals the master. The verdict stays the same.

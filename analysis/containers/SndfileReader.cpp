@@ -1,0 +1,255 @@
+#include "containers/SndfileReader.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "containers/DecodedStream.h"
+#include "containers/InputFile.h"
+#include "containers/PackSamples.h"
+#include "wav/HeaderChecks.h"
+
+namespace velmaris::containers {
+
+namespace {
+
+constexpr std::size_t kBatchBytes = 1 << 18;
+
+// libsndfile's virtual I/O over a file of the file layer: no byte reaches it another way.
+InputFile& In(void* user) { return *static_cast<InputFile*>(user); }
+
+sf_count_t Length(void* user) { return static_cast<sf_count_t>(In(user).Length()); }
+sf_count_t SeekTo(sf_count_t offset, int whence, void* user) {
+  InputFile& in = In(user);
+  const auto base = static_cast<sf_count_t>(whence == SEEK_END   ? in.Length()
+                                            : whence == SEEK_CUR ? in.Position()
+                                                                 : 0);
+  if (base + offset < 0 || !in.Seek(static_cast<std::uint64_t>(base + offset))) return -1;
+  return static_cast<sf_count_t>(in.Position());
+}
+sf_count_t ReadBytes(void* out, sf_count_t count, void* user) {
+  return static_cast<sf_count_t>(In(user).ReadSome(out, static_cast<std::size_t>(std::max<sf_count_t>(count, 0))));
+}
+sf_count_t WriteBytes(const void*, sf_count_t, void*) { return 0; }
+sf_count_t Tell(void* user) { return static_cast<sf_count_t>(In(user).Position()); }
+
+SF_VIRTUAL_IO kVirtualIo = {Length, SeekTo, ReadBytes, WriteBytes, Tell};
+
+// How libsndfile's encoding lands in a WAV file's layout. `raw` encodings are read as stored.
+struct Encoding {
+  int subtype;
+  SampleType type;
+  int containerBits;
+  int validBits;
+  Codec codec;
+  bool raw;
+};
+
+// clang-format off
+constexpr Encoding kEncodings[] = {
+    {SF_FORMAT_PCM_S8,  SampleType::UInt8,  8,  8, Codec::Pcm,   true},
+    {SF_FORMAT_PCM_U8,  SampleType::UInt8,  8,  8, Codec::Pcm,   true},
+    {SF_FORMAT_PCM_16,  SampleType::Int,   16, 16, Codec::Pcm,   true},
+    {SF_FORMAT_PCM_24,  SampleType::Int,   24, 24, Codec::Pcm,   true},
+    {SF_FORMAT_PCM_32,  SampleType::Int,   32, 32, Codec::Pcm,   true},
+    {SF_FORMAT_FLOAT,   SampleType::Float, 32, 32, Codec::Float, true},
+    {SF_FORMAT_DOUBLE,  SampleType::Float, 64, 64, Codec::Float, true},
+    {SF_FORMAT_ALAC_16, SampleType::Int,   16, 16, Codec::Alac,  false},
+    {SF_FORMAT_ALAC_20, SampleType::Int,   24, 20, Codec::Alac,  false},
+    {SF_FORMAT_ALAC_24, SampleType::Int,   24, 24, Codec::Alac,  false},
+    {SF_FORMAT_ALAC_32, SampleType::Int,   32, 32, Codec::Alac,  false},
+};
+
+// Encodings that hold no exact samples, or not as PCM.
+constexpr std::pair<int, const char*> kNotPcm[] = {
+    {SF_FORMAT_ULAW, "mu-law"},       {SF_FORMAT_ALAW, "A-law"},
+    {SF_FORMAT_IMA_ADPCM, "IMA ADPCM"}, {SF_FORMAT_MS_ADPCM, "MS ADPCM"},
+    {SF_FORMAT_GSM610, "GSM 6.10"},   {SF_FORMAT_G721_32, "G.721 ADPCM"},
+    {SF_FORMAT_G723_24, "G.723 ADPCM"}, {SF_FORMAT_G723_40, "G.723 ADPCM"},
+    {SF_FORMAT_DWVW_12, "DWVW"},      {SF_FORMAT_DWVW_16, "DWVW"},
+    {SF_FORMAT_DWVW_24, "DWVW"},      {SF_FORMAT_DWVW_N, "DWVW"},
+    {SF_FORMAT_DPCM_8, "DPCM"},       {SF_FORMAT_DPCM_16, "DPCM"},
+};
+// clang-format on
+
+std::uint32_t BigEndian32(const std::uint8_t* b) {
+  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// What libsndfile's refusal of a file means. A CAF's first chunk is its desc: where that names
+// ALAC with format flags libsndfile knows no depth for (ffmpeg writes 0), the flags say why.
+std::string OpenRefusal(const std::vector<std::uint8_t>& head, const char* libsndfileReason) {
+  if (head.size() >= 36 && std::memcmp(head.data(), "caff", 4) == 0 &&
+      std::memcmp(head.data() + 8, "desc", 4) == 0 && std::memcmp(head.data() + 28, "alac", 4) == 0) {
+    const std::uint32_t flags = BigEndian32(head.data() + 32);
+    if (flags < 1 || flags > 4)
+      return "ALAC with format flags " + std::to_string(flags) + ", which libsndfile rejects";
+  }
+  return "libsndfile: " + HeaderFieldText(libsndfileReason, std::strlen(libsndfileReason));
+}
+
+// The file and libsndfile's handle on it, at an address that stays while the handle lives.
+struct SndfileInput {
+  explicit SndfileInput(const ReadFunction& read) : file(read) {}
+  ~SndfileInput() {
+    if (handle) sf_close(handle);
+  }
+  SndfileInput(const SndfileInput&) = delete;
+  SndfileInput& operator=(const SndfileInput&) = delete;
+
+  // False with the kind and reason of the refusal.
+  bool Open(const std::string& path, std::string* kind, std::string* reason) {
+    *kind = "cannot open";
+    if (!file.Open(path, reason)) return false;
+    std::vector<std::uint8_t> head(64);
+    head.resize(file.ReadSome(head.data(), head.size()));
+    if (!file.Seek(0)) return false;
+    // A failed open leaves its reason in libsndfile's globals.
+    static std::mutex openMutex;
+    const std::lock_guard<std::mutex> lock(openMutex);
+    handle = sf_open_virtual(&kVirtualIo, SFM_READ, &info, &file);
+    if (handle) return true;
+    *kind = file.ReadError().empty() ? "not read" : "cannot read";
+    *reason = file.ReadError().empty() ? OpenRefusal(head, sf_strerror(nullptr)) : file.ReadError();
+    return false;
+  }
+
+  InputFile file;
+  SNDFILE* handle = nullptr;
+  SF_INFO info{};
+};
+
+class SndfileStream : public DecodedStream {
+ public:
+  SndfileStream(std::unique_ptr<SndfileInput> input, const SampleFormat& format, std::uint64_t frames,
+                const Encoding& encoding)
+      : DecodedStream(format.FrameBytes(), frames),
+        input_(std::move(input)),
+        encoding_(encoding),
+        channels_(static_cast<std::size_t>(format.channels)),
+        swap_(encoding.raw && sf_command(input_->handle, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE),
+        batchFrames_(std::max<std::size_t>(1, kBatchBytes / frameBytes_)) {}
+
+ protected:
+  bool DecodeMore() override {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(batchFrames_, frames_ - std::min(frames_, position_)));
+    if (want == 0) return false;
+    batchFrame_ = position_;
+    batch_.resize(want * frameBytes_);
+    const std::size_t got = encoding_.raw ? ReadRaw(want) : Decode(want);
+    if (!input_->file.ReadError().empty()) return FailReading(input_->file.ReadError());
+    if (got == 0) {
+      if (sf_error(input_->handle) != SF_ERR_NO_ERROR) return FailDecoding(position_, ErrorText());
+      return false;
+    }
+    batch_.resize(got * frameBytes_);
+    position_ += got;
+    return true;
+  }
+
+  bool SeekDecoder(std::uint64_t frame) override {
+    if (sf_seek(input_->handle, static_cast<sf_count_t>(frame), SEEK_SET) != static_cast<sf_count_t>(frame))
+      return FailDecoding(frame, "seek failed: " + ErrorText());
+    position_ = frame;
+    return true;
+  }
+
+ private:
+  std::string ErrorText() const {
+    const char* text = sf_strerror(input_->handle);
+    return HeaderFieldText(text, std::strlen(text));
+  }
+
+  // Stored bytes, made little-endian and, for 8 bits, unsigned as in WAV.
+  std::size_t ReadRaw(std::size_t frames) {
+    const sf_count_t bytes =
+        sf_read_raw(input_->handle, batch_.data(), static_cast<sf_count_t>(frames * frameBytes_));
+    const std::size_t got = bytes > 0 ? static_cast<std::size_t>(bytes) / frameBytes_ : 0;
+    std::uint8_t* data = batch_.data();
+    const std::size_t size = got * frameBytes_;
+    const auto sampleBytes = static_cast<std::size_t>(encoding_.containerBits / 8);
+    if (encoding_.subtype == SF_FORMAT_PCM_S8) {
+      for (std::size_t i = 0; i < size; ++i) data[i] ^= 0x80;
+    } else if (swap_) {
+      for (std::size_t i = 0; i < size; i += sampleBytes) std::reverse(data + i, data + i + sampleBytes);
+    }
+    return got;
+  }
+
+  // libsndfile's ALAC decoder gives samples at the top of 32 bits; the WAV layout keeps the top bytes.
+  std::size_t Decode(std::size_t frames) {
+    ints_.resize(frames * channels_);
+    const sf_count_t read = sf_readf_int(input_->handle, ints_.data(), static_cast<sf_count_t>(frames));
+    const std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
+    const int drop = 32 - encoding_.containerBits;
+    for (std::size_t i = 0; i < got * channels_; ++i) ints_[i] >>= drop;
+    const SamplePacking packing{static_cast<std::size_t>(encoding_.containerBits / 8), 0, false};
+    PackInterleaved(ints_.data(), got * channels_, packing, batch_.data());
+    return got;
+  }
+
+  std::unique_ptr<SndfileInput> input_;
+  const Encoding encoding_;
+  const std::size_t channels_;
+  const bool swap_;
+  const std::size_t batchFrames_;
+  std::uint64_t position_ = 0;
+  std::vector<std::int32_t> ints_;
+};
+
+ContainerOpening Refusal(ContainerOpening opening, const std::string& kind, const std::string& what) {
+  opening.refusalKind = kind;
+  opening.refusal = what;
+  return opening;
+}
+
+const char* NotPcmName(int subtype) {
+  for (const auto& [code, name] : kNotPcm) {
+    if (code == subtype) return name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<ContainerOpening> OpenSndfile(const std::string& path, const ReadFunction& read,
+                                            Container container) {
+  ContainerOpening opening;
+  opening.layout.container = container;
+  auto input = std::make_unique<SndfileInput>(read);
+  std::string kind;
+  std::string reason;
+  if (!input->Open(path, &kind, &reason)) return Refusal(std::move(opening), kind, reason);
+  const SF_INFO& info = input->info;
+  const int subtype = info.format & SF_FORMAT_SUBMASK;
+  const Encoding* encoding = nullptr;
+  for (const Encoding& e : kEncodings) {
+    if (e.subtype == subtype) encoding = &e;
+  }
+  if (!encoding) {
+    if (const char* name = NotPcmName(subtype)) return Refusal(std::move(opening), "not PCM", name);
+    return Refusal(std::move(opening), "not read", "libsndfile encoding " + std::to_string(subtype));
+  }
+  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0)
+    return Refusal(std::move(opening), "not read", "libsndfile gives no channels, rate or length");
+  opening.layout.codec = encoding->codec;
+  SampleFormat& format = opening.layout.format;
+  format.type = encoding->type;
+  format.containerBits = encoding->containerBits;
+  format.validBits = encoding->validBits;
+  format.channels = info.channels;
+  format.sampleRate = static_cast<std::uint32_t>(info.samplerate);
+  format.formatTag = 0;
+  opening.layout.frames = static_cast<std::uint64_t>(info.frames);
+  opening.samples = std::make_unique<SndfileStream>(std::move(input), format, opening.layout.frames, *encoding);
+  return opening;
+}
+
+}  // namespace velmaris::containers
