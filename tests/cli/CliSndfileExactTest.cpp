@@ -1,0 +1,314 @@
+// AIFF, AIFF-C, W64 and CAF files written here byte by byte (ALAC by sndfile-convert), holding
+// every value of 8 and 16 bits and a spread of 24 and 32, read back by velmaris-cli against a
+// WAV of the same values: any slip of a byte order, a sign or a shift shows as a difference.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "cli/CliProcess.h"
+#include "cli/ExternalTools.h"
+#include "support/WavWriter.h"
+
+namespace velmaris::testing {
+namespace {
+
+using json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kChangedChannel = 1;
+
+// Every value of the depth (8 and 16 bits: on both channels, in two orders), or for 20, 24 and
+// 32 bits a stride through the range with both ends and the values around zero.
+std::vector<std::int64_t> Values(int bits) {
+  const std::int64_t low = -(std::int64_t{1} << (bits - 1));
+  const std::int64_t span = std::int64_t{1} << bits;
+  const std::int64_t frames = bits <= 16 ? span : 70000;
+  std::vector<std::int64_t> values;
+  for (std::int64_t i = 0; i < frames; ++i) {
+    const std::int64_t left = bits <= 16 ? low + i : low + i * (span / frames);
+    const std::int64_t right = low + static_cast<std::int64_t>((static_cast<std::uint64_t>(i) * 2654435761u) %
+                                                               static_cast<std::uint64_t>(span));
+    values.push_back(left);
+    values.push_back(right);
+  }
+  for (const std::int64_t edge : {low, low + 1, std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}, -low - 1})
+    values.push_back(edge);
+  // Whole frames, a multiple of 8 bytes at 8 bits: libsndfile counts a W64's padding as frames.
+  while (values.size() % 8) values.push_back(-low - 1);
+  return values;
+}
+
+void Put(Bytes& out, std::uint64_t value, int bytes, bool bigEndian) {
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
+}
+void Put(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// How a file of the container stores one sample: integer (8-bit signed or unsigned), or the
+// value scaled into a float of 4 or 8 bytes.
+struct Coding {
+  int bytes;
+  bool bigEndian;
+  bool unsigned8 = false;
+  bool floats = false;
+};
+
+Bytes SampleBytes(const std::vector<std::int64_t>& values, int bits, const Coding& coding) {
+  Bytes out;
+  for (const std::int64_t v : values) {
+    if (!coding.floats) {
+      Put(out, static_cast<std::uint64_t>(v + (coding.unsigned8 ? 0x80 : 0)), coding.bytes, coding.bigEndian);
+    } else if (coding.bytes == 4) {
+      Put(out, std::bit_cast<std::uint32_t>(static_cast<float>(std::ldexp(static_cast<double>(v), 1 - bits))), 4,
+          coding.bigEndian);
+    } else {
+      Put(out, std::bit_cast<std::uint64_t>(std::ldexp(static_cast<double>(v), 1 - bits)), 8, coding.bigEndian);
+    }
+  }
+  return out;
+}
+
+// An 80-bit extended float of a whole rate, as AIFF's COMM holds it.
+Bytes Extended(std::uint32_t rate) {
+  const auto exponent = static_cast<int>(std::bit_width(rate)) - 1;
+  Bytes out;
+  Put(out, static_cast<std::uint64_t>(16383 + exponent), 2, true);
+  Put(out, std::uint64_t{rate} << (63 - exponent), 8, true);
+  return out;
+}
+
+Bytes Chunk(const char* id, const Bytes& body) {
+  Bytes out;
+  Put(out, id);
+  Put(out, body.size(), 4, true);
+  Append(out, body);
+  if (body.size() % 2) out.push_back(0);
+  return out;
+}
+
+// AIFF, or AIFF-C where `compression` is given (NONE, sowt, fl32, fl64).
+Bytes Aiff(const Bytes& data, int bits, std::size_t frames, const char* compression) {
+  Bytes comm;
+  Put(comm, 2, 2, true);
+  Put(comm, frames, 4, true);
+  Put(comm, static_cast<std::uint64_t>(bits), 2, true);
+  Append(comm, Extended(44100));
+  Bytes form;
+  Put(form, compression ? "AIFC" : "AIFF");
+  if (compression) {
+    Put(comm, compression);
+    comm.push_back(0);  // an empty name, padded
+    comm.push_back(0);
+    Bytes version;
+    Put(version, 0xA2805140, 4, true);
+    Append(form, Chunk("FVER", version));
+  }
+  Append(form, Chunk("COMM", comm));
+  Bytes ssnd(8, 0);
+  Append(ssnd, data);
+  Append(form, Chunk("SSND", ssnd));
+  return Chunk("FORM", form);
+}
+
+Bytes W64Guid(const char* tag, bool riff) {
+  Bytes out;
+  Put(out, tag);
+  const Bytes rest = riff ? Bytes{0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}
+                          : Bytes{0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+  Append(out, rest);
+  return out;
+}
+
+Bytes W64(const Bytes& data, int bits, bool floats) {
+  const int bytes = bits / 8;
+  Bytes fmt = W64Guid("fmt ", false);
+  Put(fmt, 24 + 16, 8, false);
+  Put(fmt, floats ? 3 : 1, 2, false);
+  Put(fmt, 2, 2, false);
+  Put(fmt, 44100, 4, false);
+  Put(fmt, static_cast<std::uint64_t>(44100 * 2 * bytes), 4, false);
+  Put(fmt, static_cast<std::uint64_t>(2 * bytes), 2, false);
+  Put(fmt, static_cast<std::uint64_t>(bits), 2, false);
+  Bytes body = W64Guid("wave", false);
+  Append(body, fmt);
+  Append(body, W64Guid("data", false));
+  Put(body, 24 + data.size(), 8, false);
+  Append(body, data);
+  while (body.size() % 8) body.push_back(0);
+  Bytes out = W64Guid("riff", true);
+  Put(out, 24 + body.size(), 8, false);
+  Append(out, body);
+  return out;
+}
+
+Bytes Caf(const Bytes& data, int bits, bool littleEndian, bool floats) {
+  Bytes out;
+  Put(out, "caff");
+  Put(out, 0x00010000, 4, true);
+  Put(out, "desc");
+  Put(out, 32, 8, true);
+  Put(out, std::bit_cast<std::uint64_t>(44100.0), 8, true);
+  Put(out, "lpcm");
+  Put(out, (floats ? 1u : 0u) | (littleEndian ? 2u : 0u), 4, true);
+  Put(out, static_cast<std::uint64_t>(2 * bits / 8), 4, true);
+  Put(out, 1, 4, true);
+  Put(out, 2, 4, true);
+  Put(out, static_cast<std::uint64_t>(bits), 4, true);
+  Put(out, "data");
+  Put(out, 4 + data.size(), 8, true);
+  Put(out, 0, 4, true);  // edit count
+  Append(out, data);
+  return out;
+}
+
+// The WAV master: a plain fmt, or EXTENSIBLE where the valid bits fall short of the container.
+// Float masters hold the values scaled by 2^(1 - bits) in `floatBits`.
+Bytes Master(const std::vector<std::int64_t>& values, int bits, int floatBits) {
+  const bool floats = floatBits != 0;
+  const int container = floats ? floatBits : 8 * ((bits + 7) / 8);
+  if (floats || bits % 8 == 0) {
+    SampleFormat format = MakeFormat(floats      ? SampleType::Float
+                                     : bits == 8 ? SampleType::UInt8
+                                                 : SampleType::Int,
+                                     container, 2);
+    std::vector<double> samples;
+    for (const std::int64_t v : values)
+      samples.push_back(floats ? std::ldexp(static_cast<double>(v), 1 - bits) : static_cast<double>(v));
+    return FormatWav(format, samples);
+  }
+  std::vector<std::int64_t> shifted;
+  for (const std::int64_t v : values) shifted.push_back(v * (std::int64_t{1} << (container - bits)));
+  const Bytes data = SampleBytes(shifted, container, {container / 8, false});
+  Bytes fmt;
+  Put(fmt, 0xFFFE, 2, false);
+  Put(fmt, 2, 2, false);
+  Put(fmt, 44100, 4, false);
+  Put(fmt, static_cast<std::uint64_t>(44100 * 2 * container / 8), 4, false);
+  Put(fmt, static_cast<std::uint64_t>(2 * container / 8), 2, false);
+  Put(fmt, static_cast<std::uint64_t>(container), 2, false);
+  Put(fmt, 22, 2, false);
+  Put(fmt, static_cast<std::uint64_t>(bits), 2, false);
+  Put(fmt, 3, 4, false);
+  Append(fmt,
+         Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+  Bytes body;
+  Put(body, "WAVE");
+  const auto chunk = [&body](const char* id, const Bytes& b) {
+    Put(body, id);
+    Put(body, b.size(), 4, false);
+    Append(body, b);
+  };
+  chunk("fmt ", fmt);
+  chunk("data", data);
+  Bytes out;
+  Put(out, "RIFF");
+  Put(out, body.size(), 4, false);
+  Append(out, body);
+  return out;
+}
+
+struct ExactCase {
+  const char* name;
+  int bits;
+  int floatBits;          // 0 for integers
+  const char* container;  // as JSON names it
+  const char* codec;
+  // The copy's bytes, or empty where sndfile-convert writes the copy from the master.
+  std::function<Bytes(const std::vector<std::int64_t>&, int)> write;
+  const char* alacOption = nullptr;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes AiffOf(const std::vector<std::int64_t>& v, int bits, const char* compression, Coding coding) {
+  return Aiff(SampleBytes(v, bits, coding), bits, v.size() / 2, compression);
+}
+
+// clang-format off
+const ExactCase kCases[] = {
+    {"aiff8",      8, 0, "aiff", "pcm",   [](auto& v, int b) { return AiffOf(v, b, nullptr, {1, true}); }},
+    {"aiff16",    16, 0, "aiff", "pcm",   [](auto& v, int b) { return AiffOf(v, b, nullptr, {2, true}); }},
+    {"aiff24",    24, 0, "aiff", "pcm",   [](auto& v, int b) { return AiffOf(v, b, nullptr, {3, true}); }},
+    {"aiff32",    32, 0, "aiff", "pcm",   [](auto& v, int b) { return AiffOf(v, b, nullptr, {4, true}); }},
+    {"aifc_none16", 16, 0, "aifc", "pcm", [](auto& v, int b) { return AiffOf(v, b, "NONE", {2, true}); }},
+    {"aifc_none24", 24, 0, "aifc", "pcm", [](auto& v, int b) { return AiffOf(v, b, "NONE", {3, true}); }},
+    {"aifc_sowt16", 16, 0, "aifc", "pcm", [](auto& v, int b) { return AiffOf(v, b, "sowt", {2, false}); }},
+    {"aifc_sowt24", 24, 0, "aifc", "pcm", [](auto& v, int b) { return AiffOf(v, b, "sowt", {3, false}); }},
+    {"aifc_fl32", 24, 32, "aifc", "float",
+     [](auto& v, int b) { return Aiff(SampleBytes(v, b, {4, true, false, true}), 32, v.size() / 2, "fl32"); }},
+    {"aifc_fl64", 24, 64, "aifc", "float",
+     [](auto& v, int b) { return Aiff(SampleBytes(v, b, {8, true, false, true}), 64, v.size() / 2, "fl64"); }},
+    {"w64_8",      8, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {1, false, true}), 8, false); }},
+    {"w64_16",    16, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {2, false}), b, false); }},
+    {"w64_24",    24, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {3, false}), b, false); }},
+    {"w64_32",    32, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {4, false}), b, false); }},
+    {"caf_be16",  16, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {2, true}), b, false, false); }},
+    {"caf_be24",  24, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {3, true}), b, false, false); }},
+    {"caf_le16",  16, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {2, false}), b, true, false); }},
+    {"caf_le24",  24, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {3, false}), b, true, false); }},
+    {"caf_be32",  32, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {4, true}), b, false, false); }},
+    {"caf_float", 24, 32, "caf", "float",
+     [](auto& v, int b) { return Caf(SampleBytes(v, b, {4, true, false, true}), 32, false, true); }},
+    {"alac16", 16, 0, "caf", "alac", nullptr, "-alac16"},
+    {"alac20", 20, 0, "caf", "alac", nullptr, "-alac20"},
+    {"alac24", 24, 0, "caf", "alac", nullptr, "-alac24"},
+    {"alac32", 32, 0, "caf", "alac", nullptr, "-alac32"},
+};
+// clang-format on
+
+class SndfileExact : public ::testing::TestWithParam<ExactCase> {};
+
+// The copy of `values` in the case's container, written at `path`.
+void WriteCopy(const ExactCase& c, const std::vector<std::int64_t>& values, const TempDir& dir,
+               const std::string& path) {
+  if (c.write) {
+    WriteBytes(path, c.write(values, c.bits));
+    return;
+  }
+  WriteBytes(dir.File("source.wav"), Master(values, c.bits, 0));
+  ASSERT_TRUE(RunTool({"sndfile-convert", c.alacOption, dir.File("source.wav"), path}));
+}
+
+TEST_P(SndfileExact, EveryValueComesBackAndOneChangedSampleIsFoundWhereItIs) {
+  const ExactCase& c = GetParam();
+  if (!c.write) VELMARIS_REQUIRE_TOOL("sndfile-convert");
+  TempDir dir;
+  std::vector<std::int64_t> values = Values(c.bits);
+  WriteBytes(dir.File("master.wav"), Master(values, c.bits, c.floatBits));
+  const std::string extension = std::string(".") + (std::string(c.container) == "w64"   ? "w64"
+                                                    : std::string(c.container) == "caf" ? "caf"
+                                                                                        : "aif");
+  WriteCopy(c, values, dir, dir.File("copy" + extension));
+  const std::size_t changedFrame = values.size() / 2 - 5;
+  std::int64_t& changed = values[changedFrame * 2 + kChangedChannel];
+  changed = changed == 0 ? 1 : changed / 2;
+  WriteCopy(c, values, dir, dir.File("changed" + extension));
+
+  const CliRun same = RunCli({"--json", dir.File("master.wav"), dir.File("copy" + extension)});
+  EXPECT_EQ(same.status, 0) << same.out << same.err;
+  const json s = json::parse(same.out);
+  EXPECT_EQ(s["verdict"], "identical");
+  EXPECT_EQ(s["copy"]["container"], c.container);
+  EXPECT_EQ(s["copy"]["codec"], c.codec);
+  EXPECT_EQ(s["samples_compared"], values.size());
+
+  const CliRun differs = RunCli({"--json", dir.File("master.wav"), dir.File("changed" + extension)});
+  EXPECT_EQ(differs.status, 1) << differs.out << differs.err;
+  const json d = json::parse(differs.out);
+  EXPECT_EQ(d["differing_samples"], 1);
+  EXPECT_EQ(d["first_difference_frame"], changedFrame);
+  EXPECT_EQ(d["differing_samples_per_channel"], json::array({0, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, SndfileExact, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ExactCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace velmaris::testing
