@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "cli/CliProcess.h"
@@ -40,6 +42,11 @@ std::vector<std::int64_t> Values(int bits) {
   // Whole frames, a multiple of 8 bytes at 8 bits: libsndfile counts a W64's padding as frames.
   while (values.size() % 8) values.push_back(-low - 1);
   return values;
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 void Put(Bytes& out, std::uint64_t value, int bytes, bool bigEndian) {
@@ -309,6 +316,29 @@ INSTANTIATE_TEST_SUITE_P(Containers, SndfileExact, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ExactCase>& param) {
                            return std::string(param.param.name);
                          });
+
+}  // namespace
+}  // namespace velmaris::testing
+
+namespace velmaris::testing {
+namespace {
+
+// ffmpeg writes ALAC in CAF with format flags 0, where libsndfile wants the depth (1 to 4).
+TEST(SndfileAlacRefused, InOneLineThatNamesTheReason) {
+  VELMARIS_REQUIRE_TOOL("sndfile-convert");
+  TempDir dir;
+  WriteBytes(dir.File("m.wav"), Master(Values(16), 16, 0));
+  ASSERT_TRUE(RunTool({"sndfile-convert", "-alac16", dir.File("m.wav"), dir.File("c.caf")}));
+  Bytes caf = ReadAll(dir.File("c.caf"));
+  ASSERT_EQ(std::string(caf.begin() + 28, caf.begin() + 32), "alac");
+  std::fill(caf.begin() + 32, caf.begin() + 36, 0);
+  WriteBytes(dir.File("c.caf"), caf);
+
+  const CliRun run = RunCli({dir.File("m.wav"), dir.File("c.caf")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "velmaris-cli: " + dir.File("m.wav") + " and " + dir.File("c.caf") +
+                         ": not comparable (not read: ALAC with format flags 0, which libsndfile rejects)\n");
+}
 
 }  // namespace
 }  // namespace velmaris::testing

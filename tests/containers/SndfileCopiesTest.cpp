@@ -1,0 +1,213 @@
+// Copies of one WAV master written by sox and sndfile-convert as AIFF, AIFF-C, W64 and CAF (lpcm
+// and ALAC), read through libsndfile by the same analysis run that compares WAV files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/ExternalTools.h"
+#include "containers/LosslessReaders.h"
+#include "core/AppState.h"
+#include "report/modAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/WavWriter.h"
+
+namespace velmaris {
+namespace {
+
+using testing::FakeHost;
+using testing::TempDir;
+
+constexpr std::size_t kFrames = 20000;
+constexpr std::size_t kChangedFrame = 12345;
+constexpr int kChangedChannel = 1;
+
+struct SndfileCopy {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> options;  // before the master
+  SampleType type;
+  int bits;
+  const char* extension;
+  Container container;
+  Codec codec;
+};
+
+void PrintTo(const SndfileCopy& c, std::ostream* os) { *os << c.name; }
+
+// Noise 4 bits below full scale: libsndfile's ALAC of 24-bit noise that cannot be compressed
+// (packets stored uncoded) does not decode to what went in, not even in sndfile-convert.
+std::vector<double> NoiseValues(const SampleFormat& format, std::size_t frames) {
+  std::vector<double> values;
+  unsigned x = 4242;
+  const double top = std::ldexp(1.0, format.validBits - 5);
+  for (std::size_t i = 0; i < frames * static_cast<std::size_t>(format.channels); ++i) {
+    x = x * 1103515245u + 12345u;
+    const double unit = static_cast<double>(x >> 8) / static_cast<double>(1u << 24) * 1.6 - 0.8;
+    values.push_back(format.type == SampleType::Float ? static_cast<float>(unit) : std::round(unit * top));
+  }
+  return values;
+}
+
+bool Write(const SndfileCopy& c, const std::string& master, const std::string& copy) {
+  std::vector<std::string> argv{c.tool};
+  argv.insert(argv.end(), c.options.begin(), c.options.end());
+  argv.push_back(master);
+  argv.push_back(copy);
+  return testing::RunTool(argv);
+}
+
+struct Analysed {
+  AnalysisResult result;
+  std::string report;
+};
+
+Analysed Analyse(const std::string& master, const std::string& copy) {
+  AppState state;
+  state.NewLine = "\n";
+  state.FileNames(1) = master;
+  state.FileNames(2) = copy;
+  FakeHost host;
+  const containers::LosslessReaders readers;
+  AnalysisOptions options;
+  options.layout = LayoutMode::Auto;
+  options.containers = &readers;
+  Analysed out;
+  out.result = AnalyseFiles(state, host, options);
+  out.report = host.report;
+  return out;
+}
+
+const char* ContainerLine(Container container) {
+  switch (container) {
+    case Container::Aiff: return "Container: \t\tWAV / AIFF\n";
+    case Container::Aifc: return "Container: \t\tWAV / AIFF-C\n";
+    case Container::W64: return "Container: \t\tWAV / W64\n";
+    default: return "Container: \t\tWAV / CAF\n";
+  }
+}
+
+class SndfileCopies : public ::testing::TestWithParam<SndfileCopy> {};
+
+TEST_P(SndfileCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
+  const SndfileCopy& c = GetParam();
+  VELMARIS_REQUIRE_TOOL(c.tool);
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(c.type, c.bits, 2);
+  std::vector<double> values = NoiseValues(format, kFrames);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, values));
+  const std::size_t changed = kChangedFrame * 2 + kChangedChannel;
+  values[changed] = c.type == SampleType::Float ? values[changed] / 2 : values[changed] + 1;
+  testing::WriteBytes(dir.File("changed.wav"), testing::FormatWav(format, values));
+  const std::string copy = dir.File(std::string("copy.") + c.extension);
+  const std::string changedCopy = dir.File(std::string("changed.") + c.extension);
+  ASSERT_TRUE(Write(c, dir.File("master.wav"), copy));
+  ASSERT_TRUE(Write(c, dir.File("changed.wav"), changedCopy));
+
+  const Analysed same = Analyse(dir.File("master.wav"), copy);
+  EXPECT_EQ(same.result.verdict, Verdict::Identical) << same.report;
+  const DataLayout& layout = same.result.files(2).layout;
+  EXPECT_EQ(layout.reading, LayoutReading::Decoded);
+  EXPECT_EQ(layout.container, c.container);
+  EXPECT_EQ(layout.codec, c.codec);
+  EXPECT_TRUE(SameFormat(layout.format, same.result.files(1).layout.format));
+  EXPECT_EQ(layout.frames, static_cast<std::int64_t>(kFrames));
+  EXPECT_NE(same.report.find(ContainerLine(c.container)), std::string::npos) << same.report;
+
+  const Analysed differs = Analyse(dir.File("master.wav"), changedCopy);
+  ASSERT_EQ(differs.result.verdict, Verdict::Different) << differs.report;
+  const ComparisonResult& found = *differs.result.comparison;
+  EXPECT_EQ(found.mismatches, 1);
+  EXPECT_EQ(found.firstDifferenceFrame, static_cast<std::int64_t>(kChangedFrame));
+  EXPECT_EQ(found.mismatchesPerChannel, (std::vector<std::int64_t>{0, 1}));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Copies, SndfileCopies, ::testing::Values(
+    SndfileCopy{"sox_aiff16", "sox", {}, SampleType::Int, 16, "aiff", Container::Aiff, Codec::Pcm},
+    SndfileCopy{"sox_aiff24", "sox", {}, SampleType::Int, 24, "aiff", Container::Aiff, Codec::Pcm},
+    SndfileCopy{"sox_aifc16", "sox", {}, SampleType::Int, 16, "aifc", Container::Aifc, Codec::Pcm},
+    SndfileCopy{"sox_w64_24", "sox", {}, SampleType::Int, 24, "w64", Container::W64, Codec::Pcm},
+    SndfileCopy{"sox_caf16", "sox", {}, SampleType::Int, 16, "caf", Container::Caf, Codec::Pcm},
+    SndfileCopy{"convert_aiff16", "sndfile-convert", {}, SampleType::Int, 16, "aif", Container::Aiff, Codec::Pcm},
+    SndfileCopy{"convert_sowt16", "sndfile-convert", {"-endian=little"}, SampleType::Int, 16, "aif", Container::Aifc, Codec::Pcm},
+    SndfileCopy{"convert_sowt24", "sndfile-convert", {"-endian=little"}, SampleType::Int, 24, "aif", Container::Aifc, Codec::Pcm},
+    SndfileCopy{"convert_fl32", "sndfile-convert", {}, SampleType::Float, 32, "aif", Container::Aifc, Codec::Float},
+    SndfileCopy{"convert_w64_16", "sndfile-convert", {}, SampleType::Int, 16, "w64", Container::W64, Codec::Pcm},
+    SndfileCopy{"convert_caf24", "sndfile-convert", {}, SampleType::Int, 24, "caf", Container::Caf, Codec::Pcm},
+    SndfileCopy{"convert_caf_le16", "sndfile-convert", {"-endian=little"}, SampleType::Int, 16, "caf", Container::Caf, Codec::Pcm},
+    SndfileCopy{"convert_alac16", "sndfile-convert", {"-alac16"}, SampleType::Int, 16, "caf", Container::Caf, Codec::Alac},
+    SndfileCopy{"convert_alac24", "sndfile-convert", {"-alac24"}, SampleType::Int, 24, "caf", Container::Caf, Codec::Alac}),
+    [](const ::testing::TestParamInfo<SndfileCopy>& param) { return std::string(param.param.name); });
+// clang-format on
+
+// The offset search and the diagnosis seek back and forth: every seek lands on the byte it names,
+// in stored samples swapped on the way and in ALAC decoded again from a packet.
+TEST(SndfileSeek, LandsOnTheBytesTheMasterHoldsThere) {
+  VELMARIS_REQUIRE_TOOL("sndfile-convert");
+  const containers::LosslessReaders readers;
+  for (const char* option : {"-pcm24", "-alac24"}) {
+    TempDir dir;
+    const SampleFormat format = testing::MakeFormat(SampleType::Int, 24, 2);
+    // Longer than a batch and the file layer's buffer, so that seeks reach libsndfile.
+    const std::vector<std::uint8_t> wav = testing::FormatWav(format, NoiseValues(format, 10 * kFrames));
+    testing::WriteBytes(dir.File("master.wav"), wav);
+    const std::string copy = dir.File(std::string("copy") + option + ".caf");
+    ASSERT_TRUE(testing::RunTool({"sndfile-convert", option, dir.File("master.wav"), copy}));
+    std::vector<std::uint8_t> head(64);
+    WavFile raw;
+    ASSERT_TRUE(raw.Open(copy, nullptr));
+    raw.ReadRecord(head.data(), head.size());
+    std::optional<ContainerOpening> opening = readers.Open(copy, {}, head.data(), head.size());
+    ASSERT_TRUE(opening && opening->samples) << option;
+    WavFile decoded;
+    decoded.Open(std::move(opening->samples));
+    const std::size_t dataBytes = wav.size() - kWaveHeaderSize;
+    for (const std::size_t offset : {std::size_t{1000000}, std::size_t{0}, std::size_t{777777}, std::size_t{3},
+                                     std::size_t{500003}, std::size_t{6}, dataBytes - 1}) {
+      ASSERT_TRUE(decoded.Seek(offset)) << option << " " << offset;
+      std::vector<std::uint8_t> got(std::min<std::size_t>(5000, dataBytes - offset));
+      decoded.ReadRecord(got.data(), got.size());
+      EXPECT_TRUE(
+          std::equal(got.begin(), got.end(), wav.begin() + static_cast<std::ptrdiff_t>(kWaveHeaderSize + offset)))
+          << option << " at " << offset;
+    }
+    std::uint8_t past = 0;
+    decoded.ReadRecord(&past, 1);
+    EXPECT_TRUE(decoded.Eof()) << option;
+    EXPECT_TRUE(decoded.ReadError().empty()) << decoded.ReadError();
+  }
+}
+
+// ffmpeg's CAF writes ALAC with format flags 0, where libsndfile wants the depth (1 to 4).
+TEST(SndfileAlac, ThatLibsndfileRefusesIsRefusedWithTheReason) {
+  VELMARIS_REQUIRE_TOOL("sndfile-convert");
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, NoiseValues(format, kFrames)));
+  const std::string copy = dir.File("copy.caf");
+  ASSERT_TRUE(testing::RunTool({"sndfile-convert", "-alac16", dir.File("master.wav"), copy}));
+  {
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    char desc[36] = {};
+    file.read(desc, sizeof desc);
+    ASSERT_EQ(std::string(desc + 28, 4), "alac");
+    ASSERT_EQ(desc[35], 1);  // 16 bits
+    file.seekp(32);
+    file.write("\0\0\0\0", 4);
+  }
+
+  const Analysed refused = Analyse(dir.File("master.wav"), copy);
+  EXPECT_EQ(refused.result.verdict, Verdict::NotCompared);
+  EXPECT_FALSE(refused.result.comparison);
+  const DataLayout& layout = refused.result.files(2).layout;
+  EXPECT_EQ(layout.container, Container::Caf);
+  ASSERT_EQ(layout.faults.size(), 1u);
+  EXPECT_EQ(layout.faults[0],
+            (LayoutFault{"not_read", "not read", "ALAC with format flags 0, which libsndfile rejects", true}));
+}
+
+}  // namespace
+}  // namespace velmaris
