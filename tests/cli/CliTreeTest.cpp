@@ -303,7 +303,11 @@ TEST(CliTrees, ManifestLineLongerThanTheLongestIsRefusedUnread) {
   std::ofstream(manifest, std::ios::binary) << "a.wav\tb.wav\n";
   fs::resize_file(manifest, 200'000'000);
   CliEnvironment limited;
+#ifndef __SANITIZE_ADDRESS__
+  // Memory that grew with the line would fail under this limit; AddressSanitizer's own shadow
+  // memory cannot live under it, so the sanitizer build checks the line error alone.
   limited.ulimit = "-d 100000";
+#endif
   const CliRun run = RunCli({"-j", "1", "--manifest", manifest.string()}, limited);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
