@@ -21,37 +21,12 @@ constexpr std::size_t kMostPadFaults = 100;  // the one fault that can repeat fo
 
 }  // namespace
 
-Tag TagAt(const std::uint8_t* bytes) {
-  Tag tag{};
-  std::memcpy(tag.data(), bytes, tag.size());
-  return tag;
-}
-
-bool Is(const Tag& tag, const char (&text)[5]) { return std::memcmp(tag.data(), text, 4) == 0; }
-
-bool Printable(const Tag& tag) {
-  return std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
 bool WellKnown(const Tag& tag) {
   static constexpr const char* kTags[] = {"fmt ", "data", "fact", "LIST", "JUNK", "junk", "bext", "iXML", "PEAK",
                                           "cue ", "smpl", "inst", "id3 ", "ID3 ", "MD5 ", "axml", "PAD ", "FLLR",
                                           "ds64", "acid", "plst", "labl", "note", "ltxt", "regn", "umid"};
   return std::any_of(std::begin(kTags), std::end(kTags),
                      [&tag](const char* known) { return std::memcmp(tag.data(), known, 4) == 0; });
-}
-
-std::uint32_t TagKey(const Tag& tag) { return le::U32(reinterpret_cast<const std::uint8_t*>(tag.data())); }
-
-std::string TagText(const Tag& tag) { return std::string(tag.begin(), tag.end()); }
-
-std::size_t FileBytes::Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  if (size == 0) return 0;  // `out` may then be null
-  const std::size_t take =
-      offset >= length_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - offset));
-  std::memset(out + take, 0, size - take);
-  if (take > 0) file_.ReadAt(offset, out, take);
-  return take;
 }
 
 std::optional<std::uint64_t> SizeTable::Peek(std::uint32_t key) const {

@@ -4,19 +4,21 @@
 // and by nothing else: tags, the bytes of the file by offset, chunk headers and the ds64 sizes,
 // and the record of the layout's faults.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/LittleEndian.h"
 #include "wav/DataLayout.h"
+#include "wav/FileLayer.h"
 
 namespace velmaris {
-
-class WavFile;
 
 namespace chunk_walk {
 
@@ -26,13 +28,20 @@ inline constexpr std::uint64_t kFormHeaderBytes = 12;  // "RIFF", size, "WAVE"
 
 using Tag = std::array<char, 4>;
 
-Tag TagAt(const std::uint8_t* bytes);
-bool Is(const Tag& tag, const char (&text)[5]);
-bool Printable(const Tag& tag);
+// Small and called for every chunk, so inline: a file of a million tiny chunks shows each call.
+inline Tag TagAt(const std::uint8_t* bytes) {
+  Tag tag{};
+  std::memcpy(tag.data(), bytes, tag.size());
+  return tag;
+}
+inline bool Is(const Tag& tag, const char (&text)[5]) { return std::memcmp(tag.data(), text, 4) == 0; }
+inline bool Printable(const Tag& tag) {
+  return std::all_of(tag.begin(), tag.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+inline std::uint32_t TagKey(const Tag& tag) { return le::U32(reinterpret_cast<const std::uint8_t*>(tag.data())); }
+inline std::string TagText(const Tag& tag) { return std::string(tag.begin(), tag.end()); }
 // Tags that writers of WAV files commonly use.
 bool WellKnown(const Tag& tag);
-std::uint32_t TagKey(const Tag& tag);
-std::string TagText(const Tag& tag);
 
 // Bytes of the file at given offsets, up to its length. The file layer keeps the piece it read
 // last, so that the walk may step back a byte (a missing pad byte) without a read.
@@ -42,7 +51,14 @@ class FileBytes {
 
   std::uint64_t Length() const { return length_; }
   // Up to `size` bytes at `offset`, fewer where the file ends first; the rest of `out` is zero.
-  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+    if (size == 0) return 0;  // `out` may then be null
+    const std::size_t take =
+        offset >= length_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - offset));
+    std::memset(out + take, 0, size - take);
+    if (take > 0) file_.ReadAt(offset, out, take);
+    return take;
+  }
 
  private:
   WavFile& file_;

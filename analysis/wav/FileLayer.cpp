@@ -404,7 +404,7 @@ void WavFile::ReadRecord(void* record, std::size_t size, std::uint8_t fill) {
   }
 }
 
-std::size_t WavFile::ReadAt(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill) {
+std::size_t WavFile::ReadAtAnyOffset(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill) {
   if (size == 0) return 0;  // `out` may then be null
   if (!Seek(offset)) {
     std::memset(out, fill, size);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,7 +98,18 @@ class WavFile {
 
   // Reads `size` bytes at `offset` into `out`, the bytes the file does not supply set to `fill`,
   // and returns how many it supplied. The read position is left behind them.
-  std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill = 0);
+  std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill = 0) {
+    // Bytes the piece holds are a copy away: the chunk walk reads every header so.
+    const std::uint64_t pieceStart = position_ - end_;
+    if (size == 0 || offset < pieceStart || offset > position_ || size > position_ - offset) {
+      return ReadAtAnyOffset(offset, out, size, fill);
+    }
+    begin_ = static_cast<std::size_t>(offset - pieceStart);
+    std::memcpy(out, piece_ + begin_, size);
+    begin_ += size;
+    eof_ = false;
+    return size;
+  }
 
   // Moves the read position to `offset` from the start of the file and clears the end-of-file
   // flag. False, with the reason kept as a read error, where the system refuses.
@@ -126,6 +138,7 @@ class WavFile {
 
  private:
   void Opened(std::unique_ptr<ByteSource> source);
+  std::size_t ReadAtAnyOffset(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill);
   bool ReadPiece();  // the next piece behind the one held; false at the end or on a read error
   void FeedTap();
   void Failed();
