@@ -111,12 +111,15 @@ void Md5Json(const PairOutcome& outcome, int n, Json& file) {
   const std::optional<Md5Digest>& flac = outcome.flacMd5(n);
   file["flac_md5"] = flac ? Json(HexText(flac->data(), flac->size())) : Json(nullptr);
   const DataLayout& l = outcome.result.files(n).layout;
-  if (!outcome.result.files(n).opened || !l.hasMd5Chunk) {
+  const bool stream = !l.streamMd5.empty();
+  if (!outcome.result.files(n).opened || (!l.hasMd5Chunk && !stream)) {
     file["embedded_md5"] = nullptr;
     return;
   }
+  // A FLAC or WavPack stream's own MD5, checked against flac_md5; else the BWF chunk's.
+  const std::vector<std::uint8_t>& stored = stream ? l.streamMd5 : l.md5Chunk;
   const std::optional<bool> matches = outcome.embeddedMd5Matches(n);
-  file["embedded_md5"] = {{"value", HexText(l.md5Chunk.data(), l.md5Chunk.size())},
+  file["embedded_md5"] = {{"value", HexText(stored.data(), stored.size())},
                           {"matches", matches ? Json(*matches) : Json(nullptr)}};
 }
 

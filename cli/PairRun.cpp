@@ -142,10 +142,14 @@ std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const AnalysisO
   return notes;
 }
 
-// A BWF MD5 chunk holds the digest of the data chunk's payload; one of another size is no digest.
-std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5Digest>& digest) {
-  const std::vector<std::uint8_t>& stored = f.layout.md5Chunk;
-  if (!f.layout.hasMd5Chunk || !digest || stored.size() != digest->size()) return std::nullopt;
+// A BWF MD5 chunk holds the digest of the data chunk's payload (one of another size is no
+// digest); a FLAC or WavPack stream's own MD5 is the digest flac keeps of its samples.
+std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5Digest>& dataDigest,
+                                    const std::optional<Md5Digest>& flacDigest) {
+  const bool stream = !f.layout.streamMd5.empty();
+  const std::vector<std::uint8_t>& stored = stream ? f.layout.streamMd5 : f.layout.md5Chunk;
+  const std::optional<Md5Digest>& digest = stream ? flacDigest : dataDigest;
+  if ((!stream && !f.layout.hasMd5Chunk) || !digest || stored.size() != digest->size()) return std::nullopt;
   return std::equal(stored.begin(), stored.end(), digest->begin());
 }
 
@@ -195,7 +199,8 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
     outcome.flacMd5(n) = digests(n).flac;
   }
   for (int n : {1, 2}) {
-    outcome.embeddedMd5Matches(n) = EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n));
+    outcome.embeddedMd5Matches(n) =
+        EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n), outcome.flacMd5(n));
   }
 }
 
@@ -204,8 +209,10 @@ std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
   if (outcome.md5Unavailable) problems.emplace_back("MD5 not available");
   for (int n : {1, 2}) {
     if (outcome.embeddedMd5Matches(n) == false) {
+      const bool stream = !outcome.result.files(n).layout.streamMd5.empty();
       problems.push_back(EscapedName(outcome.result.files(n).path) +
-                         ": its MD5 chunk does not match its sample data");
+                         (stream ? ": the MD5 it holds does not match its samples"
+                                 : ": its MD5 chunk does not match its sample data"));
     }
   }
   return problems;

@@ -279,5 +279,36 @@ TEST(CliMd5, FolderModeGivesTheDigestsInItsJson) {
   EXPECT_EQ(j.at(0).at("copy").at("audio_md5"), want);
 }
 
+// A FLAC file's STREAMINFO holds the MD5 of its samples: it is the file's embedded_md5, checked
+// against its flac_md5; a wrong one says so on standard error, and the verdict stays the samples'.
+TEST(CliMd5, TheMd5AFlacHoldsIsCheckedAgainstItsSamples) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  VELMARIS_REQUIRE_TOOL("metaflac");
+  TempDir dir;
+  WriteBytes(dir.File("m.wav"), Riff(PlainFmt(2, 24) + Chunk("data", NoiseBytes(6 * 4000, 21))));
+  ASSERT_TRUE(RunTool({"flac", "-s", "-f", "-o", dir.File("c.flac"), dir.File("m.wav")}));
+  const std::optional<std::string> shown = ToolOutput({"metaflac", "--show-md5sum", dir.File("c.flac")});
+  ASSERT_TRUE(shown);
+  const std::string digest = shown->substr(0, 32);
+  const json right = json::parse(RunCli(Md5Args(dir.File("m.wav"), dir.File("c.flac"))).out);
+  EXPECT_EQ(right.at("verdict"), "identical");
+  EXPECT_EQ(right.at("copy").at("flac_md5"), digest);
+  EXPECT_EQ(right.at("copy").at("embedded_md5"), (json{{"value", digest}, {"matches", true}}));
+  EXPECT_EQ(right.at("master").at("embedded_md5"), nullptr);
+
+  // The MD5 is STREAMINFO's last 16 bytes: "fLaC", the block header, then 18 bytes before it.
+  std::ifstream in(dir.File("c.flac"), std::ios::binary);
+  Bytes flac((std::istreambuf_iterator<char>(in)), {});
+  flac[4 + 4 + 18 + 15] ^= 0x01;
+  WriteBytes(dir.File("wrong.flac"), flac);
+  const CliRun run = RunCli(Md5Args(dir.File("m.wav"), dir.File("wrong.flac")));
+  const json wrong = json::parse(run.out);
+  EXPECT_EQ(wrong.at("verdict"), "identical");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(wrong.at("copy").at("embedded_md5").at("matches"), false);
+  EXPECT_EQ(wrong.at("copy").at("flac_md5"), digest);
+  EXPECT_NE(run.err.find("wrong.flac: the MD5 it holds does not match its samples"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace velmaris::testing
