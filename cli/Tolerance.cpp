@@ -55,7 +55,9 @@ ToleranceCheck CheckTolerance(const ToleranceLimits& limits, const ResidualFigur
   Largest steps, peak, rms;
   for (const ResidualLevel* level : Levels(figures)) {
     for (Largest* largest : {&steps, &peak, &rms}) largest->nonFinite = largest->nonFinite || level->nonFinite;
-    if (!level->Silent() && !level->nonFinite) steps.Add(level->peak);
+    // Integers in whole steps, as the largest difference counts them: a pair compared by value
+    // has its peak in steps of the coarser format, which a finer copy may differ by a part of.
+    if (!level->Silent() && !level->nonFinite) steps.Add(floatSamples ? level->peak : std::ceil(level->peak));
     peak.Add(level->PeakDbfs(figures.fullScale));
     rms.Add(level->RmsDbfs(figures.fullScale));
   }

@@ -109,10 +109,7 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
 // How distances are told: in the format's own steps, or in those of the coarser format of a
 // pair compared by value.
 StepScale ScaleOf(const SampleFormat& format, const PerFile<CompareInput>& input) {
-  if (!input(1).stored && !input(2).stored) return {};
-  const std::optional<ValuePair> pair =
-      ValuePairOf(input(1).stored.value_or(format), input(2).stored.value_or(format));
-  return pair ? pair->steps : StepScale{};
+  return StepScaleOf(format, input(1).stored, input(2).stored);
 }
 
 // One comparison of a pair, in the order of its steps: where each file starts, the first

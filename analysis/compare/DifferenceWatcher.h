@@ -11,6 +11,7 @@
 
 #include "compare/DifferenceObserver.h"
 #include "compare/OffsetSearch.h"
+#include "compare/ValueFormat.h"
 #include "core/AppState.h"
 #include "wav/DataLayout.h"
 #include "wav/FileLayer.h"
@@ -42,6 +43,9 @@ class DifferenceWatcher : public DifferenceObserver {
  public:
   // Before the comparison of a pair of `format`; the frame counts govern the comparison's loops.
   virtual void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) = 0;
+  // After Start, for a pair compared by value: what `scale` says one step of the coarser format
+  // is, for a watcher that tells levels in those steps.
+  virtual void CoarserSteps(const StepScale& /*scale*/) {}
   // After the comparison, for a pair that differs only.
   virtual void Finish(const ComparisonResult& comparison, const WatchedFiles& files) = 0;
 };

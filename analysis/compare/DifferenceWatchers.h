@@ -16,6 +16,9 @@ class DifferenceWatchers final : public DifferenceWatcher {
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override {
     for (DifferenceWatcher* w : watchers_) w->Start(format, masterFrames, copyFrames);
   }
+  void CoarserSteps(const StepScale& scale) override {
+    for (DifferenceWatcher* w : watchers_) w->CoarserSteps(scale);
+  }
   void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                  std::int64_t masterFrame) override {
     for (DifferenceWatcher* w : watchers_) w->Differing(master, copy, frames, masterFrame);

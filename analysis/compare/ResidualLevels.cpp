@@ -54,16 +54,29 @@ void ResidualLevels::Start(const SampleFormat& format, std::int64_t, std::int64_
   masterSquares_.assign(channels, 0);
   framesSeen_ = 0;
   settled_ = false;
+  perStep_ = 1;
+}
+
+void ResidualLevels::CoarserSteps(const StepScale& scale) {
+  perStep_ = scale.Unit();
+  figures_.fullScale /= perStep_;
+}
+
+void ResidualLevels::Decode(const std::uint8_t* bytes, std::size_t samples, std::vector<double>& values) const {
+  values.resize(samples);
+  DecodeSamples(bytes, samples, format_, values.data());
+  if (perStep_ == 1) return;
+  // A power of two: the values stay exact.
+  const double scale = 1 / perStep_;
+  for (double& value : values) value *= scale;
 }
 
 void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                                std::int64_t) {
   const std::size_t channels = figures_.channels.size();
   const std::size_t samples = frames * channels;
-  master_.resize(samples);
-  copy_.resize(samples);
-  DecodeSamples(master, samples, format_, master_.data());
-  DecodeSamples(copy, samples, format_, copy_.data());
+  Decode(master, samples, master_);
+  Decode(copy, samples, copy_);
   for (std::size_t i = 0; i < samples; ++i) {
     ResidualLevel& level = figures_.channels[i % channels];
     const double difference = copy_[i] - master_[i];
@@ -82,8 +95,7 @@ void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* c
 
 void ResidualLevels::AddSound(ResidualLevel& level, const std::uint8_t* bytes, std::size_t frames) {
   const std::size_t samples = frames * figures_.channels.size();
-  copy_.resize(samples);
-  DecodeSamples(bytes, samples, format_, copy_.data());
+  Decode(bytes, samples, copy_);
   for (std::size_t i = 0; i < samples; ++i) {
     if (!std::isfinite(copy_[i])) {
       level.nonFinite = true;
@@ -156,7 +168,8 @@ void ResidualLevels::ReadMasterAgain(const ComparisonResult& comparison, const W
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kPassFrames));
     reader.ReadValues(at, count, bytes, values);
     for (std::size_t i = 0; i < count * channels; ++i) {
-      if (std::isfinite(values[i])) masterSquares_[i % channels] += values[i] * values[i];
+      const double value = values[i] / perStep_;
+      if (std::isfinite(value)) masterSquares_[i % channels] += value * value;
     }
   }
 }

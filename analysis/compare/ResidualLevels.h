@@ -15,7 +15,8 @@
 namespace velmaris {
 
 // One residual's figures. Peaks in the sample's own steps (integers) or values (float); full
-// scale is 2^(bits - 1) for integers of that container and 1.0 for float.
+// scale is 2^(bits - 1) for integers of that container and 1.0 for float. A pair compared by
+// value has them in steps and at the full scale of its coarser integer format.
 struct ResidualLevel {
   std::int64_t frames = 0;                   // the frames it spans, silent ones included
   double peak = 0;                           // the largest |difference|
@@ -44,6 +45,7 @@ struct ResidualFigures {
 class ResidualLevels final : public DifferenceWatcher {
  public:
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
+  void CoarserSteps(const StepScale& scale) override;
   void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                  std::int64_t masterFrame) override;
   void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
@@ -57,9 +59,12 @@ class ResidualLevels final : public DifferenceWatcher {
 
  private:
   void AddSound(ResidualLevel& level, const std::uint8_t* bytes, std::size_t frames);
+  // The samples as values in the steps the figures are told in.
+  void Decode(const std::uint8_t* bytes, std::size_t samples, std::vector<double>& values) const;
   void ReadMasterAgain(const ComparisonResult& comparison, const WatchedFiles& files);
 
   SampleFormat format_;
+  double perStep_ = 1;  // values of the format in one step of the figures
   ResidualFigures figures_;
   ResidualLevel overhang_;
   ResidualLevel leadIn_;

@@ -78,6 +78,18 @@ std::int64_t StepScale::Steps(const LargestDistance& largest, bool differs) cons
   return differs ? std::max<std::int64_t>(steps, 1) : steps;
 }
 
+double StepScale::Unit() const {
+  if (floatBits > 0) return std::ldexp(1.0, 1 - floatBits);
+  return std::ldexp(1.0, shift);
+}
+
+StepScale StepScaleOf(const SampleFormat& common, const std::optional<SampleFormat>& master,
+                      const std::optional<SampleFormat>& copy) {
+  if (!master && !copy) return {};
+  const std::optional<ValuePair> pair = ValuePairOf(master.value_or(common), copy.value_or(common));
+  return pair ? pair->steps : StepScale{};
+}
+
 std::optional<ValuePair> ValuePairOf(const SampleFormat& master, const SampleFormat& copy) {
   if (master.channels != copy.channels || master.sampleRate != copy.sampleRate) return std::nullopt;
   ValuePair pair;

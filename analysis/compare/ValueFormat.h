@@ -20,6 +20,8 @@ struct StepScale {
   int floatBits = 0;  // integer against float: the integer's bits, a step being 2^-(bits - 1)
 
   bool Identity() const { return shift == 0 && floatBits == 0; }
+  // One step of the coarser format in values of the common format: 2^shift, or 2^-(bits - 1).
+  double Unit() const;
   // Steps of the coarser format covering `largest`, at least 1 where a sample `differs`.
   std::int64_t Steps(const LargestDistance& largest, bool differs) const;
 };
@@ -35,6 +37,11 @@ struct ValuePair {
 // Nothing where the two formats cannot be compared by value: rates or channel counts differ, or
 // a 64-bit integer meets a float (float 64 does not hold it exactly).
 std::optional<ValuePair> ValuePairOf(const SampleFormat& master, const SampleFormat& copy);
+
+// How a pair read in `common`, from each file's own format where `stored`, tells distances: in
+// the common format's own steps where neither is stored.
+StepScale StepScaleOf(const SampleFormat& common, const std::optional<SampleFormat>& master,
+                      const std::optional<SampleFormat>& copy);
 
 // Whether samples of `stored` are rewritten to be read as `common`; same type and container
 // read as they are (valid bits stand in the container's top).

@@ -26,7 +26,11 @@ class PairComparison {
   void Compare() {
     const CompareStart start = Align();
     DifferenceWatcher* watcher = options_.watcher;
-    if (watcher) watcher->Start(format_, input_(1).frames, input_(2).frames);
+    if (watcher) {
+      watcher->Start(format_, input_(1).frames, input_(2).frames);
+      const StepScale scale = StepScaleOf(format_, input_(1).stored, input_(2).stored);
+      if (!scale.Identity()) watcher->CoarserSteps(scale);
+    }
     ComparisonLineWriter lines(analysis_.host, analysis_.state.NewLine);
     result_.comparison = CompareData(analysis_.host, lines, format_, input_, options_, start, watcher);
     CountUnread(*result_.comparison);

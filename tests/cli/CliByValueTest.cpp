@@ -180,6 +180,31 @@ TEST(CliByValue, LeadingSilenceSkippedInEachFormat) {
   EXPECT_EQ(pair.j.at("copy").at("leading_zero_frames"), 14);
 }
 
+// A tolerance counts in the same steps: a float copy 2.5 steps of its 16-bit master away, and a
+// 24-bit copy 773/256 steps away, are 3 and 4 steps off.
+TEST(CliByValue, ToleranceInStepsOfTheCoarserFormat) {
+  const Values master = MasterValues(kI16);
+  Values asFloat = AsCopy(kI16, kF32, master);
+  asFloat[1001] += 2.5 / 32768;
+  Values as24 = AsCopy(kI16, kI24, master);
+  as24[601] += 3 * 256 + 5;
+  TempDir dir;
+  WriteBytes(dir.File("m.wav"), FormatWav(kI16, master));
+  WriteBytes(dir.File("f.wav"), FormatWav(kF32, asFloat));
+  WriteBytes(dir.File("i.wav"), FormatWav(kI24, as24));
+  for (const auto& [copy, steps] : {std::pair<std::string, int>{"f.wav", 3}, {"i.wav", 4}}) {
+    SCOPED_TRACE(copy);
+    const std::string under = std::to_string(steps - 1);
+    const Pair outside = JsonRun({"--tolerance", under, dir.File("m.wav"), dir.File(copy)});
+    EXPECT_EQ(outside.run.status, 1);
+    EXPECT_EQ(outside.j.at("largest_difference"), steps);
+    EXPECT_EQ(outside.j.at("tolerance").at("largest_difference").at("value"), steps);
+    const Pair within = JsonRun({"--tolerance", std::to_string(steps), dir.File("m.wav"), dir.File(copy)});
+    EXPECT_EQ(within.run.status, 0);
+    EXPECT_EQ(within.j.at("verdict"), "within_tolerance");
+  }
+}
+
 // The search reads both files converted: the copy's values at an offset are found.
 TEST(CliByValue, SuggestedOffsetFoundAcrossFormats) {
   const Values master = MasterValues(kI16);
