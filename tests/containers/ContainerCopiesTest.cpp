@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 #include "cli/ExternalTools.h"
@@ -201,13 +200,22 @@ TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
 std::optional<std::int64_t> FlacFrameSampleAt(const std::string& path, std::uint64_t offset) {
   const std::optional<std::string> listing = testing::ToolOutput({"flac", "-s", "-a", "-c", path});
   if (!listing) return std::nullopt;
-  const std::regex frame(R"(frame=\d+\s+offset=(\d+)\s+bits=\d+\s+blocksize=(\d+))");
+  // Lines of the form "frame=N offset=O bits=B blocksize=S ...".
   std::optional<std::int64_t> sample;
   std::int64_t next = 0;
-  for (std::sregex_iterator it(listing->begin(), listing->end(), frame), end; it != end; ++it) {
-    if (std::stoull((*it)[1]) > offset) break;
+  std::istringstream lines(*listing);
+  for (std::string line; std::getline(lines, line);) {
+    const auto field = [&line](const std::string& name) -> std::optional<std::uint64_t> {
+      const std::size_t at = line.find(" " + name + "=");
+      if (line.rfind("frame=", 0) != 0 || at == std::string::npos) return std::nullopt;
+      return std::stoull(line.substr(at + name.size() + 2));
+    };
+    const std::optional<std::uint64_t> frameOffset = field("offset");
+    const std::optional<std::uint64_t> blockSize = field("blocksize");
+    if (!frameOffset || !blockSize) continue;
+    if (*frameOffset > offset) break;
     sample = next;
-    next += std::stoll((*it)[2]);
+    next += static_cast<std::int64_t>(*blockSize);
   }
   return sample;
 }
