@@ -200,13 +200,13 @@ TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
 std::optional<std::int64_t> FlacFrameSampleAt(const std::string& path, std::uint64_t offset) {
   const std::optional<std::string> listing = testing::ToolOutput({"flac", "-s", "-a", "-c", path});
   if (!listing) return std::nullopt;
-  // Lines of the form "frame=N offset=O bits=B blocksize=S ...".
+  // Lines of the form "frame=N<TAB>offset=O<TAB>bits=B<TAB>blocksize=S<TAB>...".
   std::optional<std::int64_t> sample;
   std::int64_t next = 0;
   std::istringstream lines(*listing);
   for (std::string line; std::getline(lines, line);) {
     const auto field = [&line](const std::string& name) -> std::optional<std::uint64_t> {
-      const std::size_t at = line.find(" " + name + "=");
+      const std::size_t at = line.find("\t" + name + "=");
       if (line.rfind("frame=", 0) != 0 || at == std::string::npos) return std::nullopt;
       return std::stoull(line.substr(at + name.size() + 2));
     };
