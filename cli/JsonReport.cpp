@@ -217,7 +217,11 @@ Json DiagnosisJson(const std::vector<Finding>& findings) {
     // Six decimals: a share is a proportion of counts, and further digits only show rounding.
     finding["share"] = std::round(f.share * 1e6) / 1e6;
     switch (f.kind) {
-      case ChangeKind::Offset: finding["offset_frames"] = f.offsetFrames; break;
+      case ChangeKind::Offset:
+        finding["offset_frames"] = f.offsetFrames;
+        if (f.missingStartFrames > 0) finding["missing_start_frames"] = f.missingStartFrames;
+        if (f.extraStartFrames > 0) finding["extra_start_frames"] = f.extraStartFrames;
+        break;
       case ChangeKind::ChannelsSwapped:
       case ChangeKind::PolarityInverted: finding["channels"] = f.channels; break;
       case ChangeKind::Gain: finding["gain_db"] = f.gainDb; break;

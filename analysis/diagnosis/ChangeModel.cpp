@@ -64,6 +64,7 @@ bool ChangeModel::BitsMatch(double x, double copy, double tolerance) const {
 
 bool ChangeModel::Explains(ChangeSet set, const PairValues& pair, std::size_t copyChannel) const {
   if (pair.copyMissing && Has(set, ChangeKind::Truncated)) return true;
+  if (pair.unpairedStart && Has(set, ChangeKind::Offset)) return true;
   const double x = Transformed(set, pair.master, copyChannel);
   const double copy = pair.copy;
   if (float_) {

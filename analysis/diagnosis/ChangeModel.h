@@ -36,7 +36,8 @@ struct ChangeParams {
 struct PairValues {
   double master = 0;
   double copy = 0;
-  bool copyMissing = false;  // the copy has ended before this master sample: truncation may explain it
+  bool copyMissing = false;    // the copy has ended before this master sample: truncation may explain it
+  bool unpairedStart = false;  // at the offset, the partner lies before its file's start
 };
 
 // The format's facts that the test needs.

@@ -43,7 +43,8 @@ VELMARIS_KERNEL std::int64_t CountSlice(const double* master, const double* copy
     x = std::clamp(x * s.gain, s.lowest, s.highest);
     x = std::clamp(x + s.dc, s.lowest, s.highest);
     const bool fits = std::fabs(copy[i] - x) <= s.tolerance + s.rounding + slack * std::fabs(x);
-    count += static_cast<std::int64_t>((base[i] != 0) & (fits | (truncated & (missing[i] != 0))));
+    const bool unpaired = missing[i] == 2;
+    count += static_cast<std::int64_t>((base[i] != 0) & (fits | unpaired | (truncated & (missing[i] == 1))));
   }
   return count;
 }
@@ -57,7 +58,8 @@ VELMARIS_KERNEL std::int64_t CountFloatSlice(const double* master, const double*
     const double x = master[i] * sign[i] * s.gain + s.dc;
     const double allowed = s.relative * (std::fabs(copy[i]) + std::fabs(master[i] * s.gain) + std::fabs(s.dc));
     const bool fits = (std::fabs(copy[i] - x) <= allowed) | (copy[i] == x);
-    count += static_cast<std::int64_t>((base[i] != 0) & (fits | (truncated & (missing[i] != 0))));
+    const bool unpaired = missing[i] == 2;
+    count += static_cast<std::int64_t>((base[i] != 0) & (fits | unpaired | (truncated & (missing[i] == 1))));
   }
   return count;
 }
@@ -152,7 +154,8 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
     std::int64_t count = 0;
     for (std::size_t i = 0; i < batch.size; ++i) {
       if (batch.base[i] == 0) continue;
-      const PairValues pair{batch.master[pairing][i], batch.copy[pairing][i], batch.copyMissing[pairing][i] != 0};
+      const double missing = batch.copyMissing[pairing][i];
+      const PairValues pair{batch.master[pairing][i], batch.copy[pairing][i], missing == 1, missing == 2};
       count += model_.Explains(combination, pair, batch.channel[pairing][i]);
     }
     return count;

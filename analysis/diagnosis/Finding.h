@@ -28,10 +28,13 @@ struct Finding {
   // the pair different.
   double share = 0;
   std::int64_t offsetFrames = 0;  // copy frame = master frame + offsetFrames
-  std::vector<int> channels;      // 1-based: the swapped pair, or the inverted channels
-  double gainDb = 0;              // to 0.01 dB
-  double dcValue = 0;             // in sample units; a whole number for integer samples
-  int bits = 0;                   // the bits that remain
+  // Of an offset: the master's first frames that the copy lacks, or the frames it holds before them.
+  std::int64_t missingStartFrames = 0;
+  std::int64_t extraStartFrames = 0;
+  std::vector<int> channels;  // 1-based: the swapped pair, or the inverted channels
+  double gainDb = 0;          // to 0.01 dB
+  double dcValue = 0;         // in sample units; a whole number for integer samples
+  int bits = 0;               // the bits that remain
   std::int64_t missingFrames = 0;
 
   bool operator==(const Finding&) const = default;

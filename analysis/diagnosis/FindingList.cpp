@@ -1,5 +1,6 @@
 #include "diagnosis/FindingList.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmaris {
@@ -26,13 +27,18 @@ std::vector<Finding> ListFindings(ChangeSet chosen, const CombinationCount& coun
   const std::int64_t explained = count.Explained(chosen);
   for (int k = 0; k < kChangeKinds; ++k) {
     const auto kind = static_cast<ChangeKind>(k);
-    if (!Has(chosen, kind)) continue;
+    // Frames paired one for one are no change, though the alignment paired them otherwise.
+    if (!Has(chosen, kind) || (kind == ChangeKind::Offset && offset == 0)) continue;
     Finding finding;
     finding.kind = kind;
     finding.share =
         static_cast<double>(explained - count.Explained(chosen & ~Bit(kind))) / static_cast<double>(base);
     switch (kind) {
-      case ChangeKind::Offset: finding.offsetFrames = offset; break;
+      case ChangeKind::Offset:
+        finding.offsetFrames = offset;
+        finding.missingStartFrames = std::max<std::int64_t>(-offset, 0);
+        finding.extraStartFrames = std::max<std::int64_t>(offset, 0);
+        break;
       case ChangeKind::ChannelsSwapped: finding.channels = {params.swapped[0] + 1, params.swapped[1] + 1}; break;
       case ChangeKind::PolarityInverted:
         for (std::size_t ch = 0; ch < params.inverted.size(); ++ch) {

@@ -83,7 +83,7 @@ class ShiftedPairs {
       const std::size_t channel = channelOf[i];
       const std::size_t own = (pairing & 1) == 0 ? i : i - channel + SwappedChannel(model.Params(), channel);
       if (pairing < 2) return BatchEntry{m[own], c[i], false, channel};
-      return BatchEntry{m[own], s[i], CopyMissing(from, i), channel};
+      return BatchEntry{m[own], s[i], CopyMissing(from, i), channel, BeforeStart(from + offset_, i)};
     };
     batch.Fill<4>(
         target, frames * channels_, false, [&](std::size_t i) { return Differs(i); }, entry);
@@ -111,10 +111,14 @@ class ShiftedPairs {
       const std::size_t channel = channelOf[i];
       const std::size_t swapped = SwappedChannel(model.Params(), channel);
       const std::size_t partnerAt = (pairing & 1) == 0 ? i : i - channel + swapped;
-      if (!isMaster) return BatchEntry{pairing < 2 ? 0 : other[partnerAt], value[i], false, channel};
+      if (!isMaster) {
+        if (pairing < 2) return BatchEntry{0, value[i], false, channel};
+        return BatchEntry{other[partnerAt], value[i], false, channel, BeforeStart(from - offset_, i)};
+      }
       const std::size_t copyChannel = (pairing & 1) == 0 ? channel : swapped;
       if (pairing < 2) return BatchEntry{value[i], 0, lost, copyChannel};
-      return BatchEntry{value[i], other[partnerAt], CopyMissing(from, i), copyChannel};
+      return BatchEntry{value[i], other[partnerAt], CopyMissing(from, i), copyChannel,
+                        BeforeStart(from + offset_, i)};
     };
     batch.Fill<4>(target, frames * channels_, false, sounds, entry);
   }
@@ -140,6 +144,12 @@ class ShiftedPairs {
   bool Differs(std::size_t sample) const {
     return std::memcmp(master_.frames.bytes.data() + sample * sampleBytes_,
                        copy_.frames.bytes.data() + sample * sampleBytes_, sampleBytes_) != 0;
+  }
+
+  // Whether sample i of the frames from `partnerFrom` lies before its file's start: a part that
+  // one file lacks at its start, which the offset explains.
+  bool BeforeStart(std::int64_t partnerFrom, std::size_t i) const {
+    return partnerFrom + static_cast<std::int64_t>(i / channels_) < 0;
   }
 
   // Whether the copy at the offset has ended before sample i of the master frames from `from`.

@@ -21,6 +21,8 @@ struct BatchEntry {
   double copy = 0;
   bool copyMissing = false;  // the copy has ended before this master sample
   std::size_t channel = 0;   // the copy's channel, for polarity
+  // At the offset the sample has no partner before its file's start: the offset explains it.
+  bool unpairedStart = false;
 };
 
 // Samples of the base with their partners in each pairing: [0] as the alignment paired them,
@@ -65,6 +67,8 @@ struct SampleBatch {
   std::vector<double> base;  // 1 for a sample of the base, 0 for one that is only carried along
   std::array<std::vector<double>, kPairings> master;
   std::array<std::vector<double>, kPairings> copy;
+  // 1 where the copy has ended (truncation explains), 2 where the partner lies before its file's
+  // start (the offset explains); 0 elsewhere.
   std::array<std::vector<double>, kPairings> copyMissing;
   std::array<std::vector<std::uint16_t>, kPairings> channel;
 
@@ -72,7 +76,7 @@ struct SampleBatch {
   void Set(std::size_t pairing, std::size_t at, const BatchEntry& entry) {
     master[pairing][at] = entry.master;
     copy[pairing][at] = entry.copy;
-    copyMissing[pairing][at] = entry.copyMissing ? 1.0 : 0.0;
+    copyMissing[pairing][at] = entry.unpairedStart ? 2.0 : entry.copyMissing ? 1.0 : 0.0;
     channel[pairing][at] = static_cast<std::uint16_t>(entry.channel);
   }
 };

@@ -108,14 +108,6 @@ void PrintTo(const MadeCopy& made, std::ostream* out) { *out << made.name; }
 
 json Findings(json list) { return list; }
 
-// Differing samples of the compared part at the first non-zero frames, for a master whose first
-// frame holds sound and a copy from `copyStart` on.
-std::int64_t Differing(const Values& master, const Values& copy, std::size_t copyStart, std::size_t samples) {
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i < samples; ++i) count += master[i] != copy[copyStart + i];
-  return count;
-}
-
 const std::vector<MadeCopy>& Copies() {
   // clang-format off
   static const std::vector<MadeCopy> copies = {
@@ -123,19 +115,15 @@ const std::vector<MadeCopy>& Copies() {
       // frames (frame 0 of each) line them up wrongly.
       {"shifted300Later", kStereo16, 20000,
        [](const Values& m) { return Join(Hiss(kStereo16, 300, 5), m); }, {},
-       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 300}}}); }},
+       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 300}, {"extra_start_frames", 300}}}); }},
       {"shifted6000Later", kStereo16, 20000,
        [](const Values& m) { return Join(Hiss(kStereo16, 6000, 6), m); }, {},
-       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 6000}}}); }},
-      // Shifted earlier: the copy lacks the first 150 frames, which nothing explains.
+       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 6000}, {"extra_start_frames", 6000}}}); }},
+      // Shifted earlier: the copy lacks the first 150 frames, which the offset explains too.
       {"shifted150Earlier", kStereo16, 20000,
        [](const Values& m) { return Frames(m, kStereo16, 150, 20000); }, {},
-       [](const Values& m, const Values& c) {
-         const std::int64_t compared = Differing(m, c, 0, c.size());
-         const std::int64_t base = compared + 2 * 150;  // the master's overhang holds sound
-         const std::int64_t lost = Differing(m, c, 0, 2 * 150);
-         const double share = static_cast<double>(base - lost) / static_cast<double>(base);
-         return Findings({{{"kind", "offset"}, {"share", share}, {"offset_frames", -150}}});
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", -150}, {"missing_start_frames", 150}}});
        }},
       // One stray LSB in a silent lead-in: the first non-zero frames lock onto it.
       {"strayLsbInLeadIn", kStereo16, 20000,
@@ -145,7 +133,7 @@ const std::vector<MadeCopy>& Copies() {
          return Join(lead, m);
        },
        {},
-       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 2000}}}); }},
+       [](const Values&, const Values&) { return Findings({{{"kind", "offset"}, {"share", 1.0}, {"offset_frames", 2000}, {"extra_start_frames", 2000}}}); }},
       // Aligned by the search, the stray LSB is the only sample that makes the pair different:
       // one step against silence.
       {"strayLsbInLeadInSearched", kStereo16, 20000,
@@ -243,7 +231,7 @@ const std::vector<MadeCopy>& Copies() {
          }
          base += 2 * 1000;  // the copy's overhang
          const double offsetShare = static_cast<double>(base - gainAlone) / static_cast<double>(base);
-         return Findings({{{"kind", "offset"}, {"share", offsetShare}, {"offset_frames", 1000}},
+         return Findings({{{"kind", "offset"}, {"share", offsetShare}, {"offset_frames", 1000}, {"extra_start_frames", 1000}},
                           {{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}});
        }},
       // One sample in a hundred replaced by noise of its own: no systematic change.
