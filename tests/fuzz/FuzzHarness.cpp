@@ -274,12 +274,14 @@ bool DataMissing(const DataLayout& layout) {
 }  // namespace
 
 std::string CheckObserved(const AnalysisResult& result, const Observed& observed,
-                          const PerFile<std::vector<std::uint8_t>>& files) {
+                          const PerFile<std::vector<std::uint8_t>>& files, const PerFile<bool>& cutShort) {
   const bool formatsRead = result.files(1).opened && result.files(2).opened;
   for (int n : {1, 2}) {
     const std::vector<std::uint8_t>& bytes = files(n);
     const DataLayout& layout = result.files(n).layout;
-    const bool located = formatsRead && (layout.reading == LayoutReading::Canonical || !DataMissing(layout));
+    const bool located = formatsRead && (layout.reading == LayoutReading::Canonical ? true
+                                         : layout.reading == LayoutReading::Decoded ? layout.formatUsable
+                                                                                    : !DataMissing(layout));
     std::vector<std::uint8_t> want;
     if (located) {
       const std::uint64_t from = std::min<std::uint64_t>(layout.dataOffset, bytes.size());
@@ -290,7 +292,7 @@ std::string CheckObserved(const AnalysisResult& result, const Observed& observed
                   bytes.begin() + static_cast<std::ptrdiff_t>(end));
     }
     const std::string file = "file " + IntToText(n) + ": ";
-    if (observed.ends(n) != (located ? 1 : 0))
+    if (observed.ends(n) != (located && !cutShort(n) ? 1 : 0))
       return file + "the observer's End came " + IntToText(observed.ends(n)) + " times";
     if (observed.seen(n) != want) return file + "the observer saw other bytes than the sample data";
   }

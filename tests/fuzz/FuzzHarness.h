@@ -44,13 +44,14 @@ std::string CheckDiagnosis(const AnalysisResult& result, const std::optional<std
 
 // What a run's observer saw of each file (the bytes handed to it and the End calls), held
 // against the file's bytes: the data as the run's reading of the file places them, whole, or
-// nothing at all where the run stopped before the formats or the file has no data chunk.
+// nothing at all where the run stopped before the formats or the file has no data chunk. A
+// decoded file's bytes are its samples; one `cutShort` (a decoding that failed) sees no End.
 struct Observed {
   PerFile<std::vector<std::uint8_t>> seen;
   PerFile<int> ends;
 };
 std::string CheckObserved(const AnalysisResult& result, const Observed& observed,
-                          const PerFile<std::vector<std::uint8_t>>& files);
+                          const PerFile<std::vector<std::uint8_t>>& files, const PerFile<bool>& cutShort = {});
 
 // An observer of the sample data that keeps what it saw.
 class Recorder : public SampleDataObserver {

@@ -45,21 +45,6 @@ Bytes Samples(std::size_t count, std::uint8_t start) {
 }
 constexpr std::uint64_t kNone = 0xFFFFFFFF;
 
-// A signal that varies enough for the correlation search: two tones and a slow sweep, per
-// channel, as values of a full-scale 16-bit sample.
-std::vector<double> Music(std::size_t frames, int channels) {
-  std::vector<double> values;
-  for (std::size_t f = 0; f < frames; ++f) {
-    const double t = static_cast<double>(f);
-    for (int c = 0; c < channels; ++c) {
-      const double v = 9000 * std::sin(t * (0.031 + 0.007 * c)) + 5000 * std::sin(t * t * 0.00002 + c) +
-                       1500 * std::sin(t * 0.37);
-      values.push_back(std::round(v));
-    }
-  }
-  return values;
-}
-
 std::vector<double> Changed(std::vector<double> values, int channels, double (*change)(double, std::size_t)) {
   for (std::size_t i = 0; i < values.size(); ++i)
     values[i] = change(values[i], i / static_cast<std::size_t>(channels));
@@ -75,12 +60,6 @@ std::vector<double> Shifted(const std::vector<double>& values, int channels, std
 std::vector<double> SwappedChannels(std::vector<double> values) {
   for (std::size_t i = 0; i + 1 < values.size(); i += 2) std::swap(values[i], values[i + 1]);
   return values;
-}
-
-Bytes WithOptions(std::uint8_t options, const Bytes& pair) {
-  Bytes input(1 + pair.size(), options);
-  std::copy(pair.begin(), pair.end(), input.begin() + 1);
-  return input;
 }
 
 std::vector<Seed> PairSeeds() {
@@ -155,6 +134,27 @@ std::vector<Seed> PairSeeds() {
 }
 
 }  // namespace
+
+// A signal that varies enough for the correlation search: two tones and a slow sweep, per
+// channel, as values of a full-scale 16-bit sample.
+std::vector<double> Music(std::size_t frames, int channels) {
+  std::vector<double> values;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f);
+    for (int c = 0; c < channels; ++c) {
+      const double v = 9000 * std::sin(t * (0.031 + 0.007 * c)) + 5000 * std::sin(t * t * 0.00002 + c) +
+                       1500 * std::sin(t * 0.37);
+      values.push_back(std::round(v));
+    }
+  }
+  return values;
+}
+
+Bytes WithOptions(std::uint8_t options, const Bytes& pair) {
+  Bytes input(1 + pair.size(), options);
+  std::copy(pair.begin(), pair.end(), input.begin() + 1);
+  return input;
+}
 
 std::vector<Seed> WindowSeeds() {
   std::vector<Seed> seeds = PairSeeds();

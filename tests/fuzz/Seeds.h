@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,5 +21,10 @@ std::vector<Seed> ChunkWalkSeeds();
 std::vector<Seed> WindowSeeds();
 std::vector<Seed> CliSeeds();
 std::vector<Seed> DiagnosisSeeds();
+
+// A signal that varies enough for the correlation search, as values of a full-scale 16-bit
+// sample, interleaved; and a pair's input behind an options byte.
+std::vector<double> Music(std::size_t frames, int channels);
+std::vector<std::uint8_t> WithOptions(std::uint8_t options, const std::vector<std::uint8_t>& pair);
 
 }  // namespace velmaris::fuzz

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "ContainerSeeds.h"
 #include "FuzzHarness.h"
 #include "compare/CompareKernel.h"
 #include "containers/LosslessReaders.h"
@@ -24,6 +25,10 @@ const std::string kCopy = "copy.wav";
 // Reads are cut to this many bytes where a target asks for short pieces: odd, so that records
 // and frames straddle them, and small enough that a seed of a few hundred bytes meets several.
 constexpr std::size_t kShortPieceBytes = 61;
+// Decoded samples are also taken in reads of this many bytes: a part of a frame of any format.
+constexpr std::size_t kOddReadBytes = 1001;
+
+const char* const kRiffForms[] = {"RIFF", "RIFX", "RF64", "BW64"};
 
 // The diagnosis's work on an input of a few thousand frames, bounded without leaving a step out:
 // batches that still take a stereo block whole, a short probe for the correlation search and
@@ -77,10 +82,111 @@ AnalysisOptions OptionsOf(std::uint8_t byte, Recorder& recorder) {
   return options;
 }
 
-// One run of the command line's analysis over the pair behind the options byte.
-std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis) {
+bool IsRiffForm(const std::vector<std::uint8_t>& file) {
+  return std::any_of(std::begin(kRiffForms), std::end(kRiffForms), [&file](const char* form) {
+    return file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, form);
+  });
+}
+
+// One file as the command line's container reader serves it from memory: the file read in
+// pieces of `pieceBytes`, its samples taken in reads of `readBytes`, after a seek to byte `from`
+// of the samples where it is not 0. Nothing decoded for a RIFF form or a file no reader knows.
+struct Decoding {
+  bool taken = false;  // by a reader: decoded or refused
+  std::optional<ContainerLayout> layout;
+  std::size_t frameBytes = 0;
+  std::vector<std::uint8_t> bytes;
+  std::string failure;  // where the samples stopped early, the report's kind and reason
+};
+
+bool Alike(const Decoding& a, const Decoding& b) {
+  if (a.taken != b.taken || a.layout.has_value() != b.layout.has_value() || a.bytes != b.bytes ||
+      a.failure != b.failure) {
+    return false;
+  }
+  if (!a.layout) return true;
+  const ContainerLayout& x = *a.layout;
+  const ContainerLayout& y = *b.layout;
+  return SameFormat(x.format, y.format) && x.format.formatTag == y.format.formatTag && x.frames == y.frames &&
+         x.container == y.container && x.codec == y.codec && x.embeddedMd5 == y.embeddedMd5;
+}
+
+Decoding Decode(const std::vector<std::uint8_t>& file, std::size_t pieceBytes, std::size_t readBytes,
+                std::uint64_t from = 0) {
+  Decoding decoding;
+  if (IsRiffForm(file)) return decoding;
+  MemoryFiles memory(pieceBytes);
+  memory.Hold(kCopy, file.data(), file.size());
+  const containers::LosslessReaders readers;
+  std::optional<ContainerOpening> opening =
+      readers.Open(kCopy, nullptr, file.data(), std::min<std::size_t>(file.size(), 64));
+  if (!opening) return decoding;
+  decoding.taken = true;
+  if (!opening->samples) return decoding;
+  decoding.layout = opening->layout;
+  decoding.frameBytes = opening->layout.format.FrameBytes();
+  ByteSource& samples = *opening->samples;
+  if (from > 0 && !samples.Seek(from)) {
+    decoding.failure = samples.Failure().kind + ": " + samples.Failure().reason;
+    return decoding;
+  }
+  std::vector<std::uint8_t> buffer(readBytes);
+  long got = 0;
+  while ((got = samples.Read(buffer.data(), buffer.size())) > 0) {
+    decoding.bytes.insert(decoding.bytes.end(), buffer.begin(), buffer.begin() + got);
+  }
+  if (got < 0) decoding.failure = samples.Failure().kind + ": " + samples.Failure().reason;
+  return decoding;
+}
+
+// What a decoder must satisfy whatever the file held: the samples it declares, in whole frames,
+// the same however the file is cut into reads, the same behind a seek.
+std::string CheckDecoding(const std::vector<std::uint8_t>& file, const Decoding& whole, std::uint64_t seekChoice) {
+  if (!Alike(Decode(file, kShortPieceBytes, kOddReadBytes), whole))
+    return "the decoding depends on how the reads are cut";
+  if (!whole.layout) return {};
+  const SampleFormat& f = whole.layout->format;
+  const int c = f.containerBits;
+  if (!(f.type == SampleType::Float ? c == 32 : (c == 8 || c == 16 || c == 24 || c == 32)) || f.validBits < 1 ||
+      f.validBits > c || f.channels < 1 || f.sampleRate == 0) {
+    return "a decoded format with impossible bits, channels or rate";
+  }
+  const std::uint64_t declared = whole.layout->frames * whole.frameBytes;
+  if (whole.bytes.size() > declared || (whole.failure.empty() && whole.bytes.size() != declared)) {
+    return "more or fewer samples than the stream declares, without a failure";
+  }
+  if (whole.bytes.size() % whole.frameBytes != 0) return "samples served in part of a frame";
+  if (!whole.failure.empty() || whole.layout->frames == 0) return {};
+  const std::uint64_t from = seekChoice % whole.layout->frames * whole.frameBytes;
+  const Decoding behind = Decode(file, kShortPieceBytes, kOddReadBytes, from);
+  if (!behind.failure.empty()) return "a seek inside a stream that decodes failed: " + behind.failure;
+  if (!std::equal(behind.bytes.begin(), behind.bytes.end(),
+                  whole.bytes.begin() + static_cast<std::ptrdiff_t>(from), whole.bytes.end()) ||
+      behind.bytes.size() != whole.bytes.size() - from) {
+    return "the samples behind a seek differ from those decoded from the start";
+  }
+  return {};
+}
+
+// One run of the command line's analysis over the pair behind the options byte. With
+// `decoded`, each file that a container reader takes is first decoded alone and held to the
+// decoders' bounds; the run's observer must then see the decoded samples.
+std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, bool decoded) {
   if (size == 0) return {};
   const SplitInput input = Split(data + 1, size - 1);
+  PerFile<std::vector<std::uint8_t>> bytes;
+  bytes(1) = input.master;
+  bytes(2) = input.copy;
+  PerFile<Decoding> decodings;
+  PerFile<bool> cutShort;
+  for (int n : {1, 2}) {
+    if (!decoded) break;
+    decodings(n) = Decode(bytes(n), kFilePieceBytes, kFilePieceBytes);
+    const std::string fault = CheckDecoding(bytes(n), decodings(n), size);
+    if (!fault.empty()) return "file " + IntToText(n) + ": " + fault;
+    if (decodings(n).layout) bytes(n) = decodings(n).bytes;
+    cutShort(n) = !decodings(n).failure.empty();
+  }
   HeldPair pair(input, kShortPieceBytes);
   Recorder recorder;
   AnalysisOptions options = OptionsOf(data[0], recorder);
@@ -103,13 +209,13 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis) {
                                      ShorterLength(input));
   if (fault.empty()) fault = CheckLayoutRun(host.report, result);
   if (fault.empty() && options.runs && result.comparison) fault = CheckRuns(*result.comparison);
-  if (fault.empty() && options.observer) {
-    PerFile<std::vector<std::uint8_t>> bytes;
-    bytes(1) = input.master;
-    bytes(2) = input.copy;
-    fault = CheckObserved(result, recorder.observed, bytes);
-  }
+  if (fault.empty() && options.observer) fault = CheckObserved(result, recorder.observed, bytes, cutShort);
   if (fault.empty() && diagnosis) fault = CheckDiagnosis(result, watcher.Findings());
+  for (int n : {1, 2}) {
+    if (fault.empty() && !decodings(n).failure.empty() && result.verdict == Verdict::Identical) {
+      fault = "identical although file " + IntToText(n) + " fails to decode";
+    }
+  }
   return fault;
 }
 
@@ -172,9 +278,11 @@ std::string FuzzWindow(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
-std::string FuzzCli(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, false); }
+std::string FuzzCli(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, false, false); }
 
-std::string FuzzDiagnosis(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, true); }
+std::string FuzzDiagnosis(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, true, false); }
+
+std::string FuzzContainers(const std::uint8_t* data, std::size_t size) { return RunCli(data, size, false, true); }
 
 const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
@@ -182,6 +290,7 @@ const std::vector<Target>& Targets() {
       {"window", FuzzWindow, WindowSeeds},
       {"cli", FuzzCli, CliSeeds},
       {"diagnosis", FuzzDiagnosis, DiagnosisSeeds},
+      {"containers", FuzzContainers, ContainerSeeds},
   };
   return targets;
 }

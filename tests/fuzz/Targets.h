@@ -29,6 +29,10 @@ std::string FuzzCli(const std::uint8_t* data, std::size_t size);
 // As FuzzCli with the diagnosis watching: its findings possible for the pair.
 std::string FuzzDiagnosis(const std::uint8_t* data, std::size_t size);
 
+// As FuzzCli, a WAV master with a FLAC, Ogg FLAC or WavPack copy (or the other way round): each
+// file a reader takes decoded alone first, in long and short reads and behind a seek, alike.
+std::string FuzzContainers(const std::uint8_t* data, std::size_t size);
+
 // The options byte: layout (value % 3: canonical, chunks, auto), alignment (/ 3 % 3:
 // first-nonzero, none, search), then one bit each for the runs, the offset suggestion and the
 // observer, and the search's reach (/ 72 % 3: 10 s, 0.01 s, none).
