@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "containers/DecodedStream.h"
 #include "containers/InputFile.h"
@@ -154,6 +155,13 @@ class FlacDecoder {
   // A frame after a decoding error holds silence in place of its samples: it is not served.
   void Take(const FLAC__Frame& frame, const FLAC__int32* const buffer[]) {
     if (error_ || !sink_) return;
+    // A frame is packed in the stream's format: one of other channels or bits cannot be served.
+    if (frame.header.channels != info_->channels || frame.header.bits_per_sample != info_->bits_per_sample) {
+      error_ = std::to_string(frame.header.channels) + " channels of " +
+               std::to_string(frame.header.bits_per_sample) + " bits where the stream holds " +
+               std::to_string(info_->channels) + " of " + std::to_string(info_->bits_per_sample);
+      return;
+    }
     const unsigned bits = info_->bits_per_sample;
     const std::size_t bytes = (bits + 7) / 8;
     const SamplePacking packing{bytes, static_cast<int>(8 * bytes - bits), bits <= 8};

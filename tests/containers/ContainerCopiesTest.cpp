@@ -247,6 +247,51 @@ TEST(FlacDamage, AByteFlippedInsideAFrameIsADecodingErrorAtThatFrame) {
   EXPECT_EQ(damaged.result.comparison->readErrorKind(2), "decoding");
 }
 
+// STREAMINFO's channels and bits, which the frames of a stream must hold: a frame of others is a
+// decoding error, never samples packed in the wrong format.
+TEST(FlacDamage, AFrameOfOtherChannelsOrBitsThanTheStreamIsADecodingError) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  struct Case {
+    const char* name;
+    std::uint8_t byte20;  // the 3 bits of channels - 1 and the top bit of bits - 1
+    std::uint8_t byte21;  // the low 4 bits of bits - 1 above the sample count's top
+    int channels;         // and bits of the master, as the STREAMINFO says
+    int bits;
+    const char* reason;
+  };
+  // The file is 16-bit stereo: byte 20 holds 0b0100'0010 | rate, byte 21 0xF0 | count.
+  const Case cases[] = {
+      {"mono", 0x00, 0xF0, 1, 16, "2 channels of 16 bits where the stream holds 1 of 16"},
+      {"24 bits", 0x03, 0x70, 2, 24, "2 channels of 16 bits where the stream holds 2 of 24"},
+  };
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("stereo.wav"), testing::FormatWav(format, NoiseValues(format, kFrames)));
+  const std::string copy = dir.File("copy.flac");
+  for (const Case& c : cases) {
+    const SampleFormat claimed = testing::MakeFormat(SampleType::Int, c.bits, c.channels);
+    testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(claimed, NoiseValues(claimed, kFrames)));
+    ASSERT_TRUE(testing::RunTool({"flac", "-s", "-f", dir.File("stereo.wav"), "-o", copy}));
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(20);
+    const int byte20 = file.get();
+    const int byte21 = file.get();
+    ASSERT_EQ(byte20 & 0x0F, 0x02) << "stereo, 16 bits";
+    ASSERT_EQ(byte21 & 0xF0, 0xF0);
+    file.seekp(20);
+    file.put(static_cast<char>((byte20 & 0xF0) | c.byte20));
+    file.put(static_cast<char>((byte21 & 0x0F) | c.byte21));
+    file.close();
+
+    const Analysed damaged = Analyse(dir.File("master.wav"), copy);
+    EXPECT_NE(damaged.result.verdict, Verdict::Identical) << c.name << "\n" << damaged.report;
+    EXPECT_NE(damaged.report.find(std::string("Error in File 2 (decoding): frame at sample 0: ") + c.reason),
+              std::string::npos)
+        << c.name << "\n"
+        << damaged.report;
+  }
+}
+
 TEST(WavPackHybrid, WithoutItsCorrectionFileIsRefusedAsLossy) {
   VELMARIS_REQUIRE_TOOL("wavpack");
   TempDir dir;
