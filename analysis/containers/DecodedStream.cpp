@@ -28,9 +28,13 @@ bool DecodedStream::NextBatch() {
     if (!failed_) FailDecoding(next, "the stream ends before its last sample");
     return false;
   }
+  KeepDeclaredFrames();
+  return true;
+}
+
+void DecodedStream::KeepDeclaredFrames() {
   const std::uint64_t held = frames_ - std::min(frames_, batchFrame_);
   batch_.resize(std::min<std::uint64_t>(batch_.size(), held * frameBytes_));
-  return true;
 }
 
 long DecodedStream::Read(std::uint8_t* buffer, std::size_t size) {
@@ -68,6 +72,7 @@ bool DecodedStream::Seek(std::uint64_t offset) {
     if (batchFrame_ + batch_.size() / frameBytes_ > frame) break;
     batch_.clear();
   }
+  KeepDeclaredFrames();
   begin_ = static_cast<std::size_t>(offset - batchFrame_ * frameBytes_);
   return true;
 }

@@ -39,6 +39,8 @@ class DecodedStream : public ByteSource {
 
  private:
   bool NextBatch();
+  // The batch cut where the frames the stream declares end; a last frame may hold more.
+  void KeepDeclaredFrames();
 
   std::size_t begin_ = 0;  // the next byte of batch_ to serve
   bool failed_ = false;

@@ -169,6 +169,42 @@ TEST(DecodedSeek, LandsOnTheBytesTheMasterHoldsThere) {
   }
 }
 
+// A stream may declare fewer frames than its last FLAC frame holds: none past them is served,
+// read from the start or behind a seek into that frame.
+TEST(DecodedSeek, ServesNoFramePastTheCountTheStreamDeclares) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, NoiseValues(format, kFrames)));
+  const std::string copy = dir.File("copy.flac");
+  ASSERT_TRUE(testing::RunTool({"flac", "-s", "-f", dir.File("master.wav"), "-o", copy}));
+  constexpr std::uint32_t kDeclared = kFrames - 100;
+  {
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(22);  // STREAMINFO's sample count, its low 32 bits big-endian
+    for (const int shift : {24, 16, 8, 0}) file.put(static_cast<char>(kDeclared >> shift & 0xFF));
+  }
+  const containers::LosslessReaders readers;
+  for (const std::uint64_t seekFrame : {std::uint64_t{0}, std::uint64_t{kDeclared - 50}}) {
+    std::vector<std::uint8_t> head(64);
+    WavFile raw;
+    ASSERT_TRUE(raw.Open(copy, nullptr));
+    raw.ReadRecord(head.data(), head.size());
+    std::optional<ContainerOpening> opening = readers.Open(copy, {}, head.data(), head.size());
+    ASSERT_TRUE(opening && opening->samples);
+    ASSERT_EQ(opening->layout.frames, kDeclared);
+    ByteSource& samples = *opening->samples;
+    if (seekFrame > 0) {
+      ASSERT_TRUE(samples.Seek(seekFrame * 4));
+    }
+    std::vector<std::uint8_t> buffer(100000);
+    std::uint64_t served = 0;
+    for (long got; (got = samples.Read(buffer.data(), buffer.size())) > 0;)
+      served += static_cast<std::uint64_t>(got);
+    EXPECT_EQ(served, (kDeclared - seekFrame) * 4) << "from frame " << seekFrame;
+  }
+}
+
 // The compressed bytes come in through the file layer: files held in memory, in short pieces,
 // decode as the files on disk do.
 TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
