@@ -15,16 +15,18 @@
 # - the build that holds each comparison at its first step: the shown progress window stays out
 #   of the task bar and the pager at each show; minimized during a comparison (under openbox),
 #   it leaves the main window normal and active after it, and comes back normal at the next one.
-# Usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run [--window-manager]
+# Usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run path/to/velmaris_write_wav
+#        [--window-manager]
 # Exits 77 (skipped) when a tool is missing, unless CI is set: then that is a failure.
 set -uo pipefail
 
-usage='usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run [--window-manager]'
+usage='usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run path/to/velmaris_write_wav [--window-manager]'
 program=${1:?$usage}
 held_program=${2:?$usage}
+write_wav=${3:?$usage}
 with_wm=false
-[[ "${3:-}" == --window-manager ]] && with_wm=true
-for p in "$program" "$held_program"; do
+[[ "${4:-}" == --window-manager ]] && with_wm=true
+for p in "$program" "$held_program" "$write_wav"; do
   [[ -x "$p" ]] || { echo "FAIL: no program at $p" >&2; exit 1; }
 done
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
@@ -75,19 +77,7 @@ wait_for() {
 }
 
 # A 16-bit stereo 44100 Hz file of `frames` frames whose samples are all 257 (bytes 0x01).
-le32() {
-  # shellcheck disable=SC2059
-  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
-}
-write_wav() {
-  local path=$1 bytes=$(($2 * 4))
-  {
-    printf 'RIFF'; le32 $((bytes + 36)); printf 'WAVEfmt '; le32 16
-    printf '\x01\x00\x02\x00'; le32 44100; le32 176400; printf '\x04\x00\x10\x00'
-    printf 'data'; le32 "$bytes"
-    head -c "$bytes" /dev/zero | tr '\0' '\1'
-  } >"$path"
-}
+write_wav() { "$write_wav" constant "$1" "$2" 257; }
 
 # Before the first analysis the dialog opens in the program's folder: the program goes into a
 # folder of its own, beside the pair it is to compare.
