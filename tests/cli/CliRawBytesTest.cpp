@@ -38,11 +38,11 @@ std::string FirstRawControl(const std::string& text) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (length == 0 || i + length > text.size()) return "a byte that starts no UTF-8 at " + std::to_string(i);
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<std::uint8_t>(text[i + k]);
       if ((next & 0xC0) != 0x80) return "a broken UTF-8 sequence at " + std::to_string(i);
-      c = c << 6 | (next & 0x3F);
+      c = c << 6 | static_cast<char32_t>(next & 0x3Fu);
     }
     if ((c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0)) {
       return "control character " + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(i);
