@@ -39,10 +39,8 @@ std::optional<float> FixedClock() {
 
 bool StandardErrorIsTerminal() { return isatty(fileno(stderr)) != 0; }
 
-}  // namespace
-
-void DefineOptions(CLI::App& app, CommandLine& line) {
-  line.jobs = std::max(1u, std::thread::hardware_concurrency());
+// The operands, the output forms and where the pairs come from.
+void DefineInputOptions(CLI::App& app, CommandLine& line) {
   app.add_option("MASTER", line.master, "The master file, or the folder of masters");
   app.add_option("COPY", line.copy, "The copy, or the folder of copies");
   app.add_flag("--json", line.json, "Print the figures as JSON instead of the report (folders: one array)");
@@ -54,6 +52,10 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
       ->type_name("FILE");
   app.add_option("--shard", line.shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")
       ->type_name("K/N");
+}
+
+// The residual, the limits a pair may pass within, and the files drawn from it.
+void DefineResidualOptions(CLI::App& app, CommandLine& line) {
   app.add_flag("--residual", line.residual,
                "After the report, the residual (copy - master as compared) per channel and for all: its peak "
                "and RMS in dBFS and the depth of the null (two files; --json always has it)");
@@ -77,6 +79,10 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
   app.add_flag("--force", line.force,
                "Replace an existing regular file of --delta or --plot (never the master, the copy, a link or a "
                "device)");
+}
+
+// Which pairs are compared and what the report adds.
+void DefineComparisonOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--copy-ext", line.copyExtension,
                  "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
                  "w64, caf)")
@@ -93,19 +99,23 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
                "each with its share (two files; --json always has the diagnosis)");
   app.add_option("-j,--jobs", line.jobs, "Pairs compared at once in folder mode (default: cores)")
       ->check(CLI::Range(1u, 1024u));
-  static const std::map<std::string, LayoutMode> layouts = {
+}
+
+// How a file is read, the MD5 of its samples, and where its compared part begins.
+void DefineReadingOptions(CLI::App& app, CommandLine& line) {
+  static const std::map<std::string, LayoutMode> kLayouts = {
       {"auto", LayoutMode::Auto}, {"window", LayoutMode::Canonical}, {"chunks", LayoutMode::Chunks}};
   app.add_option("--layout", line.layout,
                  "How a file is read: window (the 44-byte header, as the window program), chunks (the RIFF "
                  "chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; default)")
       ->type_name("MODE")
-      ->transform(CLI::CheckedTransformer(layouts, CLI::ignore_case).description(""));
+      ->transform(CLI::CheckedTransformer(kLayouts, CLI::ignore_case).description(""));
   app.add_flag("--md5", line.md5,
                "Also give the MD5 of each file's sample data, compared or not, and check a BWF MD5 chunk "
                "against it, and the MD5 that flac keeps of the same samples (integer formats; folders: in the "
                "JSON only)");
 
-  static const std::map<std::string, AlignMode> aligns = {
+  static const std::map<std::string, AlignMode> kAligns = {
       {"first-nonzero", AlignMode::FirstNonZero}, {"none", AlignMode::None}, {"search", AlignMode::Search}};
   app.add_option("--align", line.align,
                  "Where each file's compared part begins: first-nonzero (its first frame with sound, as the "
@@ -113,10 +123,21 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
                  "of W = 4096 frames from the master's first sound, doubled while it repeats itself, found "
                  "exactly within --search-seconds)")
       ->type_name("MODE")
-      ->transform(CLI::CheckedTransformer(aligns, CLI::ignore_case).description(""));
+      ->transform(CLI::CheckedTransformer(kAligns, CLI::ignore_case).description(""));
   app.add_option("--search-seconds", line.searchSeconds,
                  "How far the offset search looks either way, 0 < S <= 600, fractions allowed (default 10)")
       ->type_name("S");
+}
+
+}  // namespace
+
+void DefineOptions(CLI::App& app, CommandLine& line) {
+  line.jobs = std::max(1u, std::thread::hardware_concurrency());
+  // --help lists the options in the order they are added.
+  DefineInputOptions(app, line);
+  DefineResidualOptions(app, line);
+  DefineComparisonOptions(app, line);
+  DefineReadingOptions(app, line);
 }
 
 std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir) {
