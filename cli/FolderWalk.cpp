@@ -54,7 +54,7 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_;
@@ -76,7 +76,7 @@ class Walker {
   WalkResult Run() {
     Descriptor rootFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
-    if (rootFd.get() < 0 || ::fstat(rootFd.get(), &info) != 0) {
+    if (rootFd.Fd() < 0 || ::fstat(rootFd.Fd(), &info) != 0) {
       result_.error = EscapedName(root_) + ": " + DescriptorError(errno);
       return std::move(result_);
     }
@@ -88,7 +88,7 @@ class Walker {
     rootReal_ = real;
     std::free(real);
     ancestors_.push_back(IdentityOf(info));
-    if (!WalkFolder(rootFd.get(), "")) result_.error = EscapedName(root_) + ": " + folderError_;
+    if (!WalkFolder(rootFd.Fd(), "")) result_.error = EscapedName(root_) + ": " + folderError_;
     return std::move(result_);
   }
 
@@ -186,7 +186,7 @@ class Walker {
 
   void Enter(int parent, const std::string& name, const std::string& relative, FileIdentity expected, int follow) {
     Descriptor fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
-    if (fd.get() < 0) {
+    if (fd.Fd() < 0) {
       const int error = errno;
       if (error == ENOENT) {
         Problem(relative, kVanished);
@@ -198,7 +198,7 @@ class Walker {
       return;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !(IdentityOf(info) == expected)) {
+    if (::fstat(fd.Fd(), &info) != 0 || !(IdentityOf(info) == expected)) {
       Problem(relative, kChanged);
       return;
     }
@@ -208,7 +208,7 @@ class Walker {
       return;
     }
     ancestors_.push_back(expected);
-    if (!WalkFolder(fd.get(), relative + "/")) Problem(relative, "folder cannot be read: " + folderError_);
+    if (!WalkFolder(fd.Fd(), relative + "/")) Problem(relative, "folder cannot be read: " + folderError_);
     ancestors_.pop_back();
   }
 
