@@ -184,8 +184,8 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
   if (settings.diagnosis) watchers.Add(&diagnosis);
   for (DifferenceWatcher* watcher : settings.extraWatchers) watchers.Add(watcher);
   options.watcher = &watchers;
-  static const containers::LosslessReaders readers;
-  options.containers = &readers;
+  static const containers::LosslessReaders kReaders;
+  options.containers = &kReaders;
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
   if (outcome.result.comparison) {
