@@ -19,6 +19,8 @@ bool ReadHeaders(AnalysisRun& analysis);
 void OpenContainer(AnalysisRun& analysis, int n);
 // `file` opened on file n as the run reads it: decoded where the run decodes it.
 bool OpenAgain(AnalysisRun& analysis, int n, WavFile& file);
+// A RIFX file's samples are stored big-endian: from now on `file` serves them little-endian.
+void ServeLittleEndian(const DataLayout& layout, WavFile& file);
 
 // What the comparison is to read: both files at their first byte of samples.
 struct ComparedPair {

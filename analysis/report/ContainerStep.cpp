@@ -63,8 +63,14 @@ void OpenContainer(AnalysisRun& analysis, int n) {
   if (opening->samples) file.Open(std::move(opening->samples));
 }
 
+void ServeLittleEndian(const DataLayout& layout, WavFile& file) {
+  if (layout.container != Container::Rifx || layout.format.SampleBytes() < 2) return;
+  file.SwapSampleBytes(layout.dataOffset, layout.dataOffset + layout.dataBytes, layout.format.SampleBytes());
+}
+
 bool OpenAgain(AnalysisRun& analysis, int n, WavFile& file) {
   if (!file.Open(analysis.state.FileNames(n), nullptr)) return false;
+  ServeLittleEndian(analysis.result.files(n).layout, file);
   if (!analysis.decoded(n)) return true;
   std::optional<ContainerOpening> opening = AskReader(analysis, n, file);
   if (!opening || !opening->samples) return false;

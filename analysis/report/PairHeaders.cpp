@@ -97,6 +97,7 @@ class PairHeaders {
     WavFile& file = analysis_.File(n);
     const auto length = static_cast<std::uint64_t>(analysis_.checkedLength(n));
     facts.layout = analysis_.decoded(n) ? *analysis_.decoded(n) : ReadChunkLayout(file, length);
+    ServeLittleEndian(facts.layout, file);
     if (!file.ReadError().empty()) {
       facts.problem = file.ReadError();
       analysis_.Fail("cannot read");

@@ -70,7 +70,7 @@ ChunkHeader HeaderReader::Decode(std::uint64_t at, const std::uint8_t* bytes, bo
   ChunkHeader h;
   h.offset = at;
   h.tag = TagAt(bytes);
-  h.size32 = le::U32(bytes + 4);
+  h.size32 = bytes_.U32(bytes + 4);
   h.size = h.size32;
   if (ds64_ && h.size32 == kPlaceholder32) {
     if (Is(h.tag, "data") && !behindData) {

@@ -52,14 +52,16 @@ class ChunkWalker {
     std::array<std::uint8_t, kFormHeaderBytes> form{};
     bytes_.Read(0, form.data(), form.size());
     const Tag id = TagAt(form.data());
-    riff32_ = le::U32(form.data() + 4);
+    bytes_.bigEndian = Is(id, "RIFX");
+    riff32_ = bytes_.U32(form.data() + 4);
     const Tag type = TagAt(form.data() + 8);
     rf64Form_ = Is(id, "RF64") || Is(id, "BW64");
-    riffFound_ = rf64Form_ || Is(id, "RIFF");
-    layout_.container = Is(id, "RF64")   ? Container::Rf64
-                        : Is(id, "BW64") ? Container::Bw64
-                        : riffFound_     ? Container::Wav
-                                         : Container::Unknown;
+    riffFound_ = rf64Form_ || Is(id, "RIFF") || bytes_.bigEndian;
+    layout_.container = Is(id, "RF64")     ? Container::Rf64
+                        : Is(id, "BW64")   ? Container::Bw64
+                        : bytes_.bigEndian ? Container::Rifx
+                        : riffFound_       ? Container::Wav
+                                           : Container::Unknown;
     if (!riffFound_) faults_.Add(layout_fault::kRiffMissing, "RIFF missing", HeaderFieldText(id), true);
     if (!Is(type, "WAVE")) faults_.Add(layout_fault::kWaveMissing, "WAVE missing", HeaderFieldText(type), true);
   }

@@ -59,6 +59,14 @@ class FileBytes {
     if (take > 0) file_.ReadAt(offset, out, take);
     return take;
   }
+  // A 32-bit number in the form's byte order: little-endian, big-endian in a RIFX form.
+  std::uint32_t U32(const std::uint8_t* bytes) const {
+    const std::uint32_t value = le::U32(bytes);
+    if (!bigEndian) return value;
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+  }
+
+  bool bigEndian = false;  // a RIFX form
 
  private:
   WavFile& file_;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "wav/SwappedSamples.h"
+
 namespace velmaris {
 
 namespace {
@@ -280,6 +282,16 @@ bool WavFile::Open(const std::string& path, std::string* reason) {
 void WavFile::Open(std::unique_ptr<ByteSource> source) {
   Close();
   Opened(std::move(source));
+}
+
+void WavFile::SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t width) {
+  if (!IsOpen()) return;
+  const std::uint64_t at = Position();
+  source_ = std::make_unique<SwappedSamples>(std::move(source_), from, to, width);
+  // What the piece holds was read unswapped: read again.
+  begin_ = end_ = 0;
+  position_ = at;
+  if (!source_->Seek(at)) Failed();
 }
 
 void WavFile::Opened(std::unique_ptr<ByteSource> source) {

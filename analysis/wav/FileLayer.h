@@ -76,6 +76,9 @@ class WavFile {
   bool Open(const std::string& path, std::string* reason);
   // Reads from `source` instead, from its byte 0 (such as the samples decoded from a FLAC file).
   void Open(std::unique_ptr<ByteSource> source);
+  // From now on the samples of `width` bytes from byte `from` to byte `to`, stored big-endian
+  // (RIFX), read in little-endian order. The read position stays where it was.
+  void SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t width);
   // Closing a file that is not open does nothing. The piece's memory goes back for the next file.
   void Close();
   bool IsOpen() const;

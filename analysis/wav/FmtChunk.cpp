@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/LittleEndian.h"
 #include "wav/ChunkLayout.h"
@@ -100,6 +101,17 @@ std::string GuidText(const std::uint8_t* guid) {
   return text;
 }
 
+// A RIFX fmt's fields (and its sub-format's first three) turned round in place.
+void ToLittleEndian(std::array<std::uint8_t, kFmtExtensibleBytes>& b) {
+  // clang-format off
+  constexpr std::pair<std::size_t, std::size_t> kFields[] = {
+      {0, 2}, {2, 2}, {4, 4}, {8, 4}, {12, 2}, {14, 2}, {16, 2}, {18, 2}, {20, 4}, {24, 4}, {28, 2}, {30, 2}};
+  // clang-format on
+  for (const auto& [at, size] : kFields) {
+    std::reverse(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+}
+
 // A plain fmt of a bit count that fills no whole bytes (12 in 2, 20 in 3): the bytes of a sample
 // from the block alignment, where it gives them whole and wide enough, else the fewest that hold it.
 int ContainerBitsOf(int bits, int channels, std::uint16_t blockAlign) {
@@ -136,6 +148,7 @@ void ReadFmt(FileBytes& bytes, const ChunkHeader& h, SampleFormat& f, LayoutFaul
   }
   std::array<std::uint8_t, kFmtExtensibleBytes> b{};
   bytes.Read(h.PayloadOffset(), b.data(), static_cast<std::size_t>(std::min(h.size, kFmtExtensibleBytes)));
+  if (bytes.bigEndian) ToLittleEndian(b);
   const std::uint16_t tag = le::U16(b.data());
   const std::uint16_t blockAlign = le::U16(b.data() + 12);
   f.formatTag = tag;

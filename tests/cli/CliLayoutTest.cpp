@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -105,6 +106,44 @@ TEST(CliLayout, TaggedCopiesAreIdenticalAndUnknownTrailingBytesAreNot) {
           << run.err;
     }
   }
+}
+
+// A RIFX copy (big-endian sizes and samples) of a little-endian master holds the same samples;
+// one changed byte is found at its frame and channel.
+TEST(CliLayout, RifxCopiesCompareByTheirValues) {
+  TempDir dir;
+  const SampleFormat f = MakeFormat(SampleType::Int, 24, 2);
+  std::vector<double> values;
+  for (int i = 0; i < 2 * 3000; ++i) values.push_back((i * 7919 % 200000) - 99999);
+  const Bytes wav = FormatWav(f, values);
+  WriteBytes(dir.File("m.wav"), wav);
+  // The same file turned round: "RIFX", every size and fmt field and every sample big-endian.
+  Bytes rifx = wav;
+  std::copy_n("RIFX", 4, rifx.begin());
+  for (const auto& [at, size] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {4, 4}, {16, 4}, {20, 2}, {22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}, {40, 4}}) {
+    std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
+                 rifx.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  for (std::size_t at = 44; at + 3 <= rifx.size(); at += 3) {
+    std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
+                 rifx.begin() + static_cast<std::ptrdiff_t>(at + 3));
+  }
+  WriteBytes(dir.File("c.wav"), rifx);
+  CliRun run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  json j = json::parse(run.out);
+  EXPECT_EQ(j.at("copy").at("container"), "rifx");
+  EXPECT_EQ(j.at("copy").at("bits_per_sample"), 24);
+
+  rifx.at(44 + (1000 * 2 + 1) * 3 + 2) ^= 0x01;  // the low byte, last in big-endian order
+  WriteBytes(dir.File("c.wav"), rifx);
+  run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  j = json::parse(run.out);
+  EXPECT_EQ(j.at("differing_samples_per_channel"), json::array({0, 1}));
+  EXPECT_EQ(j.at("first_difference_frame"), 1000);
+  EXPECT_EQ(j.at("largest_difference"), 1);
 }
 
 // Data that are no PCM samples are refused in one line that names their coding, once where both

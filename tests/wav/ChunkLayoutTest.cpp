@@ -457,6 +457,40 @@ TEST(ChunkLayout, TagsBehindTheForm) {
   for (const Case& c : cases) Check(c);
 }
 
+// RIFX, the big-endian RIFF: every size and fmt field big-endian; a chunk after the data and an
+// EXTENSIBLE sub-format read the same way.
+TEST(ChunkLayout, Rifx) {
+  const auto be = [](std::uint64_t value, int count) {
+    Bytes out;
+    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return out;
+  };
+  const auto B16 = [&](std::uint64_t v) { return be(v, 2); };
+  const auto B32 = [&](std::uint64_t v) { return be(v, 4); };
+  const Bytes guidPcmBe = B32(1) + B16(0) + B16(0x10) + T("\x80\x00\x00\xAA\x00\x38\x9B\x71"s);
+  // clang-format off
+  const Case cases[] = {
+      {"plain 16-bit stereo, a LIST behind the data",
+       Cat({T("RIFX"), B32(56), T("WAVE"),                                                   //
+            T("fmt "), B32(16), B16(1), B16(2), B32(44100), B32(176400), B16(4), B16(16),  //
+            T("data"), B32(8), kFrames2,                                                     //
+            T("LIST"), B32(4), T("INFO")}),
+       {.chunks = {"fmt ", "data", "LIST"}}},
+      {"EXTENSIBLE 24 in 32 bits, mono",
+       Cat({T("RIFX"), B32(68), T("WAVE"),                                                   //
+            T("fmt "), B32(40), B16(0xFFFE), B16(1), B32(48000), B32(192000), B16(4), B16(32), //
+            B16(22), B16(24), B32(4), guidPcmBe,                                             //
+            T("data"), B32(8), kFrames2}),
+       {.containerBits = 32, .validBits = 24, .channels = 1, .sampleRate = 48000, .formatTag = 0xFFFE,
+        .channelMask = 4, .dataOffset = 68}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Check(c);
+    EXPECT_EQ(ReadLayout(c.file).container, Container::Rifx) << c.name;
+  }
+}
+
 TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
   const Case cases[] = {
       {"streaming header: RIFF and data sizes 0xFFFFFFFF",

@@ -378,5 +378,48 @@ TEST(FileLayer, SkipsSilentRecordsByTheFormatsRule) {
   }
 }
 
+// RIFX: the samples between two offsets read with their bytes turned round, whatever the pieces
+// underneath and wherever a read or a seek ends inside a sample; the bytes around them as stored.
+TEST(FileLayer, SwappedSamplesReadLittleEndianAcrossPiecesAndSeeks) {
+  struct Case {
+    std::size_t width;
+    std::size_t pieceBytes;  // what each read underneath hands at most
+  };
+  const Case cases[] = {{2, 7}, {3, 7}, {3, 128 * 1024}, {4, 5}, {8, 13}, {3, 1}};
+  constexpr std::size_t kHead = 45;  // odd, so that samples stand off the pieces' bounds
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " bytes, pieces of " + std::to_string(c.pieceBytes));
+    const std::size_t samples = 100000 / c.width;
+    const std::size_t dataBytes = samples * c.width + c.width - 1;  // a last sample cut short
+    std::vector<std::uint8_t> stored(kHead + dataBytes + 20);
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+    std::vector<std::uint8_t> expected = stored;
+    for (std::size_t at = kHead; at + c.width <= kHead + samples * c.width; at += c.width) {
+      std::reverse(expected.begin() + static_cast<std::ptrdiff_t>(at),
+                   expected.begin() + static_cast<std::ptrdiff_t>(at + c.width));
+    }
+    MemoryFiles memory(c.pieceBytes);
+    memory.Hold("rifx", stored.data(), stored.size());
+    WavFile file;
+    ASSERT_TRUE(file.Open("rifx", nullptr));
+    std::vector<std::uint8_t> head(10);
+    file.ReadRecord(head.data(), head.size());  // the piece read before the swap is read again
+    file.SwapSampleBytes(kHead, kHead + dataBytes, c.width);
+    std::vector<std::uint8_t> got(stored.size() - head.size());
+    file.ReadRecord(got.data(), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + 10));
+    EXPECT_FALSE(file.Eof());
+    for (const std::uint64_t at :
+         {kHead + 1, kHead + 7 * c.width + c.width - 1, kHead + dataBytes - 1, std::uint64_t{3}}) {
+      ASSERT_TRUE(file.Seek(at));
+      std::vector<std::uint8_t> part(std::min<std::size_t>(5000, stored.size() - at));
+      file.ReadRecord(part.data(), part.size());
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), expected.begin() + static_cast<std::ptrdiff_t>(at)))
+          << "from " << at;
+    }
+    EXPECT_TRUE(file.ReadError().empty());
+  }
+}
+
 }  // namespace
 }  // namespace velmaris
