@@ -15,7 +15,8 @@ ChangeModel::ChangeModel(const SampleFormat& format, ChangeParams params)
       highest_(float_ ? HUGE_VAL : std::ldexp(1.0, format.containerBits - 1) - 1),
       // A float copy was worked out and rounded once; a few units in the last place leave room
       // for that rounding and for the estimate of the factor or constant.
-      relativeTolerance_(std::ldexp(1.0, format.containerBits == 64 ? -50 : -21)) {
+      relativeTolerance_(std::ldexp(1.0, format.containerBits == 64 ? -50 : -21)),
+      absoluteTolerance_(float_ && format.containerBits == 32 ? std::ldexp(128.0, -31) : 0.0) {
   params_.inverted.resize(static_cast<std::size_t>(std::max(format.channels, 0)), false);
 }
 
@@ -70,7 +71,7 @@ bool ChangeModel::Explains(ChangeSet set, const PairValues& pair, std::size_t co
   if (float_) {
     if (copy == x) return true;
     const double scale = std::fabs(copy) + std::fabs(pair.master * params_.gain) + std::fabs(params_.dc);
-    return std::fabs(copy - x) <= relativeTolerance_ * scale;
+    return std::fabs(copy - x) <= relativeTolerance_ * scale + absoluteTolerance_;
   }
   const double tolerance = Has(set, ChangeKind::LsbOnly) ? 1 : 0;
   if (Has(set, ChangeKind::BitsReduced)) return BitsMatch(x, copy, tolerance);

@@ -66,6 +66,10 @@ class ChangeModel {
   // How far a float copy may lie from the worked-out value, as a part of the values' size; 0 for
   // integers, whose copies are exact or within rounding.
   double RelativeTolerance() const { return float_ ? relativeTolerance_ : 0.0; }
+  // And at least this much of full scale: a tool that works in 32-bit integers (sox) leaves a
+  // float 32 copy up to 128 of their steps off, far more than a unit in the last place of a
+  // quiet sample.
+  double AbsoluteTolerance() const { return absoluteTolerance_; }
   double Lowest() const { return lowest_; }
   double Highest() const { return highest_; }
   int ContainerBits() const { return containerBits_; }
@@ -80,6 +84,7 @@ class ChangeModel {
   double lowest_;
   double highest_;
   double relativeTolerance_;  // two units in the last place of the float format
+  double absoluteTolerance_;
 };
 
 }  // namespace velmaris

@@ -21,6 +21,7 @@ struct NumericChange {
   double tolerance = 0;  // a step either way, or none
   double rounding = 0;   // half a step where a gain leaves a value between two
   double relative = 0;   // of the values' size, for float
+  double absolute = 0;   // of full scale, for float
   double truncated = 0;  // 1 where a missing end explains
   double lowest = 0;
   double highest = 0;
@@ -56,7 +57,8 @@ VELMARIS_KERNEL std::int64_t CountFloatSlice(const double* master, const double*
   const bool truncated = s.truncated != 0;
   for (std::size_t i = 0; i < kSlice; ++i) {
     const double x = master[i] * sign[i] * s.gain + s.dc;
-    const double allowed = s.relative * (std::fabs(copy[i]) + std::fabs(master[i] * s.gain) + std::fabs(s.dc));
+    const double allowed =
+        s.relative * (std::fabs(copy[i]) + std::fabs(master[i] * s.gain) + std::fabs(s.dc)) + s.absolute;
     const bool fits = (std::fabs(copy[i] - x) <= allowed) | (copy[i] == x);
     const bool unpaired = missing[i] == 2;
     count += static_cast<std::int64_t>((base[i] != 0) & (fits | unpaired | (truncated & (missing[i] == 1))));
@@ -175,6 +177,7 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
   change.dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
   change.gain = gain ? model_.Params().gain : 1.0;
   change.relative = model_.RelativeTolerance();
+  change.absolute = model_.AbsoluteTolerance();
   change.tolerance = Has(combination, ChangeKind::LsbOnly) && !model_.IsFloat() ? 1.0 : 0.0;
   change.rounding = gain && !model_.IsFloat() ? 0.5 : 0.0;
   change.truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
@@ -228,6 +231,17 @@ void CombinationCount::Count(SampleBatch& batch) {
   }
 }
 
+namespace {
+
+// Of combinations that explain the same, the earlier kinds win, but one-step noise comes last: a
+// missing end or an offset says why a sample against silence differs, the one step only how much.
+ChangeSet TieRank(ChangeSet set) {
+  const ChangeSet lsb = Bit(ChangeKind::LsbOnly);
+  return (set & ~lsb) | ((set & lsb) != 0 ? ChangeSet{1} << kChangeKinds : 0);
+}
+
+}  // namespace
+
 ChangeSet ChooseFindings(const CombinationCount& count, double together, std::int64_t base) {
   ChangeSet best = 0;
   std::int64_t bestExplained = 0;
@@ -244,10 +258,10 @@ ChangeSet ChooseFindings(const CombinationCount& count, double together, std::in
       if ((set & kind) != 0 && set != kind) everyKindAdds = explained - count.Explained(set & ~kind) >= least;
     }
     if (!everyKindAdds) continue;
-    const bool better =
-        explained > bestExplained ||
-        (explained == bestExplained &&
-         (std::popcount(set) < std::popcount(best) || (std::popcount(set) == std::popcount(best) && set < best)));
+    const bool better = explained > bestExplained ||
+                        (explained == bestExplained &&
+                         (std::popcount(set) < std::popcount(best) ||
+                          (std::popcount(set) == std::popcount(best) && TieRank(set) < TieRank(best))));
     if (best == 0 || better) {
       best = set;
       bestExplained = explained;

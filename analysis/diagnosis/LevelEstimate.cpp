@@ -50,14 +50,33 @@ class LevelEstimate {
     // Every consistent sample allows an interval of factors; where most overlap, the simplest.
     std::vector<std::pair<double, double>> intervals;
     for (const Pair& p : pairs) {
-      const double rounding = HalfStep(p.copy);
+      // With the counting's slack, so that a factor at an interval's edge stays in.
+      const double rounding = HalfStep(p.copy) * (1 + 4e-9);
       if (std::fabs(p.master) < least || std::fabs(p.copy - dc - ratio * p.master) > 4 * rounding) continue;
       double a = (p.copy - dc - rounding) / p.master, b = (p.copy - dc + rounding) / p.master;
       if (a > b) std::swap(a, b);
       intervals.emplace_back(a, b);
     }
     const auto overlap = DeepestOverlap(intervals);
-    return overlap ? Simplest(overlap->first, overlap->second) : ratio;
+    return overlap ? SimplestFactor(overlap->first, overlap->second) : ratio;
+  }
+
+  // A gain is set as a factor (vol 0.5) or in decibels (gain -3): of the factors in [low, high],
+  // the one whose factor or decibels take the fewest digits.
+  static double SimplestFactor(double low, double high) {
+    const double factor = Simplest(low, high);
+    const double db = Simplest(20 * std::log10(low), 20 * std::log10(high));
+    return Digits(db) < Digits(factor) ? std::pow(10.0, db / 20) : factor;
+  }
+
+  // The decimal places a value takes, where it has fewer than 17.
+  static int Digits(double value) {
+    for (int digits = -15; digits < 17; ++digits) {
+      const double scaled = value * std::pow(10.0, digits);
+      const double whole = std::round(scaled);
+      if (whole != 0 && std::fabs(scaled - whole) <= 1e-9 * std::fabs(scaled)) return digits;
+    }
+    return 17;
   }
 
   // How far the copy's value may lie from what it was worked out as: half a step for integers,
@@ -66,7 +85,8 @@ class LevelEstimate {
     if (!w_.model.IsFloat()) return 0.5;
     if (w_.model.ContainerBits() == 64) return (std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value)) / 2;
     const auto single = static_cast<float>(std::fabs(value));
-    return static_cast<double>(std::nextafter(single, HUGE_VALF) - single) / 2;
+    return std::max(static_cast<double>(std::nextafter(single, HUGE_VALF) - single) / 2,
+                    w_.model.AbsoluteTolerance());
   }
 
   // The constant that most differences share.
@@ -100,7 +120,10 @@ class LevelEstimate {
     }
     if (median == 0 || static_cast<double>(fitting) < least) return std::nullopt;
     const auto overlap = DeepestOverlap(intervals);
-    return overlap ? Simplest(overlap->first, overlap->second) : median;
+    // An interval about 0 says the differences lie within the tolerance: no constant.
+    const double constant = overlap ? Simplest(overlap->first, overlap->second) : median;
+    if (constant == 0) return std::nullopt;
+    return constant;
   }
 
   struct Level {

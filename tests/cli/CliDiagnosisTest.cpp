@@ -88,6 +88,23 @@ Values Frames(const Values& values, const SampleFormat& f, std::size_t from, std
 // Half the value, rounded to the nearest step, halves away from zero.
 double Half(double v) { return std::round(v / 2); }
 
+// -3 dB as a tool that works in integers gives it: rounded to the nearest step, halves up.
+double Minus3dB(double v) { return std::floor(v * std::pow(10.0, -0.15) + 0.5); }
+
+// The same on float samples through 32-bit integers, and back to float 32.
+double Minus3dBThroughInt32(double v) {
+  const double scale = std::ldexp(1.0, 31);
+  return static_cast<double>(
+      static_cast<float>(std::floor(std::round(v * scale) * std::pow(10.0, -0.15) + 0.5) / scale));
+}
+
+// Quiet at first: the master's first 3,000 frames at most 512 steps, the rest as it is.
+Values QuietStart(const Values& m) {
+  Values quiet = m;
+  for (std::size_t i = 0; i < 2 * 3000; ++i) quiet[i] = std::round(m[i] / 64);
+  return quiet;
+}
+
 double SwapBytes16(double v) {
   const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits << 8 | bits >> 8));
@@ -101,6 +118,8 @@ struct MadeCopy {
   std::vector<std::string> options;
   // The expected diagnosis, with the figures the pair gives.
   std::function<json(const Values& master, const Values& copy)> expected;
+  // The master made from the noise, where it is not the noise itself.
+  std::function<Values(const Values& noise)> master = {};
 };
 
 // gtest would print the record as its bytes.
@@ -234,6 +253,33 @@ const std::vector<MadeCopy>& Copies() {
          return Findings({{{"kind", "offset"}, {"share", offsetShare}, {"offset_frames", 1000}, {"extra_start_frames", 1000}},
                           {{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}});
        }},
+      // Every sample 328 steps up, the master's silent lead-in too: the first non-zero frames
+      // pair the files out of step, and the frames paired one for one are no offset.
+      {"dcAcrossSilentLeadIn", kStereo16, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 328; }, 2); }, {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 328}}}); },
+       [](const Values& noise) { return Join(Values(2 * 2000, 0), noise); }},
+      // -3 dB on a master whose first 4,096 differing samples are quiet: the gain they allow is
+      // too wide for the loud rest, which decides it.
+      {"minus3dBQuietStart", kStereo16, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return Minus3dB(v); }, 2); }, {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}}}); },
+       QuietStart},
+      // A float copy worked out in 32-bit integers: quiet samples far more than a unit in the
+      // last place off the exact product.
+      {"floatMinus3dBThroughInt32", kFloat32, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return Minus3dBThroughInt32(v); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}}}); }},
+      // The copy ends 1,000 frames early, where the master holds only one-step hiss: the
+      // missing end explains it, not noise of one step.
+      {"truncatedInHiss", kStereo16, 20000,
+       [](const Values& m) { return Frames(m, kStereo16, 0, 20000); }, {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "truncated"}, {"share", 1.0}, {"missing_frames", 1000}}}); },
+       [](const Values& noise) {
+         Values hiss(2 * 1000, 0);
+         for (std::size_t i = 0; i < hiss.size(); i += 3) hiss[i] = i % 2 == 0 ? 1 : -1;
+         return Join(noise, hiss);
+       }},
       // One sample in a hundred replaced by noise of its own: no systematic change.
       {"randomDamage", kStereo16, 20000,
        [](const Values& m) {
@@ -294,7 +340,8 @@ class CliDiagnosis : public ::testing::TestWithParam<MadeCopy> {};
 TEST_P(CliDiagnosis, FindsWhatTheCopyWasMadeWith) {
   const MadeCopy& made = GetParam();
   TempDir dir;
-  const Values master = Noise(made.format, made.frames, 42);
+  const Values noise = Noise(made.format, made.frames, 42);
+  const Values master = made.master ? made.master(noise) : noise;
   const Values copy = made.copy(master);
   WriteBytes(dir.File("m.wav"), FormatWav(made.format, master));
   WriteBytes(dir.File("c.wav"), FormatWav(made.format, copy));
