@@ -13,6 +13,7 @@
 
 #include "cli/CliProcess.h"
 #include "cli/ExternalTools.h"
+#include "support/ContainerForms.h"
 #include "support/WavWriter.h"
 
 namespace velmaris::testing {
@@ -80,99 +81,6 @@ Bytes SampleBytes(const std::vector<std::int64_t>& values, int bits, const Codin
   return out;
 }
 
-// An 80-bit extended float of a whole rate, as AIFF's COMM holds it.
-Bytes Extended(std::uint32_t rate) {
-  const auto exponent = static_cast<int>(std::bit_width(rate)) - 1;
-  Bytes out;
-  Put(out, static_cast<std::uint64_t>(16383 + exponent), 2, true);
-  Put(out, std::uint64_t{rate} << (63 - exponent), 8, true);
-  return out;
-}
-
-Bytes Chunk(const char* id, const Bytes& body) {
-  Bytes out;
-  Put(out, id);
-  Put(out, body.size(), 4, true);
-  Append(out, body);
-  if (body.size() % 2) out.push_back(0);
-  return out;
-}
-
-// AIFF, or AIFF-C where `compression` is given (NONE, sowt, fl32, fl64).
-Bytes Aiff(const Bytes& data, int bits, std::size_t frames, const char* compression) {
-  Bytes comm;
-  Put(comm, 2, 2, true);
-  Put(comm, frames, 4, true);
-  Put(comm, static_cast<std::uint64_t>(bits), 2, true);
-  Append(comm, Extended(44100));
-  Bytes form;
-  Put(form, compression ? "AIFC" : "AIFF");
-  if (compression) {
-    Put(comm, compression);
-    comm.push_back(0);  // an empty name, padded
-    comm.push_back(0);
-    Bytes version;
-    Put(version, 0xA2805140, 4, true);
-    Append(form, Chunk("FVER", version));
-  }
-  Append(form, Chunk("COMM", comm));
-  Bytes ssnd(8, 0);
-  Append(ssnd, data);
-  Append(form, Chunk("SSND", ssnd));
-  return Chunk("FORM", form);
-}
-
-Bytes W64Guid(const char* tag, bool riff) {
-  Bytes out;
-  Put(out, tag);
-  const Bytes rest = riff ? Bytes{0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}
-                          : Bytes{0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-  Append(out, rest);
-  return out;
-}
-
-Bytes W64(const Bytes& data, int bits, bool floats) {
-  const int bytes = bits / 8;
-  Bytes fmt = W64Guid("fmt ", false);
-  Put(fmt, 24 + 16, 8, false);
-  Put(fmt, floats ? 3 : 1, 2, false);
-  Put(fmt, 2, 2, false);
-  Put(fmt, 44100, 4, false);
-  Put(fmt, static_cast<std::uint64_t>(44100 * 2 * bytes), 4, false);
-  Put(fmt, static_cast<std::uint64_t>(2 * bytes), 2, false);
-  Put(fmt, static_cast<std::uint64_t>(bits), 2, false);
-  Bytes body = W64Guid("wave", false);
-  Append(body, fmt);
-  Append(body, W64Guid("data", false));
-  Put(body, 24 + data.size(), 8, false);
-  Append(body, data);
-  while (body.size() % 8) body.push_back(0);
-  Bytes out = W64Guid("riff", true);
-  Put(out, 24 + body.size(), 8, false);
-  Append(out, body);
-  return out;
-}
-
-Bytes Caf(const Bytes& data, int bits, bool littleEndian, bool floats) {
-  Bytes out;
-  Put(out, "caff");
-  Put(out, 0x00010000, 4, true);
-  Put(out, "desc");
-  Put(out, 32, 8, true);
-  Put(out, std::bit_cast<std::uint64_t>(44100.0), 8, true);
-  Put(out, "lpcm");
-  Put(out, (floats ? 1u : 0u) | (littleEndian ? 2u : 0u), 4, true);
-  Put(out, static_cast<std::uint64_t>(2 * bits / 8), 4, true);
-  Put(out, 1, 4, true);
-  Put(out, 2, 4, true);
-  Put(out, static_cast<std::uint64_t>(bits), 4, true);
-  Put(out, "data");
-  Put(out, 4 + data.size(), 8, true);
-  Put(out, 0, 4, true);  // edit count
-  Append(out, data);
-  return out;
-}
-
 // The WAV master: a plain fmt, or EXTENSIBLE where the valid bits fall short of the container.
 // Float masters hold the values scaled by 2^(1 - bits) in `floatBits`.
 Bytes Master(const std::vector<std::int64_t>& values, int bits, int floatBits) {
@@ -233,7 +141,7 @@ struct ExactCase {
 void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes AiffOf(const std::vector<std::int64_t>& v, int bits, const char* compression, Coding coding) {
-  return Aiff(SampleBytes(v, bits, coding), bits, v.size() / 2, compression);
+  return AiffFile(SampleBytes(v, bits, coding), bits, v.size() / 2, compression);
 }
 
 // clang-format off
@@ -247,20 +155,20 @@ const ExactCase kCases[] = {
     {"aifc_sowt16", 16, 0, "aifc", "pcm", [](auto& v, int b) { return AiffOf(v, b, "sowt", {2, false}); }},
     {"aifc_sowt24", 24, 0, "aifc", "pcm", [](auto& v, int b) { return AiffOf(v, b, "sowt", {3, false}); }},
     {"aifc_fl32", 24, 32, "aifc", "float",
-     [](auto& v, int b) { return Aiff(SampleBytes(v, b, {4, true, false, true}), 32, v.size() / 2, "fl32"); }},
+     [](auto& v, int b) { return AiffFile(SampleBytes(v, b, {4, true, false, true}), 32, v.size() / 2, "fl32"); }},
     {"aifc_fl64", 24, 64, "aifc", "float",
-     [](auto& v, int b) { return Aiff(SampleBytes(v, b, {8, true, false, true}), 64, v.size() / 2, "fl64"); }},
-    {"w64_8",      8, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {1, false, true}), 8, false); }},
-    {"w64_16",    16, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {2, false}), b, false); }},
-    {"w64_24",    24, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {3, false}), b, false); }},
-    {"w64_32",    32, 0, "w64", "pcm",    [](auto& v, int b) { return W64(SampleBytes(v, b, {4, false}), b, false); }},
-    {"caf_be16",  16, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {2, true}), b, false, false); }},
-    {"caf_be24",  24, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {3, true}), b, false, false); }},
-    {"caf_le16",  16, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {2, false}), b, true, false); }},
-    {"caf_le24",  24, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {3, false}), b, true, false); }},
-    {"caf_be32",  32, 0, "caf", "pcm",    [](auto& v, int b) { return Caf(SampleBytes(v, b, {4, true}), b, false, false); }},
+     [](auto& v, int b) { return AiffFile(SampleBytes(v, b, {8, true, false, true}), 64, v.size() / 2, "fl64"); }},
+    {"w64_8",      8, 0, "w64", "pcm",    [](auto& v, int b) { return W64File(SampleBytes(v, b, {1, false, true}), 8, false); }},
+    {"w64_16",    16, 0, "w64", "pcm",    [](auto& v, int b) { return W64File(SampleBytes(v, b, {2, false}), b, false); }},
+    {"w64_24",    24, 0, "w64", "pcm",    [](auto& v, int b) { return W64File(SampleBytes(v, b, {3, false}), b, false); }},
+    {"w64_32",    32, 0, "w64", "pcm",    [](auto& v, int b) { return W64File(SampleBytes(v, b, {4, false}), b, false); }},
+    {"caf_be16",  16, 0, "caf", "pcm",    [](auto& v, int b) { return CafFile(SampleBytes(v, b, {2, true}), b, false, false); }},
+    {"caf_be24",  24, 0, "caf", "pcm",    [](auto& v, int b) { return CafFile(SampleBytes(v, b, {3, true}), b, false, false); }},
+    {"caf_le16",  16, 0, "caf", "pcm",    [](auto& v, int b) { return CafFile(SampleBytes(v, b, {2, false}), b, true, false); }},
+    {"caf_le24",  24, 0, "caf", "pcm",    [](auto& v, int b) { return CafFile(SampleBytes(v, b, {3, false}), b, true, false); }},
+    {"caf_be32",  32, 0, "caf", "pcm",    [](auto& v, int b) { return CafFile(SampleBytes(v, b, {4, true}), b, false, false); }},
     {"caf_float", 24, 32, "caf", "float",
-     [](auto& v, int b) { return Caf(SampleBytes(v, b, {4, true, false, true}), 32, false, true); }},
+     [](auto& v, int b) { return CafFile(SampleBytes(v, b, {4, true, false, true}), 32, false, true); }},
     {"alac16", 16, 0, "caf", "alac", nullptr, "-alac16"},
     {"alac20", 20, 0, "caf", "alac", nullptr, "-alac20"},
     {"alac24", 24, 0, "caf", "alac", nullptr, "-alac24"},
