@@ -19,8 +19,6 @@ namespace velmaris::containers {
 
 namespace {
 
-constexpr std::size_t kBatchBytes = 1 << 18;
-
 // libsndfile's virtual I/O over a file of the file layer: no byte reaches it another way.
 InputFile& In(void* user) { return *static_cast<InputFile*>(user); }
 
@@ -109,7 +107,11 @@ struct SndfileInput {
     if (!file.Open(path, reason)) return false;
     std::vector<std::uint8_t> head(64);
     head.resize(file.ReadSome(head.data(), head.size()));
-    if (!file.Seek(0)) return false;
+    if (!file.Seek(0)) {
+      *kind = "cannot read";
+      *reason = file.ReadError();
+      return false;
+    }
     // A failed open leaves its reason in libsndfile's globals.
     static std::mutex openMutex;
     const std::lock_guard<std::mutex> lock(openMutex);
@@ -125,31 +127,154 @@ struct SndfileInput {
   SF_INFO info{};
 };
 
-class SndfileStream : public DecodedStream {
+// Byte order turned in place, one sample width a loop, so that the compiler vectorises it.
+void SwapBytes(std::uint8_t* data, std::size_t size, std::size_t sampleBytes) {
+  switch (sampleBytes) {
+    case 2:
+      for (std::size_t i = 0; i + 2 <= size; i += 2) std::swap(data[i], data[i + 1]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i + 3 <= size; i += 3) std::swap(data[i], data[i + 2]);
+      break;
+    case 4:
+      for (std::size_t i = 0; i + 4 <= size; i += 4) {
+        std::swap(data[i], data[i + 3]);
+        std::swap(data[i + 1], data[i + 2]);
+      }
+      break;
+    default:
+      for (std::size_t i = 0; i + sampleBytes <= size; i += sampleBytes)
+        std::reverse(data + i, data + i + sampleBytes);
+      break;
+  }
+}
+
+// Stored samples, read by sf_read_raw straight into the reader's buffer: little-endian and, for
+// 8 bits, unsigned as in WAV.
+class RawStream : public ByteSource {
  public:
-  SndfileStream(std::unique_ptr<SndfileInput> input, const SampleFormat& format, std::uint64_t frames,
-                const Encoding& encoding)
+  RawStream(std::unique_ptr<SndfileInput> input, const SampleFormat& format, std::uint64_t frames, bool signed8)
+      : input_(std::move(input)),
+        frameBytes_(format.FrameBytes()),
+        sampleBytes_(format.SampleBytes()),
+        frames_(frames),
+        signed8_(signed8),
+        swap_(sf_command(input_->handle, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE),
+        split_(frameBytes_) {}
+
+  long Read(std::uint8_t* buffer, std::size_t size) override {
+    std::size_t copied = 0;
+    if (splitBegin_ < split_.size() && splitBegin_ > 0) copied = TakeSplit(buffer, size);
+    while (copied < size && position_ < frames_ && !failed_) {
+      const std::uint64_t frames = std::min<std::uint64_t>((size - copied) / frameBytes_, frames_ - position_);
+      if (frames == 0) {
+        // Room for less than a frame: the frame is read whole and served in parts.
+        if (!ReadFrames(split_.data(), 1)) break;
+        splitBegin_ = 0;
+        copied += TakeSplit(buffer + copied, size - copied);
+        break;
+      }
+      const std::size_t got = ReadFrames(buffer + copied, static_cast<std::size_t>(frames));
+      copied += got * frameBytes_;
+      if (got == 0) break;
+    }
+    if (copied == 0 && failed_) return -1;
+    return static_cast<long>(copied);
+  }
+
+  bool Seek(std::uint64_t offset) override {
+    if (failed_) return false;
+    const std::uint64_t frame = std::min(offset / frameBytes_, frames_);
+    if (sf_seek(input_->handle, static_cast<sf_count_t>(frame), SEEK_SET) != static_cast<sf_count_t>(frame) &&
+        frame < frames_)
+      return Fail("decoding", "frame at sample " + std::to_string(frame) + ": seek failed");
+    position_ = frame;
+    splitBegin_ = 0;
+    const auto within = static_cast<std::size_t>(offset - frame * frameBytes_);
+    if (within > 0 && frame < frames_) {
+      if (!ReadFrames(split_.data(), 1)) return false;
+      splitBegin_ = within;
+    }
+    return true;
+  }
+
+  SourceFailure Failure() const override { return failure_; }
+
+ private:
+  std::size_t TakeSplit(std::uint8_t* out, std::size_t size) {
+    const std::size_t take = std::min(size, split_.size() - splitBegin_);
+    std::memcpy(out, split_.data() + splitBegin_, take);
+    splitBegin_ = (splitBegin_ + take) % split_.size();
+    return take;
+  }
+
+  // Whole frames into `out`; fewer than asked only where the stream ended early or failed.
+  std::size_t ReadFrames(std::uint8_t* out, std::size_t frames) {
+    const sf_count_t bytes = sf_read_raw(input_->handle, out, static_cast<sf_count_t>(frames * frameBytes_));
+    const std::size_t got = bytes > 0 ? static_cast<std::size_t>(bytes) / frameBytes_ : 0;
+    const std::size_t size = got * frameBytes_;
+    if (signed8_) {
+      for (std::size_t i = 0; i < size; ++i) out[i] ^= 0x80;
+    } else if (swap_) {
+      SwapBytes(out, size, sampleBytes_);
+    }
+    if (!input_->file.ReadError().empty()) Fail("read error", input_->file.ReadError());
+    if (got == 0 && !failed_)
+      Fail("decoding",
+           "frame at sample " + std::to_string(position_) + ": the stream ends before its last sample");
+    position_ += got;
+    return failed_ ? 0 : got;
+  }
+
+  bool Fail(const std::string& kind, const std::string& reason) {
+    if (!failed_) failure_ = {kind, reason};
+    failed_ = true;
+    return false;
+  }
+
+  std::unique_ptr<SndfileInput> input_;
+  const std::size_t frameBytes_;
+  const std::size_t sampleBytes_;
+  const std::uint64_t frames_;
+  const bool signed8_;
+  const bool swap_;
+  std::vector<std::uint8_t> split_;  // a frame that a seek or a short buffer cut
+  std::size_t splitBegin_ = 0;
+  std::uint64_t position_ = 0;
+  bool failed_ = false;
+  SourceFailure failure_;
+};
+
+// ALAC decoded by libsndfile, which gives samples at the top of 32 bits; the WAV layout keeps
+// the top bytes.
+class AlacStream : public DecodedStream {
+ public:
+  AlacStream(std::unique_ptr<SndfileInput> input, const SampleFormat& format, std::uint64_t frames)
       : DecodedStream(format.FrameBytes(), frames),
         input_(std::move(input)),
-        encoding_(encoding),
         channels_(static_cast<std::size_t>(format.channels)),
-        swap_(encoding.raw && sf_command(input_->handle, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE),
-        batchFrames_(std::max<std::size_t>(1, kBatchBytes / frameBytes_)) {}
+        containerBits_(format.containerBits) {}
 
  protected:
   bool DecodeMore() override {
+    constexpr std::size_t kBatchFrames = 4096;
     const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(batchFrames_, frames_ - std::min(frames_, position_)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBatchFrames, frames_ - std::min(frames_, position_)));
     if (want == 0) return false;
-    batchFrame_ = position_;
-    batch_.resize(want * frameBytes_);
-    const std::size_t got = encoding_.raw ? ReadRaw(want) : Decode(want);
+    ints_.resize(want * channels_);
+    const sf_count_t read = sf_readf_int(input_->handle, ints_.data(), static_cast<sf_count_t>(want));
+    const std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
     if (!input_->file.ReadError().empty()) return FailReading(input_->file.ReadError());
     if (got == 0) {
       if (sf_error(input_->handle) != SF_ERR_NO_ERROR) return FailDecoding(position_, ErrorText());
       return false;
     }
+    const int drop = 32 - containerBits_;
+    for (std::size_t i = 0; i < got * channels_; ++i) ints_[i] >>= drop;
+    batchFrame_ = position_;
     batch_.resize(got * frameBytes_);
+    const SamplePacking packing{static_cast<std::size_t>(containerBits_ / 8), 0, false};
+    PackInterleaved(ints_.data(), got * channels_, packing, batch_.data());
     position_ += got;
     return true;
   }
@@ -167,39 +292,9 @@ class SndfileStream : public DecodedStream {
     return HeaderFieldText(text, std::strlen(text));
   }
 
-  // Stored bytes, made little-endian and, for 8 bits, unsigned as in WAV.
-  std::size_t ReadRaw(std::size_t frames) {
-    const sf_count_t bytes =
-        sf_read_raw(input_->handle, batch_.data(), static_cast<sf_count_t>(frames * frameBytes_));
-    const std::size_t got = bytes > 0 ? static_cast<std::size_t>(bytes) / frameBytes_ : 0;
-    std::uint8_t* data = batch_.data();
-    const std::size_t size = got * frameBytes_;
-    const auto sampleBytes = static_cast<std::size_t>(encoding_.containerBits / 8);
-    if (encoding_.subtype == SF_FORMAT_PCM_S8) {
-      for (std::size_t i = 0; i < size; ++i) data[i] ^= 0x80;
-    } else if (swap_) {
-      for (std::size_t i = 0; i < size; i += sampleBytes) std::reverse(data + i, data + i + sampleBytes);
-    }
-    return got;
-  }
-
-  // libsndfile's ALAC decoder gives samples at the top of 32 bits; the WAV layout keeps the top bytes.
-  std::size_t Decode(std::size_t frames) {
-    ints_.resize(frames * channels_);
-    const sf_count_t read = sf_readf_int(input_->handle, ints_.data(), static_cast<sf_count_t>(frames));
-    const std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
-    const int drop = 32 - encoding_.containerBits;
-    for (std::size_t i = 0; i < got * channels_; ++i) ints_[i] >>= drop;
-    const SamplePacking packing{static_cast<std::size_t>(encoding_.containerBits / 8), 0, false};
-    PackInterleaved(ints_.data(), got * channels_, packing, batch_.data());
-    return got;
-  }
-
   std::unique_ptr<SndfileInput> input_;
-  const Encoding encoding_;
   const std::size_t channels_;
-  const bool swap_;
-  const std::size_t batchFrames_;
+  const int containerBits_;
   std::uint64_t position_ = 0;
   std::vector<std::int32_t> ints_;
 };
@@ -248,7 +343,12 @@ std::optional<ContainerOpening> OpenSndfile(const std::string& path, const ReadF
   format.sampleRate = static_cast<std::uint32_t>(info.samplerate);
   format.formatTag = 0;
   opening.layout.frames = static_cast<std::uint64_t>(info.frames);
-  opening.samples = std::make_unique<SndfileStream>(std::move(input), format, opening.layout.frames, *encoding);
+  if (encoding->raw) {
+    opening.samples =
+        std::make_unique<RawStream>(std::move(input), format, opening.layout.frames, subtype == SF_FORMAT_PCM_S8);
+  } else {
+    opening.samples = std::make_unique<AlacStream>(std::move(input), format, opening.layout.frames);
+  }
   return opening;
 }
 
