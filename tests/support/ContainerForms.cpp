@@ -1,6 +1,8 @@
 #include "support/ContainerForms.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
 
 namespace velmaris::testing {
 
@@ -8,14 +10,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Bytes go on by resize and copy: GCC 12 warns, wrongly, of an overflow where a vector that
+// starts empty grows by insert.
+void Append(Bytes& out, const std::uint8_t* bytes, std::size_t count) {
+  const std::size_t at = out.size();
+  out.resize(at + count);
+  if (count > 0) std::memcpy(out.data() + at, bytes, count);
+}
+void Append(Bytes& out, const Bytes& more) { Append(out, more.data(), more.size()); }
 void Put(Bytes& out, std::uint64_t value, int bytes, bool bigEndian) {
+  std::array<std::uint8_t, 8> field{};
   for (int i = 0; i < bytes; ++i)
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
+    field[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
+  Append(out, field.data(), static_cast<std::size_t>(bytes));
 }
-void Put(Bytes& out, const char* tag) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
-}
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Put(Bytes& out, const char* tag) { Append(out, reinterpret_cast<const std::uint8_t*>(tag), 4); }
 
 // An 80-bit extended float of a whole rate, as AIFF's COMM holds it.
 Bytes Extended(std::uint32_t rate) {
@@ -31,13 +40,14 @@ Bytes Chunk(const char* id, const Bytes& body) {
   Put(out, id);
   Put(out, body.size(), 4, true);
   Append(out, body);
-  if (body.size() % 2) out.push_back(0);
+  if (body.size() % 2) Put(out, 0, 1, true);
   return out;
 }
 
 // Wave64's GUIDs: the tag, then the riff GUID's tail or the one the others share.
 Bytes W64Guid(const char* tag, bool riff) {
-  Bytes out(tag, tag + 4);
+  Bytes out;
+  Put(out, tag);
   const Bytes rest = riff ? Bytes{0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}
                           : Bytes{0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
   Append(out, rest);
@@ -56,8 +66,7 @@ Bytes AiffFile(const Bytes& data, int bits, std::size_t frames, const char* comp
   Put(form, compression ? "AIFC" : "AIFF");
   if (compression) {
     Put(comm, compression);
-    comm.push_back(0);  // an empty name, padded
-    comm.push_back(0);
+    Put(comm, 0, 2, true);  // an empty name, padded
     Bytes version;
     Put(version, 0xA2805140, 4, true);
     Append(form, Chunk("FVER", version));
