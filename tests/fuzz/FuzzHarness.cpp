@@ -294,14 +294,6 @@ std::string CheckObserved(const AnalysisResult& result, const Observed& observed
     const std::string file = "file " + IntToText(n) + ": ";
     if (observed.ends(n) != (located && !cutShort(n) ? 1 : 0))
       return file + "the observer's End came " + IntToText(observed.ends(n)) + " times";
-    if (located && layout.reading == LayoutReading::Decoded) {
-      // Decoded samples are no bytes of the file: all of them seen, or fewer where decoding failed.
-      const bool whole = result.comparison && result.comparison->readError(n).empty();
-      const std::uint64_t seen = observed.seen(n).size();
-      if (seen > layout.dataBytes || (whole && seen != layout.dataBytes))
-        return file + "the observer saw " + IntToText(static_cast<std::int64_t>(seen)) + " of the decoded bytes";
-      continue;
-    }
     if (observed.seen(n) != want) return file + "the observer saw other bytes than the sample data";
   }
   return {};

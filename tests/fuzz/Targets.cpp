@@ -147,8 +147,8 @@ std::string CheckDecoding(const std::vector<std::uint8_t>& file, const Decoding&
   if (!whole.layout) return {};
   const SampleFormat& f = whole.layout->format;
   const int c = f.containerBits;
-  if (!(f.type == SampleType::Float ? c == 32 : (c == 8 || c == 16 || c == 24 || c == 32)) || f.validBits < 1 ||
-      f.validBits > c || f.channels < 1) {
+  if (!(f.type == SampleType::Float ? (c == 32 || c == 64) : (c == 8 || c == 16 || c == 24 || c == 32)) ||
+      f.validBits < 1 || f.validBits > c || f.channels < 1) {
     return "a decoded format with impossible bits or channels";  // a rate of 0 is FLAC's to allow
   }
   const std::uint64_t declared = whole.layout->frames * whole.frameBytes;
