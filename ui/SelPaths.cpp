@@ -82,4 +82,15 @@ FolderListing ListFolder(const QString& folder) {
   return listing;
 }
 
+FolderRead FirstReadableFolder(const QStringList& candidates) {
+  FolderRead read;
+  for (const QString& candidate : candidates) {
+    if (candidate.isEmpty()) continue;
+    read.folder = candidate;
+    read.listing = ListFolder(candidate);
+    if (read.listing.ok) break;
+  }
+  return read;
+}
+
 }  // namespace velmaris

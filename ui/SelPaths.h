@@ -34,4 +34,12 @@ struct FolderListing {
 // velmaris-cli's folder mode uses too.
 FolderListing ListFolder(const QString& folder);
 
+// The first of `candidates` that can be read, with what it holds; where none can, the last one,
+// unread. Empty candidates are skipped.
+struct FolderRead {
+  QString folder;
+  FolderListing listing;
+};
+FolderRead FirstReadableFolder(const QStringList& candidates);
+
 }  // namespace velmaris

@@ -1,26 +1,18 @@
 #include "frmSel.h"
 
-#include <algorithm>
-#include <functional>
-
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QStyle>
-#include <QTreeWidget>
 
-#include "FocusFrame.h"
+#include "DriveListBox.h"
+#include "FileListBox.h"
+#include "FolderListBox.h"
 #include "KeepInSight.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "SelPaths.h"
 #include "Twips.h"
-#include "Volumes.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
 #include "core/Host.h"
@@ -32,60 +24,6 @@ namespace {
 
 const char* const kTitleMaster = "Select 1st WAVE file (master)";
 const char* const kTitleCopy = "Select 2nd WAVE file (copy)";
-constexpr int kPathRole = Qt::UserRole;
-// A level of the folder list, where the names leave room for it.
-constexpr int kFolderIndentTwips = 180;
-
-bool IsEnter(const QKeyEvent& event) {
-  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-  return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
-}
-
-// The folder list draws its folders indented under each other, without expand arrows: every
-// folder shown is open, and only a double-click or Enter opens another. Enter stops here, so that
-// it does not press OK as well.
-class FolderTree : public FocusFramed<QTreeWidget> {
- public:
-  using FocusFramed::FocusFramed;
-  std::function<void(QTreeWidgetItem*)> open;
-
- protected:
-  void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
-
-  void keyPressEvent(QKeyEvent* event) override {
-    if (IsEnter(*event)) {
-      event->accept();
-      if (currentItem() && open) open(currentItem());
-      return;
-    }
-    QTreeWidget::keyPressEvent(event);
-  }
-};
-
-// The file list has no current file until the user picks one. Qt's views make the first row
-// current when they get the focus; typing a name would then search on from the second row, and
-// the first Up would land on the first row instead of the last.
-class FileListBox : public FocusFramed<QListWidget> {
- public:
-  using FocusFramed::FocusFramed;
-
- protected:
-  void focusInEvent(QFocusEvent* event) override {
-    const bool hadCurrent = currentIndex().isValid();
-    QListWidget::focusInEvent(event);
-    if (!hadCurrent && currentIndex().isValid()) {
-      selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
-  }
-
-  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-    if (!currentIndex().isValid() && count() > 0 &&
-        (action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd)) {
-      return model()->index(count() - 1, 0);
-    }
-    return QListWidget::moveCursor(action, modifiers);
-  }
-};
 
 // The hourglass stays up however the analysis ends.
 class BusyPointer {
@@ -113,49 +51,27 @@ frmSel::frmSel(frmMain& main) : QDialog(&main), main_(main) {
   buildControls();
 
   // A new dialog's lists start at the process's current folder, or where it can read.
-  {
-    const QSignalBlocker blocker(Drive1);
-    Drive1->addItems(MachineVolumeRoots());
-  }
-  QString start;
-  FolderListing listing;
-  for (const QString& candidate :
-       {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::rootPath()}) {
-    if (candidate.isEmpty()) continue;
-    start = candidate;
-    listing = ListFolder(candidate);
-    if (listing.ok) break;
-  }
-  showFolder(start, listing.folders);
-  showFiles(dirPath_, listing.wavFiles);
-  followVolume(dirPath_);
-  if (QDir::currentPath() != dirPath_) QDir::setCurrent(dirPath_);
+  const FolderRead start =
+      FirstReadableFolder({QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::rootPath()});
+  Dir1->showFolder(start.folder, start.listing.folders);
+  File1->showFiles(Dir1->path(), start.listing.wavFiles);
+  followVolume(Dir1->path());
+  if (QDir::currentPath() != Dir1->path()) QDir::setCurrent(Dir1->path());
 
   Form_Load();
 }
 
-QString frmSel::folderPath() const { return QDir::toNativeSeparators(dirPath_); }
+QString frmSel::folderPath() const { return QDir::toNativeSeparators(Dir1->path()); }
 
-QString frmSel::fileListPath() const { return QDir::toNativeSeparators(filePath_); }
+QString frmSel::fileListPath() const { return QDir::toNativeSeparators(File1->path()); }
 
 void frmSel::buildControls() {
-  auto* folders = new FolderTree(this);
-  Dir1 = folders;
+  Dir1 = new FolderListBox(this);
   Dir1->setObjectName(QStringLiteral("Dir1"));
   Dir1->setGeometry(TwipsRect(120, 120, 3375, 3465));
-  Dir1->setHeaderHidden(true);
-  Dir1->setRootIsDecorated(false);
-  Dir1->setItemsExpandable(false);
-  Dir1->setExpandsOnDoubleClick(false);
-  Dir1->setIndentation(twips::ToPixels(kFolderIndentTwips));
-  Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
-  // A name too long even without indentation keeps its start and its end; the tooltip has it all.
-  Dir1->setTextElideMode(Qt::ElideMiddle);
-  // Not `activated`: on some platform themes a single click activates.
-  folders->open = [this](QTreeWidgetItem* item) { openFolder(item); };
-  connect(Dir1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openFolder(item); });
+  Dir1->open = [this](const QString& folder) { setFolderPath(folder); };
 
-  Drive1 = new QComboBox(this);
+  Drive1 = new DriveListBox(this);
   Drive1->setObjectName(QStringLiteral("Drive1"));
   Drive1->setGeometry(TwipsRect(120, 3840, 3375, 315));
   connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSel::driveChosen);
@@ -163,7 +79,6 @@ void frmSel::buildControls() {
   File1 = new FileListBox(this);
   File1->setObjectName(QStringLiteral("File1"));
   File1->setGeometry(TwipsRect(3720, 120, 4575, 4710));
-  File1->setSelectionMode(QAbstractItemView::SingleSelection);
   // Only the double-click, not `activated`: Enter reaches the OK button, and a file must not be
   // taken twice.
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { File1_DblClick(); });
@@ -212,41 +127,30 @@ void frmSel::Form_Load() {
     setWindowTitle(QString::fromLatin1(kTitleCopy));
   }
   // Typing a name then selects that file, and Enter takes it; a new step starts a new search.
-  // Searching for nothing matches the first row: no file stays current or selected after it.
-  File1->keyboardSearch(QString());
-  File1->clearSelection();
-  File1->setCurrentIndex(QModelIndex());
+  File1->startSearchAnew();
   File1->setFocus();
 }
 
 void frmSel::Drive1_Change() {
-#ifdef _WIN32
-  // "D:" stands for that drive's current folder.
-  const QString target = QFileInfo(drive_.left(2)).absoluteFilePath();
-#else
-  // A volume has no current folder of its own: the process's one where it lies on the volume,
-  // else the volume's root.
-  const QString current = QDir::currentPath();
-  const QString target = VolumeOf(volumes(), current) == drive_ ? current : QDir::fromNativeSeparators(drive_);
-#endif
+  const QString target = Drive1->folderOf(drive_);
   const FolderListing listing = ListFolder(target);
   if (!listing.ok) {
     info(QStringLiteral("Drive not ready: %1\n%2").arg(drive_, listing.problem));
-    followVolume(dirPath_);
+    followVolume(Dir1->path());
     return;
   }
   setFolderPath(target, listing);
 }
 
 void frmSel::Dir1_Change(const FolderListing& listing) {
-  showFiles(dirPath_, listing.wavFiles);
-  QDir::setCurrent(dirPath_);
+  File1->showFiles(Dir1->path(), listing.wavFiles);
+  QDir::setCurrent(Dir1->path());
 }
 
 void frmSel::File1_DblClick() {
   AppState& state = main_.state();
   state.SelCount = static_cast<std::int16_t>(state.SelCount + 1);
-  const QString fullPath = JoinFolderFile(QDir::toNativeSeparators(filePath_), fileName());
+  const QString fullPath = JoinFolderFile(QDir::toNativeSeparators(File1->path()), File1->fileName());
   state.FileNames(state.SelCount) = fullPath.toStdString();
   if (state.SelCount == 2) {
     StartAnalysis();
@@ -259,7 +163,7 @@ void frmSel::File1_DblClick() {
 
 void frmSel::cmdDisp_Click() {
   AppState& state = main_.state();
-  const QString name = fileName();
+  const QString name = File1->fileName();
   state.FileNames(state.SelCount + 1) = name.toStdString();
   if (name.isEmpty()) {
     info(QStringLiteral("No file selected!"));
@@ -312,17 +216,8 @@ bool frmSel::closeKeepingAlive() {
 }
 
 bool frmSel::setDrive(const QString& path) {
-  const QString root = VolumeOf(volumes(), path);
-  // A folder on no listed volume (a network path on Windows) leaves the drive list alone.
-  if (root.isEmpty()) return false;
-  const int index = Drive1->findText(root);
-  if (index < 0) return false;
-  Drive1->setCurrentIndex(index);
-  return drive_ == root;
-}
-
-void frmSel::openFolder(QTreeWidgetItem* item) {
-  if (item) setFolderPath(item->data(0, kPathRole).toString());
+  const QString root = Drive1->selectVolumeOf(path);
+  return !root.isEmpty() && drive_ == root;
 }
 
 bool frmSel::setFolderPath(const QString& path) {
@@ -330,7 +225,7 @@ bool frmSel::setFolderPath(const QString& path) {
   if (!listing.ok) {
     info(QStringLiteral("Folder cannot be read: %1\n%2").arg(QDir::toNativeSeparators(path), listing.problem));
     // The click or key that chose the folder highlighted it; the list still shows the one before.
-    highlightShownFolder();
+    Dir1->highlightShownFolder();
     return false;
   }
   setFolderPath(path, listing);
@@ -338,73 +233,14 @@ bool frmSel::setFolderPath(const QString& path) {
 }
 
 void frmSel::setFolderPath(const QString& path, const FolderListing& listing) {
-  showFolder(path, listing.folders);
-  followVolume(dirPath_);
+  Dir1->showFolder(path, listing.folders);
+  followVolume(Dir1->path());
   Dir1_Change(listing);
 }
 
-void frmSel::showFiles(const QString& path, const QStringList& wavFiles) {
-  filePath_ = QDir::cleanPath(QDir::fromNativeSeparators(path));
-  File1->clear();
-  File1->addItems(wavFiles);
-}
-
-void frmSel::showFolder(const QString& path, const QStringList& subfolders) {
-  const QStringList chain = FolderChain(QFileInfo(path).absoluteFilePath());
-  dirPath_ = chain.last();
-  Dir1->clear();
-  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  QTreeWidgetItem* parent = nullptr;
-  for (const QString& folder : chain) {
-    const QString label = parent ? QFileInfo(folder).fileName() : QDir::toNativeSeparators(folder);
-    auto* item =
-        parent ? new QTreeWidgetItem(parent, QStringList{label}) : new QTreeWidgetItem(Dir1, QStringList{label});
-    item->setIcon(0, open);
-    item->setData(0, kPathRole, folder);
-    item->setToolTip(0, QDir::toNativeSeparators(folder));
-    parent = item;
-  }
-  for (const QString& name : subfolders) {
-    auto* item = new QTreeWidgetItem(parent, QStringList{name});
-    const QString folder = JoinFolderFile(dirPath_, name, QLatin1Char('/'));
-    item->setIcon(0, closed);
-    item->setData(0, kPathRole, folder);
-    item->setToolTip(0, QDir::toNativeSeparators(folder));
-  }
-  fitIndentation(static_cast<int>(chain.size()) - 1, parent ? parent->text(0) : QString());
-  Dir1->expandAll();
-  highlightShownFolder();
-}
-
-void frmSel::fitIndentation(int depth, const QString& openName) {
-  // The indentation gives way before the open folder's name does.
-  const int full = twips::ToPixels(kFolderIndentTwips);
-  const QStyle* look = Dir1->style();
-  const int margin = look->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Dir1) + 1;
-  const int room = Dir1->width() - 2 * Dir1->frameWidth() -
-                   look->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Dir1) -
-                   look->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Dir1) - 4 * margin;
-  const int spare = room - Dir1->fontMetrics().horizontalAdvance(openName);
-  Dir1->setIndentation(depth > 0 ? std::clamp(spare / depth, 0, full) : full);
-}
-
-void frmSel::highlightShownFolder() {
-  for (QTreeWidgetItemIterator it(Dir1); *it; ++it) {
-    if ((*it)->data(0, kPathRole).toString() == dirPath_) {
-      Dir1->setCurrentItem(*it);
-      Dir1->scrollToItem(*it);
-      return;
-    }
-  }
-}
-
 void frmSel::followVolume(const QString& path) {
-  const QString root = VolumeOf(volumes(), QDir::toNativeSeparators(path));
-  if (root.isEmpty()) return;
-  const QSignalBlocker blocker(Drive1);
-  Drive1->setCurrentIndex(Drive1->findText(root));
-  drive_ = root;
+  const QString root = Drive1->showVolumeOf(QDir::toNativeSeparators(path));
+  if (!root.isEmpty()) drive_ = root;
 }
 
 void frmSel::driveChosen(int index) {
@@ -412,17 +248,6 @@ void frmSel::driveChosen(int index) {
   if (index < 0 || root == drive_) return;
   drive_ = root;
   Drive1_Change();
-}
-
-QStringList frmSel::volumes() const {
-  QStringList roots;
-  for (int i = 0; i < Drive1->count(); ++i) roots << Drive1->itemText(i);
-  return roots;
-}
-
-QString frmSel::fileName() const {
-  const QList<QListWidgetItem*> selected = File1->selectedItems();
-  return selected.isEmpty() ? QString() : selected.front()->text();
 }
 
 void frmSel::info(const QString& text) {

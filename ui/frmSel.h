@@ -2,17 +2,15 @@
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 
-class QComboBox;
 class QKeyEvent;
-class QListWidget;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velmaris {
 
+class DriveListBox;
+class FileListBox;
+class FolderListBox;
 class frmMain;
 struct FolderListing;
 
@@ -51,34 +49,20 @@ class frmSel : public QDialog {
   // leaves every list as it was.
   bool setDrive(const QString& path);
   bool setFolderPath(const QString& path);
-  // Opens the folder the folder list's item stands for.
-  void openFolder(QTreeWidgetItem* item);
-  // Narrows the folder list's indentation as far as the open folder's name, `depth` levels
-  // down, needs to be read whole.
-  void fitIndentation(int depth, const QString& openName);
-  // Highlights the folder list's entry of the folder it shows.
-  void highlightShownFolder();
   // The same with the folder already read, so that both lists come from one reading.
   void setFolderPath(const QString& path, const FolderListing& listing);
-  void showFiles(const QString& path, const QStringList& wavFiles);
-  void showFolder(const QString& path, const QStringList& subfolders);
   // Shows in the drive list, without raising its change handler, the volume that holds `path`.
   void followVolume(const QString& path);
   void driveChosen(int index);
-  // The drive list's entries: the volumes' root folders.
-  QStringList volumes() const;
-  QString fileName() const;
   void info(const QString& text);
 
   frmMain& main_;
-  QTreeWidget* Dir1 = nullptr;
-  QComboBox* Drive1 = nullptr;
-  QListWidget* File1 = nullptr;
+  FolderListBox* Dir1 = nullptr;
+  DriveListBox* Drive1 = nullptr;
+  FileListBox* File1 = nullptr;
   QPushButton* cmdDisp = nullptr;
   QPushButton* cmdEsc = nullptr;
-  QString drive_;     // the drive list's volume root
-  QString dirPath_;   // the folder list's path, Qt's '/' form
-  QString filePath_;  // the file list's path, Qt's '/' form
+  QString drive_;  // the drive list's volume root
 };
 
 }  // namespace velmaris

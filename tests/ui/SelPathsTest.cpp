@@ -100,5 +100,24 @@ TEST(SelPaths, ListFolderSaysWhyAFolderCannotBeRead) {
   }
 }
 
+// A new dialog starts at the first folder it can read; where it can read none, at the last.
+TEST(SelPaths, FirstReadableFolderSkipsTheEmptyAndTheUnreadable) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  Touch(dir.path() / "sub" / "a.wav");
+  const QString vanished = QString::fromStdString((dir.path() / "vanished").string());
+  const QString sub = QString::fromStdString((dir.path() / "sub").string());
+  const QString gone = QString::fromStdString((dir.path() / "gone").string());
+
+  const FolderRead found = FirstReadableFolder({QString(), vanished, sub, gone});
+  EXPECT_EQ(found.folder, sub);
+  EXPECT_TRUE(found.listing.ok);
+  EXPECT_EQ(found.listing.wavFiles, QStringList{QStringLiteral("a.wav")});
+
+  const FolderRead none = FirstReadableFolder({vanished, gone, QString()});
+  EXPECT_EQ(none.folder, gone);
+  EXPECT_FALSE(none.listing.ok);
+}
+
 }  // namespace
 }  // namespace velmaris
