@@ -2,19 +2,19 @@
 
 #include <initializer_list>
 
-#include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 
 #include "KeepInSight.h"
+#include "MainMenu.h"
 #include "ProgramIcon.h"
 #include "QtHost.h"
 #include "Twips.h"
@@ -59,7 +59,7 @@ frmMain::frmMain(AppState& state, UiSeams seams, QWidget* parent)
   txtOut_->setFrameShape(QFrame::NoFrame);
   txtOut_->installEventFilter(this);
 
-  buildMenu();
+  BuildMainMenu(*this, *menuBar());
   keepInSight_ = new KeepInSight(*this);
 
   // Form_Load
@@ -78,37 +78,6 @@ QPlainTextEdit* frmMain::txtOut() const { return txtOut_; }
 frmSel* frmMain::selectionDialog() const { return sel_; }
 
 frmAbout* frmMain::aboutWindow() const { return about_; }
-
-void frmMain::buildMenu() {
-  const auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                          void (frmMain::*handler)()) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    // Only while this window is active: Ctrl+X in a dialog must not end the program.
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, handler);
-    return action;
-  };
-  const auto separator = [](QMenu* menu, const char* name) {
-    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-  };
-
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("mnuFile"));
-  add(file, "mnuFileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O),
-      &frmMain::mnuFileOpen_Click);
-  add(file, "mnuClip", QStringLiteral("&Copy result to clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C),
-      &frmMain::mnuClip_Click);
-  separator(file, "mnuDummy1");
-  add(file, "mnuExit", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X), &frmMain::mnuExit_Click);
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->setObjectName(QStringLiteral("mnuHelp"));
-  add(help, "mnuHelpCont", QStringLiteral("&Content"), QKeySequence(Qt::Key_F1), &frmMain::mnuHelpCont_Click);
-  separator(help, "mnuDummy4");
-  add(help, "mnuAbout", QStringLiteral("&About"), QKeySequence(), &frmMain::mnuAbout_Click);
-}
 
 void frmMain::setBusy(bool busy) {
   busy_ = busy;
@@ -177,12 +146,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     layoutBox();
   } else if (watched == txtOut_ && event->type() == QEvent::ShortcutOverride) {
     // The text box claims Ctrl+C and Ctrl+X for itself; the menu's shortcuts win here.
-    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (const QAction* action : menuBar()->findChildren<QAction*>()) {
-      if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
-        event->ignore();
-        return true;
-      }
+    if (IsMenuShortcut(*menuBar(), QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()))) {
+      event->ignore();
+      return true;
     }
   }
   return QMainWindow::eventFilter(watched, event);

@@ -63,7 +63,6 @@ class frmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void buildMenu();
   // The frame's share of the outer size in pixels; 0 until the window system reports one.
   QSize frameExtent() const;
   // Outer size and place as at load, from the frame known now.
