@@ -251,7 +251,8 @@ std::vector<Seed> ContainerSeeds() {
     add("wavpack16-" + std::to_string(i), choices[i], master16, wavpack16);
   add("wavpack24-mono-changed", chunks, testing::FormatWav(pcm(24, 1), mono24),
       EncodeWavPack(OneChanged(mono24, 333), {.bits = 24, .channels = 1}));
-  const std::vector<double> floats = Scaled(Music(500, 2), 1.0 / 32768);
+  std::vector<double> floats = Music(500, 2);
+  for (double& v : floats) v /= 32768;
   add("wavpack-float", chunks, testing::FormatWav(testing::MakeFormat(SampleType::Float, 32, 2), floats),
       EncodeWavPack(floats, {.bits = 32, .md5 = false, .floats = true}));
   add("wavpack-hybrid", chunks, master16, EncodeWavPack(stereo, {.hybridLossy = true}));
