@@ -168,9 +168,9 @@ std::string CheckDecoding(const std::vector<std::uint8_t>& file, const Decoding&
   return {};
 }
 
-// One run of the command line's analysis over the pair behind the options byte. With
-// `decoded`, each file that a container reader takes is first decoded alone and held to the
-// decoders' bounds; the run's observer must then see the decoded samples.
+// One run of the command line's analysis over the pair behind the options byte. Each file that
+// a container reader takes is first decoded alone, so that the run's observer must see those
+// samples; with `decoded`, that decoding is also held to the decoders' bounds.
 std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, bool decoded) {
   if (size == 0) return {};
   const SplitInput input = Split(data + 1, size - 1);
@@ -180,9 +180,8 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
   PerFile<Decoding> decodings;
   PerFile<bool> cutShort;
   for (int n : {1, 2}) {
-    if (!decoded) break;
     decodings(n) = Decode(bytes(n), kFilePieceBytes, kFilePieceBytes);
-    const std::string fault = CheckDecoding(bytes(n), decodings(n), size);
+    const std::string fault = decoded ? CheckDecoding(bytes(n), decodings(n), size) : std::string();
     if (!fault.empty()) return "file " + IntToText(n) + ": " + fault;
     if (decodings(n).layout) bytes(n) = decodings(n).bytes;
     cutShort(n) = !decodings(n).failure.empty();
