@@ -85,6 +85,7 @@ std::vector<std::uint8_t> EncodeFlac(const std::vector<double>& values, const En
   FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<unsigned>(spec.bits));
   FLAC__stream_encoder_set_sample_rate(encoder, 44100);
   FLAC__stream_encoder_set_blocksize(encoder, spec.blockFrames);
+  FLAC__stream_encoder_set_streamable_subset(encoder, spec.blockFrames <= 4608);
   FLAC__stream_encoder_set_compression_level(encoder, 5);
   FLAC__stream_encoder_set_total_samples_estimate(encoder, frames);
   Sink sink;
@@ -239,6 +240,11 @@ std::vector<Seed> ContainerSeeds() {
   add("flac16-broken-frame", chunks, master16, broken);
   add("flac16-cut", chunks, master16,
       Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(small.size() * 2 / 3)));
+  // One frame of 65,535 constant samples in a few bytes, behind a master of 100 of them.
+  const std::vector<double> constant(2 * 65535, 12345);
+  add("flac16-constant-frame", chunks,
+      testing::FormatWav(pcm(16, 2), std::vector<double>(constant.begin(), constant.begin() + 200)),
+      EncodeFlac(constant, {.blockFrames = 65535}));
   // Long enough for the exact search's probe, with a lead-in the search finds.
   const std::vector<double> longMono8 = Scaled(Music(static_cast<std::size_t>(kProbeFrames) + 300, 1), 1.0 / 256);
   std::vector<double> ledIn(150, 0);

@@ -30,6 +30,11 @@ constexpr std::size_t kOddReadBytes = 1001;
 
 const char* const kRiffForms[] = {"RIFF", "RIFX", "RF64", "BW64"};
 
+// A FLAC frame of constant samples takes a few bytes for up to 65,535 frames of 8 channels, so a
+// small input may declare gigabytes of samples. Streams that declare more than this are opened
+// and go no further: a few hundred times what any input decodes to by its content.
+constexpr std::uint64_t kFuzzDecodedBytes = 8 << 20;
+
 // The diagnosis's work on an input of a few thousand frames, bounded without leaving a step out:
 // batches that still take a stereo block whole, a short probe for the correlation search and
 // small transforms.
@@ -96,12 +101,13 @@ struct Decoding {
   std::optional<ContainerLayout> layout;
   std::size_t frameBytes = 0;
   std::vector<std::uint8_t> bytes;
-  std::string failure;  // where the samples stopped early, the report's kind and reason
+  std::string failure;     // where the samples stopped early, the report's kind and reason
+  bool overLimit = false;  // declares more than kFuzzDecodedBytes: not read
 };
 
 bool Alike(const Decoding& a, const Decoding& b) {
   if (a.taken != b.taken || a.layout.has_value() != b.layout.has_value() || a.bytes != b.bytes ||
-      a.failure != b.failure) {
+      a.failure != b.failure || a.overLimit != b.overLimit) {
     return false;
   }
   if (!a.layout) return true;
@@ -125,6 +131,10 @@ Decoding Decode(const std::vector<std::uint8_t>& file, std::size_t pieceBytes, s
   if (!opening->samples) return decoding;
   decoding.layout = opening->layout;
   decoding.frameBytes = opening->layout.format.FrameBytes();
+  if (opening->layout.frames > kFuzzDecodedBytes / std::max<std::size_t>(decoding.frameBytes, 1)) {
+    decoding.overLimit = true;
+    return decoding;
+  }
   ByteSource& samples = *opening->samples;
   if (from > 0 && !samples.Seek(from)) {
     decoding.failure = samples.Failure().kind + ": " + samples.Failure().reason;
@@ -151,6 +161,7 @@ std::string CheckDecoding(const std::vector<std::uint8_t>& file, const Decoding&
       f.validBits < 1 || f.validBits > c || f.channels < 1) {
     return "a decoded format with impossible bits or channels";  // a rate of 0 is FLAC's to allow
   }
+  if (whole.overLimit) return {};
   const std::uint64_t declared = whole.layout->frames * whole.frameBytes;
   if (whole.bytes.size() > declared || (whole.failure.empty() && whole.bytes.size() != declared)) {
     return "more or fewer samples than the stream declares, without a failure";
@@ -183,6 +194,7 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
     decodings(n) = Decode(bytes(n), kFilePieceBytes, kFilePieceBytes);
     const std::string fault = decoded ? CheckDecoding(bytes(n), decodings(n), size) : std::string();
     if (!fault.empty()) return "file " + IntToText(n) + ": " + fault;
+    if (decodings(n).overLimit) return {};
     if (decodings(n).layout) bytes(n) = decodings(n).bytes;
     cutShort(n) = !decodings(n).failure.empty();
   }
