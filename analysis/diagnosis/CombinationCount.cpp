@@ -27,6 +27,21 @@ struct NumericChange {
   double highest = 0;
 };
 
+NumericChange NumericOf(const ChangeModel& model, ChangeSet combination) {
+  NumericChange change;
+  const bool gain = Has(combination, ChangeKind::Gain);
+  change.dc = Has(combination, ChangeKind::DcOffset) ? model.Params().dc : 0.0;
+  change.gain = gain ? model.Params().gain : 1.0;
+  change.relative = model.RelativeTolerance();
+  change.absolute = model.AbsoluteTolerance();
+  change.tolerance = Has(combination, ChangeKind::LsbOnly) && !model.IsFloat() ? 1.0 : 0.0;
+  change.rounding = gain && !model.IsFloat() ? 0.5 : 0.0;
+  change.truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
+  change.lowest = model.Lowest();
+  change.highest = model.Highest();
+  return change;
+}
+
 // Samples among one slice that polarity (a sign per sample), gain, DC and a tolerance explain, or
 // that the copy's missing end explains, as ChangeModel::Explains decides. Every step is taken for
 // every sample, with neutral values where the combination lacks it, so that the loop has no
@@ -85,6 +100,24 @@ VELMARIS_KERNEL std::int32_t CountBlock16(const std::uint8_t* master, const std:
     x = std::clamp(x + dc, -32768, 32767);
     const std::int32_t d = c - x;
     count += (m != c) & (d <= tolerance) & (d >= -tolerance);
+  }
+  return count;
+}
+
+// The same with a gain, in doubles as CountSlice works it out: the copy of a level change, which
+// differs in every sample, costs no decoding and no batch.
+VELMARIS_KERNEL std::int64_t CountBlock16Gain(const std::uint8_t* master, const std::uint8_t* copy,
+                                              const std::int32_t* sign, const NumericChange& s) {
+  std::int64_t count = 0;
+  const double slack = s.rounding * 2e-9;
+  for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
+    const std::int32_t m = le::S16(master + 2 * i);
+    const std::int32_t c = le::S16(copy + 2 * i);
+    double x = std::clamp(static_cast<double>(m * sign[i]), s.lowest, s.highest);
+    x = std::clamp(x * s.gain, s.lowest, s.highest);
+    x = std::clamp(x + s.dc, s.lowest, s.highest);
+    const bool fits = std::fabs(static_cast<double>(c) - x) <= s.tolerance + s.rounding + slack * std::fabs(x);
+    count += static_cast<std::int64_t>((m != c) & fits);
   }
   return count;
 }
@@ -172,17 +205,7 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
   } else {
     std::fill(sign_.begin(), sign_.begin() + static_cast<std::ptrdiff_t>(batch.size), 1.0);
   }
-  NumericChange change;
-  const bool gain = Has(combination, ChangeKind::Gain);
-  change.dc = Has(combination, ChangeKind::DcOffset) ? model_.Params().dc : 0.0;
-  change.gain = gain ? model_.Params().gain : 1.0;
-  change.relative = model_.RelativeTolerance();
-  change.absolute = model_.AbsoluteTolerance();
-  change.tolerance = Has(combination, ChangeKind::LsbOnly) && !model_.IsFloat() ? 1.0 : 0.0;
-  change.rounding = gain && !model_.IsFloat() ? 0.5 : 0.0;
-  change.truncated = Has(combination, ChangeKind::Truncated) ? 1.0 : 0.0;
-  change.lowest = model_.Lowest();
-  change.highest = model_.Highest();
+  const NumericChange change = NumericOf(model_, combination);
   std::int64_t count = 0;
   for (std::size_t at = 0; at < batch.size; at += kSlice) {
     const auto kernel = model_.IsFloat() ? CountFloatSlice : CountSlice;
@@ -193,7 +216,7 @@ std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch
 }
 
 bool CombinationCount::Stereo16Direct() const {
-  const ChangeSet direct = Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::DcOffset) |
+  const ChangeSet direct = Bit(ChangeKind::PolarityInverted) | Bit(ChangeKind::Gain) | Bit(ChangeKind::DcOffset) |
                            Bit(ChangeKind::LsbOnly) | Bit(ChangeKind::Truncated);
   return stereo16_ && (kinds_ & ~direct) == 0;
 }
@@ -211,6 +234,11 @@ void CombinationCount::CountStereo16(const std::uint8_t* master, const std::uint
     const std::size_t key = Index(values);
     if (byValue[key] < 0) {
       const std::int32_t* sign = Has(values, ChangeKind::PolarityInverted) ? blockSign_.data() : kOnes.data();
+      if (Has(values, ChangeKind::Gain)) {
+        byValue[key] = CountBlock16Gain(master, copy, sign, NumericOf(model_, values));
+        explained_[index] += byValue[key];
+        continue;
+      }
       const auto dc = static_cast<std::int32_t>(Has(values, ChangeKind::DcOffset) ? model_.Params().dc : 0);
       byValue[key] = CountBlock16(master, copy, sign, dc, Has(values, ChangeKind::LsbOnly) ? 1 : 0);
     }

@@ -20,8 +20,8 @@ class CombinationCount {
 
   // Counts the batch; its entries past `size` are cleared on the way.
   void Count(SampleBatch& batch);
-  // Whether CountStereo16 serves: 16-bit stereo, with no change that needs more than integer
-  // steps (no gain, reduced bits, byte order, swap or offset).
+  // Whether CountStereo16 serves: 16-bit stereo, with no change that needs another sample or its
+  // bits (no reduced bits, byte order, swap or offset).
   bool Stereo16Direct() const;
   // One compared block of 1024 16-bit stereo frames that differs, counted straight from its bytes.
   void CountStereo16(const std::uint8_t* master, const std::uint8_t* copy);

@@ -212,48 +212,58 @@ std::vector<std::uint8_t> Block16(const std::vector<int>& samples) {
   return bytes;
 }
 
-// The stereo kernel counts the block as the general path counts its samples one by one.
+// The stereo kernel counts the block as the general path counts its samples one by one, with
+// and without a gain.
 TEST(CombinationCount, TheStereoKernelCountsAsTheGeneralPath) {
-  std::vector<int> master(kSamplesPerBlock), copy(kSamplesPerBlock);
-  std::uint32_t x = 12345;
-  for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
-    x = x * 1103515245u + 12345u;
-    master[i] = static_cast<int>(x >> 16) - 32768;
-    const int kind = static_cast<int>(i % 7);
-    const int negated = i % 2 == 0 ? std::min(-master[i], 32767) : master[i];
-    copy[i] = kind == 0   ? master[i]
-              : kind == 1 ? negated + 3
-              : kind == 2 ? negated + 4
-              : kind == 3 ? master[i] + 1
-              : kind == 4 ? std::min(master[i] + 3, 32767)
-              : kind == 5 ? -32768
-                          : master[i] - 2;
-    copy[i] = std::clamp(copy[i], -32768, 32767);
+  const double minus3dB = std::pow(10.0, -0.15);
+  for (const double gain : {1.0, minus3dB}) {
+    std::vector<int> master(kSamplesPerBlock), copy(kSamplesPerBlock);
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
+      x = x * 1103515245u + 12345u;
+      master[i] = static_cast<int>(x >> 16) - 32768;
+      const int kind = static_cast<int>(i % 9);
+      const int negated = i % 2 == 0 ? std::min(-master[i], 32767) : master[i];
+      const auto scaled = [gain](int v) { return static_cast<int>(std::floor(v * gain + 0.5)); };
+      copy[i] = kind == 0   ? master[i]
+                : kind == 1 ? negated + 3
+                : kind == 2 ? negated + 4
+                : kind == 3 ? master[i] + 1
+                : kind == 4 ? std::min(master[i] + 3, 32767)
+                : kind == 5 ? -32768
+                : kind == 6 ? scaled(master[i])
+                : kind == 7 ? scaled(negated) + 3
+                            : master[i] - 2;
+      copy[i] = std::clamp(copy[i], -32768, 32767);
+    }
+    master[10] = -32768;  // polarity meets the clamp
+    copy[10] = 32767 + 0;
+    const ChangeModel model(kStereo16, Params(gain, 3, 0));
+    const ChangeSet kinds = kPolarity | kDc | kLsb | kTruncated | (gain != 1 ? kGain : 0);
+    CombinationCount direct(model, kinds), general(model, kinds);
+    ASSERT_TRUE(direct.Stereo16Direct());
+    const std::vector<std::uint8_t> a = Block16(master), b = Block16(copy);
+    direct.CountStereo16(a.data(), b.data());
+    SampleBatch batch;
+    for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
+      if (master[i] == copy[i]) continue;
+      batch.base[batch.size] = 1;
+      batch.master[0][batch.size] = master[i];
+      batch.copy[0][batch.size] = copy[i];
+      batch.channel[0][batch.size] = static_cast<std::uint16_t>(i % 2);
+      ++batch.size;
+    }
+    general.Count(batch);
+    EXPECT_EQ(direct.Base(), general.Base());
+    EXPECT_GT(direct.Base(), 1500);
+    for (const ChangeSet set : general.Combinations()) {
+      EXPECT_EQ(direct.Explained(set), general.Explained(set)) << "combination " << set << ", gain " << gain;
+    }
+    EXPECT_GT(general.Explained(kPolarity | kDc | kLsb), general.Explained(kPolarity | kDc));
+    if (gain != 1) {
+      EXPECT_GT(general.Explained(kGain), 100);  // the scaled samples of channel 2 at least
+    }
   }
-  master[10] = -32768;  // polarity meets the clamp
-  copy[10] = 32767 + 0;
-  const ChangeModel model(kStereo16, Params(1, 3, 0));
-  const ChangeSet kinds = kPolarity | kDc | kLsb | kTruncated;
-  CombinationCount direct(model, kinds), general(model, kinds);
-  ASSERT_TRUE(direct.Stereo16Direct());
-  const std::vector<std::uint8_t> a = Block16(master), b = Block16(copy);
-  direct.CountStereo16(a.data(), b.data());
-  SampleBatch batch;
-  for (std::size_t i = 0; i < kSamplesPerBlock; ++i) {
-    if (master[i] == copy[i]) continue;
-    batch.base[batch.size] = 1;
-    batch.master[0][batch.size] = master[i];
-    batch.copy[0][batch.size] = copy[i];
-    batch.channel[0][batch.size] = static_cast<std::uint16_t>(i % 2);
-    ++batch.size;
-  }
-  general.Count(batch);
-  EXPECT_EQ(direct.Base(), general.Base());
-  EXPECT_GT(direct.Base(), 1500);
-  for (const ChangeSet set : general.Combinations()) {
-    EXPECT_EQ(direct.Explained(set), general.Explained(set)) << "combination " << set;
-  }
-  EXPECT_GT(general.Explained(kPolarity | kDc | kLsb), general.Explained(kPolarity | kDc));
 }
 
 // The counting loop takes every step for every sample; it must decide each one as the model does.
