@@ -22,11 +22,10 @@ constexpr std::uint16_t kTagPcm = 1;
 constexpr std::uint16_t kTagFloat = 3;
 constexpr std::uint16_t kTagExtensible = 0xFFFE;
 
-// KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT as stored: the format tag, then a fixed tail.
+// KSDATAFORMAT_SUBTYPE_PCM as stored; _IEEE_FLOAT and the rest of the family differ from it only
+// in the format tag at its start.
 constexpr std::array<std::uint8_t, 16> kGuidPcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr std::array<std::uint8_t, 16> kGuidFloat = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                     0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // The ambisonic B-format's PCM and float subformats, as stored.
 constexpr std::array<std::uint8_t, 16> kGuidAmbisonicPcm = {0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xD3, 0x11,
