@@ -74,7 +74,11 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
             r.comparison->readError(n));
     }
   }
-  if (verdict == Verdict::NotCompared && r.comparison) {
+  // A read that failed says why the rest went unread; the lines on unread data are for files read
+  // to their end.
+  const bool readFailed =
+      r.comparison && (!r.comparison->readError(1).empty() || !r.comparison->readError(2).empty());
+  if (verdict == Verdict::NotCompared && r.comparison && !readFailed) {
     for (int n = 1; n <= 2; ++n) {
       if (r.comparison->unreadData(n)) problems.push_back(EscapedName(r.files(n).path) + ": " + UnreadText(r, n));
     }

@@ -2,6 +2,10 @@
 // where they hold no exact samples.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -100,6 +104,24 @@ TEST(CliContainers, AFlacCopyIsComparedWithItsContainerShown) {
   const json master = json::parse(asJson.out)["master"];
   EXPECT_EQ(master["container"], "wav");
   EXPECT_EQ(master["codec"], "pcm");
+}
+
+// A frame that does not decode says so once: the data left behind it are not reported as unread
+// a second time, for either file.
+TEST(CliContainers, ADamagedFlacSaysWhyInOneLine) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  Noise(60000, 4).WriteTo(dir.File("m.wav"));
+  ASSERT_TRUE(RunTool({"flac", "-s", "-f", dir.File("m.wav"), "-o", dir.File("c.flac")}));
+  std::ifstream in(dir.File("c.flac"), std::ios::binary);
+  std::vector<std::uint8_t> flac((std::istreambuf_iterator<char>(in)), {});
+  flac[flac.size() * 2 / 3] ^= 0x40;
+  WriteBytes(dir.File("c.flac"), flac);
+  const CliRun run = RunCli({"-q", dir.File("m.wav"), dir.File("c.flac")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind("velmaris-cli: " + dir.File("c.flac") + ": decoding failed: frame at sample ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST(CliContainers, AWavPackHybridWithoutItsCorrectionFileIsRefused) {
