@@ -7,9 +7,9 @@ namespace velmaris {
 
 namespace {
 
-template <std::size_t N>
-bool Spells(const std::array<char, N>& field, const char (&expected)[N + 1]) {
-  return std::memcmp(field.data(), expected, N) == 0;
+template <std::size_t kLength>
+bool Spells(const std::array<char, kLength>& field, const char (&expected)[kLength + 1]) {
+  return std::memcmp(field.data(), expected, kLength) == 0;
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ double DurationOf(std::int64_t frames, std::int32_t rate);
 // Windows-1252; control characters become their visible pictures (U+2400 to U+2421), and the
 // five bytes that code page leaves undefined become U+FFFD. Every byte gives one character.
 std::string HeaderFieldText(const char* chars, std::size_t count);
-template <std::size_t N>
-std::string HeaderFieldText(const std::array<char, N>& field) {
-  return HeaderFieldText(field.data(), N);
+template <std::size_t kLength>
+std::string HeaderFieldText(const std::array<char, kLength>& field) {
+  return HeaderFieldText(field.data(), kLength);
 }
 
 // Runs the checks on file n's header against the file's length in bytes and stores file n's

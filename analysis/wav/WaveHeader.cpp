@@ -7,10 +7,10 @@ namespace velmaris {
 
 namespace {
 
-template <std::size_t N>
-std::array<char, N> TextAt(const std::array<std::uint8_t, kWaveHeaderSize>& bytes, std::size_t at) {
-  std::array<char, N> text{};
-  for (std::size_t i = 0; i < N; ++i) text[i] = static_cast<char>(bytes[at + i]);
+template <std::size_t kLength>
+std::array<char, kLength> TextAt(const std::array<std::uint8_t, kWaveHeaderSize>& bytes, std::size_t at) {
+  std::array<char, kLength> text{};
+  for (std::size_t i = 0; i < kLength; ++i) text[i] = static_cast<char>(bytes[at + i]);
   return text;
 }
 
