@@ -63,17 +63,17 @@ void RunTracker::Scan(RunKind kind, const std::uint8_t* a, const std::uint8_t* b
   }
 }
 
-template <std::size_t Width>
+template <std::size_t kWidth>
 void RunTracker::ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep,
                             std::size_t count, std::int64_t frameIndex) {
   for (std::size_t frame = 0; frame < count; ++frame, a += frameBytes_, b += bStep) {
     SampleRun piece{kind, frameIndex + static_cast<std::int64_t>(frame), 0, 0};
     LargestDistance largest;
     for (std::size_t channel = 0; channel < channels_; ++channel) {
-      const std::size_t at = channel * Width;
-      if (std::memcmp(a + at, b + at, Width) == 0) continue;
+      const std::size_t at = channel * kWidth;
+      if (std::memcmp(a + at, b + at, kWidth) == 0) continue;
       // A float's -0.0 is silent, though its bits are not those of the silent frame.
-      if (kind == RunKind::Overhang && IsSilent(a + at, Width, silenceRule_)) continue;
+      if (kind == RunKind::Overhang && IsSilent(a + at, kWidth, silenceRule_)) continue;
       piece.channels |= std::uint64_t{1} << channel;
       largest.Add(a + at, b + at, format_);
     }

@@ -40,7 +40,7 @@ class RunTracker {
   // `bStep` is 0 where b is one frame that every frame of a is held against.
   void Scan(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep, std::size_t count,
             std::int64_t frameIndex);
-  template <std::size_t Width>
+  template <std::size_t kWidth>
   void ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep, std::size_t count,
                   std::int64_t frameIndex);
   void ScanStereo16Block(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex,

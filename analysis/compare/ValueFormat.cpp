@@ -20,40 +20,40 @@ void StoreLittle(std::uint64_t value, std::size_t bytes, std::uint8_t* out) {
   for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-template <std::size_t OutWidth>
+template <std::size_t kOutWidth>
 void Store(std::uint64_t bits, std::uint8_t* out) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &bits, OutWidth);
+    std::memcpy(out, &bits, kOutWidth);
   } else {
-    StoreLittle(bits, OutWidth, out);
+    StoreLittle(bits, kOutWidth, out);
   }
 }
 
 // Integers as s / 2^(bits - 1) in float 64: a product with a power of two, so exact.
-template <std::size_t InWidth>
+template <std::size_t kInWidth>
 void IntegersToFloat(const std::uint8_t* in, std::size_t samples, const SampleFormat& from, std::uint8_t* out) {
   const double scale = std::ldexp(1.0, 1 - from.containerBits);
   for (std::size_t i = 0; i < samples; ++i) {
-    const double value = static_cast<double>(IntegerSample(in + i * InWidth, from)) * scale;
+    const double value = static_cast<double>(IntegerSample(in + i * kInWidth, from)) * scale;
     Store<8>(std::bit_cast<std::uint64_t>(value), out + i * 8);
   }
 }
 
-template <std::size_t InWidth>
+template <std::size_t kInWidth>
 void ConvertFrom(const std::uint8_t* in, std::size_t samples, const SampleFormat& from, const SampleFormat& to,
                  std::uint8_t* out) {
   if (to.type == SampleType::Float && from.type == SampleType::Float) {
     for (std::size_t i = 0; i < samples; ++i) {
-      Store<8>(std::bit_cast<std::uint64_t>(FloatSample(in + i * InWidth, from)), out + i * 8);
+      Store<8>(std::bit_cast<std::uint64_t>(FloatSample(in + i * kInWidth, from)), out + i * 8);
     }
     return;
   }
-  if (to.type == SampleType::Float) return IntegersToFloat<InWidth>(in, samples, from, out);
+  if (to.type == SampleType::Float) return IntegersToFloat<kInWidth>(in, samples, from, out);
   const int shift = to.containerBits - from.containerBits;
   const std::uint64_t centre = to.type == SampleType::UInt8 ? 0x80 : 0;
   const std::size_t outWidth = to.SampleBytes();
   for (std::size_t i = 0; i < samples; ++i) {
-    const std::uint64_t value = (static_cast<std::uint64_t>(IntegerSample(in + i * InWidth, from)) + centre)
+    const std::uint64_t value = (static_cast<std::uint64_t>(IntegerSample(in + i * kInWidth, from)) + centre)
                                 << shift;
     switch (outWidth) {
       case 1: Store<1>(value, out + i); break;
