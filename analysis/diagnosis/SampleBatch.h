@@ -43,17 +43,17 @@ struct SampleBatch {
 
   // Samples [0, samples) of a piece, each given a place where inBase(i) holds and, with
   // `keepAll`, also where it does not (as carried along, outside the base); entryOf(i, p) is
-  // its entry in pairing p < Pairings. A full batch is counted into `target` on the way.
-  template <std::size_t Pairings, class InBase, class EntryOf>
+  // its entry in pairing p < kUsedPairings. A full batch is counted into `target` on the way.
+  template <std::size_t kUsedPairings, class InBase, class EntryOf>
   void Fill(CombinationCount& target, std::size_t samples, bool keepAll, InBase inBase, EntryOf entryOf) {
-    static_assert(Pairings >= 1 && Pairings <= kPairings);
+    static_assert(kUsedPairings >= 1 && kUsedPairings <= kPairings);
     for (std::size_t i = 0; i < samples;) {
       // No flush falls inside a span: each sample takes at most one place.
       const std::size_t end = i + std::min(samples - i, Capacity() - size);
       for (; i < end; ++i) {
         const bool counts = inBase(i);
         base[size] = counts ? 1.0 : 0.0;
-        for (std::size_t p = 0; p < Pairings; ++p) Set(p, size, entryOf(i, p));
+        for (std::size_t p = 0; p < kUsedPairings; ++p) Set(p, size, entryOf(i, p));
         size += keepAll || counts ? 1 : 0;
       }
       if (Full()) Flush(target);
