@@ -4,7 +4,9 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -54,37 +56,55 @@ int UsageError(const std::string& what) {
   return 2;
 }
 
+// The file of --delta or --plot, none of `protect`; nothing, with the reason
+// on standard error, where it is refused or cannot be opened.
+std::optional<SafeOutputFile> OpenOutput(const std::string& path, bool force,
+                                         const std::vector<std::string>& protect) {
+  if (const auto refusal = SafeOutputFile::Refusal(path, force, protect)) {
+    std::fprintf(stderr, "velmaris-cli: %s\n", refusal->c_str());
+    return std::nullopt;
+  }
+  std::string reason;
+  std::optional<SafeOutputFile> file = SafeOutputFile::Open(path, force, &reason);
+  if (!file) std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
+  return file;
+}
+
+// What the options add after the report of two files.
+void PrintAfterReport(const CommandLine& line, const PairOutcome& outcome) {
+  if (line.residual) {
+    for (const std::string& text : ResidualLines(outcome)) std::printf("%s\n", text.c_str());
+  }
+  const bool differs =
+      outcome.verdict == velmaris::Verdict::Different || outcome.verdict == velmaris::Verdict::WithinTolerance;
+  if (outcome.tolerance && differs) std::printf("%s\n", ToleranceLine(*outcome.tolerance).c_str());
+  const auto& comparison = outcome.result.comparison;
+  if (line.runs && comparison) {
+    for (const std::string& text :
+         velmaris::RunLines(*comparison, velmaris::FormatValuesOf(outcome.result.files(1)).sampleRate)) {
+      std::printf("%s\n", text.c_str());
+    }
+  }
+  if (line.explain) {
+    for (const auto& text : ExplainLines(outcome)) std::printf("%s\n", text.c_str());
+  }
+  for (const auto& text : Md5Lines(outcome)) std::printf("%s\n", text.c_str());
+}
+
 // Two files: the report, or the JSON, then what the options add after it.
 int RunTwoFiles(const CommandLine& line) {
   PairSettings settings = PairSettingsOf(line);
   std::optional<DeltaFile> delta;
   if (!line.delta.empty()) {
-    if (const auto refusal = SafeOutputFile::Refusal(line.delta, line.force, {line.master, line.copy})) {
-      std::fprintf(stderr, "velmaris-cli: %s\n", refusal->c_str());
-      return 2;
-    }
-    std::string reason;
-    std::optional<SafeOutputFile> file = SafeOutputFile::Open(line.delta, line.force, &reason);
-    if (!file) {
-      std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
-      return 2;
-    }
+    std::optional<SafeOutputFile> file = OpenOutput(line.delta, line.force, {line.master, line.copy});
+    if (!file) return 2;
     delta.emplace(std::move(*file));
     settings.extraWatchers.push_back(&*delta);
   }
   std::optional<PlotFile> plot;
   if (!line.plot.empty()) {
-    if (const auto refusal =
-            SafeOutputFile::Refusal(line.plot, line.force, {line.master, line.copy, line.delta})) {
-      std::fprintf(stderr, "velmaris-cli: %s\n", refusal->c_str());
-      return 2;
-    }
-    std::string reason;
-    std::optional<SafeOutputFile> file = SafeOutputFile::Open(line.plot, line.force, &reason);
-    if (!file) {
-      std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
-      return 2;
-    }
+    std::optional<SafeOutputFile> file = OpenOutput(line.plot, line.force, {line.master, line.copy, line.delta});
+    if (!file) return 2;
     plot.emplace(std::move(*file), *PictureKindOf(line.plot));
     settings.extraWatchers.push_back(plot->Watcher());
   }
@@ -106,25 +126,7 @@ int RunTwoFiles(const CommandLine& line) {
   }
   if (line.json) std::printf("%s\n", JsonText(PairJson(outcome)).c_str());
   if (line.jsonLines) std::printf("%s\n", JsonLineText(PairJson(outcome)).c_str());
-  if (!line.AnyJson()) {
-    if (line.residual) {
-      for (const std::string& text : ResidualLines(outcome)) std::printf("%s\n", text.c_str());
-    }
-    const bool differs =
-        outcome.verdict == velmaris::Verdict::Different || outcome.verdict == velmaris::Verdict::WithinTolerance;
-    if (outcome.tolerance && differs) std::printf("%s\n", ToleranceLine(*outcome.tolerance).c_str());
-    const auto& comparison = outcome.result.comparison;
-    if (line.runs && comparison) {
-      for (const std::string& text :
-           velmaris::RunLines(*comparison, velmaris::FormatValuesOf(outcome.result.files(1)).sampleRate)) {
-        std::printf("%s\n", text.c_str());
-      }
-    }
-    if (line.explain) {
-      for (const auto& text : ExplainLines(outcome)) std::printf("%s\n", text.c_str());
-    }
-    for (const auto& text : Md5Lines(outcome)) std::printf("%s\n", text.c_str());
-  }
+  if (!line.AnyJson()) PrintAfterReport(line, outcome);
   std::fflush(stdout);
   for (const auto& text : outcome.problems) std::fprintf(stderr, "velmaris-cli: %s\n", text.c_str());
   for (const auto& text : outcome.notes) std::fprintf(stderr, "velmaris-cli: %s\n", text.c_str());
