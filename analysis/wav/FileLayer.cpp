@@ -66,6 +66,12 @@ std::uint8_t* AlignedPiece(std::uint8_t* block) {
   return static_cast<std::uint8_t*>(std::align(kPieceAlignment, kFilePieceBytes, start, room));
 }
 
+// The piece inside `block`, taking a block for it where none is held.
+std::uint8_t* HeldPiece(std::unique_ptr<std::uint8_t[]>& block) {
+  if (!block) block = TakeBlock();
+  return AlignedPiece(block.get());
+}
+
 long SystemRead(int fd, void* buffer, std::size_t size) {
 #ifdef _WIN32
   return _read(fd, buffer, static_cast<unsigned>(size));
@@ -301,18 +307,15 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   readErrorKind_.clear();
   position_ = 0;
   limit_ = UINT64_MAX;
-  tap_ = nullptr;
-  if (!block_) {
-    block_ = TakeBlock();
-    piece_ = AlignedPiece(block_.get());
-  }
+  tap_.Clear();
+  piece_ = HeldPiece(block_);
   begin_ = end_ = 0;
 }
 
 void WavFile::Close() {
   source_.reset();
   begin_ = end_ = 0;
-  tap_ = nullptr;
+  tap_.Clear();
   GiveBlock(std::move(block_));
   piece_ = nullptr;
 }
@@ -336,29 +339,25 @@ bool WavFile::ReadPiece() {
   }
   end_ = static_cast<std::size_t>(got);
   position_ += end_;
-  if (tap_) FeedTap();
+  if (tap_.Active()) tap_.Feed(piece_, position_ - end_, end_);
   return got > 0;
 }
 
-// Hands on what the piece holds from tapNext_ on, where it holds tapNext_; bytes behind a
-// forward seek wait for DrainTap, bytes read again after a backward one were handed on before.
-void WavFile::FeedTap() {
-  const std::uint64_t pieceStart = position_ - end_;
-  if (tapNext_ < pieceStart || tapNext_ >= position_) return;
-  const auto skip = static_cast<std::size_t>(tapNext_ - pieceStart);
-  tap_(piece_ + skip, end_ - skip);
-  tapNext_ = position_;
+void PieceTap::Feed(const std::uint8_t* piece, std::uint64_t start, std::size_t size) {
+  if (next_ < start || next_ >= start + size) return;
+  const auto skip = static_cast<std::size_t>(next_ - start);
+  tap_(piece + skip, size - skip);
+  next_ = start + size;
 }
 
 void WavFile::Tap(std::uint64_t from, ByteTap tap) {
-  tap_ = std::move(tap);
-  tapNext_ = from;
-  if (tap_ && end_ > 0) FeedTap();
+  tap_.Set(from, std::move(tap));
+  if (tap_.Active() && end_ > 0) tap_.Feed(piece_, position_ - end_, end_);
 }
 
 bool WavFile::DrainTap() {
-  if (!tap_ || !IsOpen()) return false;
-  if (tapNext_ != position_ && !Seek(tapNext_)) return false;
+  if (!tap_.Active() || !IsOpen()) return false;
+  if (tap_.Next() != position_ && !Seek(tap_.Next())) return false;
   while (ReadPiece()) {
   }
   return readError_.empty();

@@ -59,6 +59,26 @@ class MemoryFiles {
   MemoryFiles* outer_;  // in force again when this one ends
 };
 
+// Where a file's tap stands: the bytes from Next() on are still to be handed to it.
+class PieceTap {
+ public:
+  void Set(std::uint64_t from, ByteTap tap) {
+    tap_ = std::move(tap);
+    next_ = from;
+  }
+  void Clear() { tap_ = nullptr; }
+  bool Active() const { return static_cast<bool>(tap_); }
+  std::uint64_t Next() const { return next_; }
+  // Hands on what a piece of `size` bytes from file offset `start` holds from Next() on, where it
+  // holds Next(); bytes behind a forward seek wait for a drain, bytes read again after a backward
+  // one were handed on before.
+  void Feed(const std::uint8_t* piece, std::uint64_t start, std::size_t size);
+
+ private:
+  ByteTap tap_;
+  std::uint64_t next_ = 0;
+};
+
 // One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
 // from the current position; underneath, the file is read in large pieces so that a record read
 // costs a copy from memory. The memory for a piece is taken from the thread's closed files where
@@ -143,7 +163,6 @@ class WavFile {
   void Opened(std::unique_ptr<ByteSource> source);
   std::size_t ReadAtAnyOffset(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill);
   bool ReadPiece();  // the next piece behind the one held; false at the end or on a read error
-  void FeedTap();
   void Failed();
 
   ReadFunction read_;
@@ -157,8 +176,7 @@ class WavFile {
   std::size_t end_ = 0;               // one past the last valid byte in piece_
   std::uint64_t position_ = 0;        // file offset of the byte behind the piece's last one
   std::uint64_t limit_ = UINT64_MAX;  // reads stop here
-  ByteTap tap_;
-  std::uint64_t tapNext_ = 0;  // the first byte not yet handed to tap_
+  PieceTap tap_;
 };
 
 }  // namespace velmaris
