@@ -204,6 +204,9 @@ class OffsetPass {
       if (const std::optional<OffsetMatch> exact = files.exactSearch())
         consider({exact->offsetFrames, exact->masterStartFrame, 1});
     }
+    // A change that turns silence into sound, or sound into silence, moves the first frames with
+    // sound: the files as they are, frame for frame, come next.
+    if (bestCover < kLeastExplained) consider({0, *comparison_.firstDifferenceFrame, 1});
     if (bestCover < kLeastExplained) {
       for (const OffsetCandidate& candidate : Correlated(master, copy)) consider(candidate);
     }

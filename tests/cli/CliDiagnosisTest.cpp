@@ -26,6 +26,7 @@ const SampleFormat kStereo16 = Format(SampleType::Int, 16, 2);
 const SampleFormat kStereo24 = Format(SampleType::Int, 24, 2);
 const SampleFormat kSix16 = Format(SampleType::Int, 16, 6);
 const SampleFormat kMono8 = Format(SampleType::UInt8, 8, 1);
+const SampleFormat kMono16 = Format(SampleType::Int, 16, 1);
 const SampleFormat kFloat32 = Format(SampleType::Float, 32, 2);
 
 std::size_t Channels(const SampleFormat& f) { return static_cast<std::size_t>(f.channels); }
@@ -259,6 +260,18 @@ const std::vector<MadeCopy>& Copies() {
        [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 328; }, 2); }, {},
        [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 328}}}); },
        [](const Values& noise) { return Join(Values(2 * 2000, 0), noise); }},
+      // Halved, with halves rounded up: the master's first frame, -1, turns into silence, so the
+      // first non-zero frames pair the files a frame out of step, and the search finds nothing.
+      {"halvedLeadInTurnsSilent", kMono16, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return std::floor(v / 2 + 0.5); }, 1); }, {},
+       [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}}}); },
+       [](const Values& noise) {
+         // Loud at first, then only a few steps: where a correlation looks, halving leaves
+         // little of the master's shape.
+         Values quiet = noise;
+         for (std::size_t i = 3000; i < quiet.size(); ++i) quiet[i] = quiet[i] > 0 ? 3 : -3;
+         return Join(Values(1, -1), quiet);
+       }},
       // -3 dB on a master whose first 4,096 differing samples are quiet: the gain they allow is
       // too wide for the loud rest, which decides it.
       {"minus3dBQuietStart", kStereo16, 20000,
