@@ -14,7 +14,7 @@ done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velmaris-containers-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-source "$(dirname "$0")/wav-header.sh"
+source "$(dirname "$0")/pairs.sh"
 require_free_kib "$dir" $((3 * 1024 * 1024))
 
 for bits in 16 24; do
