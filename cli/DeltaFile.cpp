@@ -3,18 +3,23 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "compare/ComparisonResult.h"
 #include "compare/FrameReader.h"
+#include "core/LittleEndian.h"
 #include "report/ReportText.h"
 
 namespace velmaris::cli {
 
 namespace {
 
-constexpr std::size_t kFramesAtOnce = 4096;
+// Frames read and written at a time: libsndfile's own conversion writes 8 KiB at a time, which
+// cost more than both reads; the samples go out as raw bytes in blocks of up to 1 MiB instead.
+constexpr std::size_t kFramesAtOnce = 65536;
 
 struct SndfileClose {
   void operator()(SNDFILE* file) const { sf_close(file); }
@@ -28,6 +33,25 @@ bool Exact(double a, double b, double difference) {
 
 std::int64_t ComparedFrames(const ComparisonResult& c) {
   return c.framesCompared + (c.firstFramesCounted ? 1 : 0);
+}
+
+// A value into the file's little-endian float 32 or float 64 at `out`.
+template <typename Float, typename Bits>
+void Store(double value, std::uint8_t* out) {
+  const auto bits = std::bit_cast<Bits>(static_cast<Float>(value));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bits, sizeof bits);
+  } else {
+    for (std::size_t k = 0; k < sizeof bits; ++k) out[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+  }
+}
+
+// 16-bit samples straight to float 32: (copy - master) / 2^15 is exact in a float.
+void Delta16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t samples, std::uint8_t* out) {
+  for (std::size_t i = 0; i < samples; ++i) {
+    const auto difference = static_cast<float>(le::S16(copy + 2 * i) - le::S16(master + 2 * i));
+    Store<float, std::uint32_t>(difference * (1.0f / 32768), out + 4 * i);
+  }
 }
 
 }  // namespace
@@ -53,8 +77,10 @@ bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* fi
   sf_command(out.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   const double fullScale = format_.type == SampleType::Float ? 1.0 : std::ldexp(1.0, format_.containerBits - 1);
   const auto channels = static_cast<std::size_t>(format_.channels);
-  std::vector<double> delta(kFramesAtOnce * channels);
-  std::vector<std::uint8_t> bytes;
+  const std::size_t width = wide ? 8 : 4;
+  const bool direct16 = format_.type == SampleType::Int && format_.containerBits == 16;
+  std::vector<std::uint8_t> delta(kFramesAtOnce * channels * width);
+  std::vector<std::uint8_t> bytes[2];
   std::vector<double> master;
   std::vector<double> copy;
   std::optional<FrameReader> readers[2];
@@ -65,18 +91,30 @@ bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* fi
   const std::int64_t frames = ComparedFrames(comparison);
   for (std::int64_t done = 0; done < frames;) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(frames - done, kFramesAtOnce));
-    std::fill(delta.begin(), delta.end(), 0.0);
-    if (files) {
-      readers[0]->ReadValues(comparison.startFrame(1) + done, count, bytes, master);
-      readers[1]->ReadValues(comparison.startFrame(2) + done, count, bytes, copy);
-      for (std::size_t i = 0; i < count * channels; ++i) {
+    const std::size_t samples = count * channels;
+    if (!files) {
+      std::fill(delta.begin(), delta.end(), std::uint8_t{0});  // +0.0 in either float
+    } else if (direct16) {
+      for (int n : {0, 1}) {
+        bytes[n].resize(samples * 2);
+        readers[n]->Read(comparison.startFrame(n + 1) + done, count, bytes[n].data());
+      }
+      Delta16(bytes[0].data(), bytes[1].data(), samples, delta.data());
+    } else {
+      readers[0]->ReadValues(comparison.startFrame(1) + done, count, bytes[0], master);
+      readers[1]->ReadValues(comparison.startFrame(2) + done, count, bytes[1], copy);
+      for (std::size_t i = 0; i < samples; ++i) {
         const double difference = copy[i] - master[i];
         if (wide && std::isfinite(difference) && !Exact(copy[i], master[i], difference)) ++rounded_;
-        delta[i] = difference / fullScale;
+        if (wide) {
+          Store<double, std::uint64_t>(difference / fullScale, delta.data() + 8 * i);
+        } else {
+          Store<float, std::uint32_t>(difference / fullScale, delta.data() + 4 * i);
+        }
       }
     }
-    if (sf_writef_double(out.get(), delta.data(), static_cast<sf_count_t>(count)) !=
-        static_cast<sf_count_t>(count)) {
+    const auto length = static_cast<sf_count_t>(samples * width);
+    if (sf_write_raw(out.get(), delta.data(), length) != length) {
       error_ = sf_strerror(out.get());
       return false;
     }
