@@ -6,10 +6,41 @@
 
 #include "compare/ComparisonResult.h"
 #include "compare/FrameReader.h"
+#include "compare/KernelTarget.h"
+#include "core/LittleEndian.h"
 #include "core/SampleValues.h"
 #include "diagnosis/Fft.h"
 
 namespace velmaris::cli {
+
+namespace {
+
+// The largest |copy - master| of 16-bit stereo frames per channel, in lanes of the interleaved
+// samples (even lanes left, odd right) that the compiler vectorises.
+VELMARIS_KERNEL void StereoPeaks16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                                   std::uint16_t& left, std::uint16_t& right) {
+  constexpr std::size_t kLanes = 32;
+  std::uint16_t peaks[kLanes] = {};
+  const auto lane = [&](std::size_t j, std::size_t i) {
+    const std::int16_t a = le::S16(master + 2 * i);
+    const std::int16_t b = le::S16(copy + 2 * i);
+    // |a - b| is at most 65535, so it fits 16 unsigned bits exactly.
+    const auto distance = static_cast<std::uint16_t>(a > b ? a - b : b - a);
+    peaks[j] = peaks[j] > distance ? peaks[j] : distance;
+  };
+  const std::size_t samples = 2 * frames;
+  std::size_t i = 0;
+  for (; i + kLanes <= samples; i += kLanes) {
+    for (std::size_t j = 0; j < kLanes; ++j) lane(j, i + j);
+  }
+  for (; i < samples; ++i) lane(i % 2, i);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    std::uint16_t& peak = j % 2 == 0 ? left : right;
+    peak = std::max(peak, peaks[j]);
+  }
+}
+
+}  // namespace
 
 void PlotSlices::Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) {
   format_ = format;
@@ -23,24 +54,52 @@ void PlotSlices::Start(const SampleFormat& format, std::int64_t masterFrames, st
   spectrum_.clear();
 }
 
+template <typename Part>
+void PlotSlices::ForSlices(std::int64_t axisFrame, std::size_t frames, Part part) const {
+  // One slice at a time, no division per frame: a piece spans one slice or two.
+  for (std::size_t done = 0; done < frames;) {
+    const std::int64_t at = axisFrame + static_cast<std::int64_t>(done);
+    if (at < 0) {
+      done += static_cast<std::size_t>(std::min<std::int64_t>(-at, static_cast<std::int64_t>(frames - done)));
+      continue;
+    }
+    const auto slice = std::min<std::size_t>(static_cast<std::size_t>(at / perSlice_), kSlices - 1);
+    const std::int64_t sliceEnd = static_cast<std::int64_t>(slice + 1) * perSlice_;
+    const std::size_t count = slice == kSlices - 1 ? frames - done
+                                                   : static_cast<std::size_t>(std::min<std::int64_t>(
+                                                         sliceEnd - at, static_cast<std::int64_t>(frames - done)));
+    part(slice, done, count);
+    done += count;
+  }
+}
+
 void PlotSlices::Note(std::vector<std::vector<double>>& peaks, const double* values, std::size_t frames,
                       std::int64_t axisFrame) {
   const std::size_t channels = peaks.size();
-  for (std::size_t frame = 0; frame < frames; ++frame) {
-    const std::int64_t at = axisFrame + static_cast<std::int64_t>(frame);
-    if (at < 0) continue;
-    const auto slice = std::min<std::size_t>(static_cast<std::size_t>(at / perSlice_), kSlices - 1);
-    for (std::size_t channel = 0; channel < channels; ++channel) {
-      const double value = std::fabs(values[frame * channels + channel]);
-      // A difference that is no number is drawn at full scale.
-      double& peak = peaks[channel][slice];
-      peak = std::max(peak, std::isfinite(value) ? value : HUGE_VAL);
+  ForSlices(axisFrame, frames, [&](std::size_t slice, std::size_t from, std::size_t count) {
+    for (std::size_t frame = from; frame < from + count; ++frame) {
+      for (std::size_t channel = 0; channel < channels; ++channel) {
+        const double value = std::fabs(values[frame * channels + channel]);
+        // A difference that is no number is drawn at full scale.
+        double& peak = peaks[channel][slice];
+        peak = std::max(peak, std::isfinite(value) ? value : HUGE_VAL);
+      }
     }
-  }
+  });
 }
 
 void PlotSlices::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                            std::int64_t masterFrame) {
+  if (format_.type == SampleType::Int && format_.containerBits == 16 && peaks_.size() == 2) {
+    ForSlices(masterFrame, frames, [&](std::size_t slice, std::size_t from, std::size_t count) {
+      std::uint16_t left = 0;
+      std::uint16_t right = 0;
+      StereoPeaks16(master + 4 * from, copy + 4 * from, count, left, right);
+      peaks_[0][slice] = std::max<double>(peaks_[0][slice], left);
+      peaks_[1][slice] = std::max<double>(peaks_[1][slice], right);
+    });
+    return;
+  }
   const std::size_t samples = frames * peaks_.size();
   a_.resize(samples);
   b_.resize(samples);

@@ -37,6 +37,9 @@ class PlotSlices final : public DifferenceWatcher {
   const std::vector<std::vector<double>>& Spectrum() const { return spectrum_; }
 
  private:
+  // part(slice, first frame, frames) for each slice that frames [axisFrame, + frames) fall in.
+  template <typename Part>
+  void ForSlices(std::int64_t axisFrame, std::size_t frames, Part part) const;
   void Note(std::vector<std::vector<double>>& peaks, const double* values, std::size_t frames,
             std::int64_t axisFrame);
   void ReadSpectrum(const ComparisonResult& comparison, const WatchedFiles& files);
