@@ -4,8 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELMARIS_RESIDUAL_AVX2 1
+#endif
+
 #include "compare/ComparisonResult.h"
 #include "compare/FrameReader.h"
+#include "compare/KernelTarget.h"
+#include "core/LittleEndian.h"
 #include "core/SampleValues.h"
 
 namespace velmaris {
@@ -20,6 +27,118 @@ std::optional<double> Db(double ratio) {
 }
 
 double Rms(double sumOfSquares, double samples) { return samples > 0 ? std::sqrt(sumOfSquares / samples) : 0; }
+
+// One channel's sums over 16-bit samples, exact in integers: a square is below 2^32, so a
+// call's sums stay far from overflow for any piece under 2^31 frames.
+struct Sums16 {
+  std::uint32_t peak = 0;
+  std::uint64_t squares = 0;
+  std::uint64_t masterSquares = 0;
+};
+
+// The common case, 16-bit stereo, in a loop the compiler vectorises: decoding each sample to
+// double first cost five times the comparison on a pair that differs everywhere. The sums run
+// in lanes of the interleaved samples (even lanes left, odd right), so nothing is shuffled.
+VELMARIS_KERNEL void Stereo16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                              Sums16& left, Sums16& right) {
+  constexpr std::size_t kLanes = 16;
+  std::uint32_t peaks[kLanes] = {};
+  std::uint64_t squares[kLanes] = {};
+  std::uint64_t masters[kLanes] = {};
+  const std::size_t samples = 2 * frames;
+  const auto lane = [&](std::size_t j, std::size_t i) {
+    const std::int32_t a = le::S16(master + 2 * i);
+    const std::int32_t d = le::S16(copy + 2 * i) - a;
+    const auto distance = static_cast<std::uint32_t>(d < 0 ? -d : d);
+    peaks[j] = std::max(peaks[j], distance);
+    // Widened before the multiply: one 32 x 32 -> 64-bit multiply a lane.
+    squares[j] += std::uint64_t{distance} * distance;
+    masters[j] += static_cast<std::uint64_t>(std::int64_t{a} * a);
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= samples; i += kLanes) {
+    for (std::size_t j = 0; j < kLanes; ++j) lane(j, i + j);
+  }
+  for (; i < samples; ++i) lane(i % 2, i);
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    Sums16& sums = j % 2 == 0 ? left : right;
+    sums.peak = std::max(sums.peak, peaks[j]);
+    sums.squares += squares[j];
+    sums.masterSquares += masters[j];
+  }
+}
+
+#ifdef VELMARIS_RESIDUAL_AVX2
+__attribute__((target("avx2"))) std::uint64_t LaneSum(__m256i lanes) {
+  alignas(32) std::uint32_t values[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(values), lanes);
+  std::uint64_t sum = 0;
+  for (std::uint32_t value : values) sum += value;
+  return sum;
+}
+
+// Adds the 16-bit squares' halves (low, high) of the frames' left samples to sums[0..1] and of
+// the right ones to sums[2..3]: a frame's 32-bit lane holds left in its low half.
+__attribute__((target("avx2"))) inline void AddSquares(__m256i x, __m256i* sums) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  const __m256i lo = _mm256_mullo_epi16(x, x);
+  const __m256i hi = _mm256_mulhi_epu16(x, x);
+  sums[0] = _mm256_add_epi32(sums[0], _mm256_and_si256(lo, low));
+  sums[1] = _mm256_add_epi32(sums[1], _mm256_and_si256(hi, low));
+  sums[2] = _mm256_add_epi32(sums[2], _mm256_srli_epi32(lo, 16));
+  sums[3] = _mm256_add_epi32(sums[3], _mm256_srli_epi32(hi, 16));
+}
+
+// Stereo16 in 16-bit lanes, 8 frames a step: the portable loop widens every square to 64 bits,
+// which still cost the comparison's time over again. Returns the frames it took.
+__attribute__((target("avx2"))) std::size_t Stereo16Avx2(const std::uint8_t* master, const std::uint8_t* copy,
+                                                         std::size_t frames, Sums16& left, Sums16& right) {
+  constexpr std::size_t kMostSteps = 65536;  // 16-bit halves a 32-bit lane adds without overflow
+  __m256i peak = _mm256_setzero_si256();
+  std::size_t f = 0;
+  while (frames - f >= 8) {
+    __m256i residual[4] = {};
+    __m256i masters[4] = {};
+    const std::size_t begin = f;
+    const std::size_t end = f + std::min((frames - f) / 8, kMostSteps) * 8;
+    // Two loops over the same frames: in one, their accumulators spilled out of the registers.
+    for (; f < end; f += 8) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(master + 4 * f));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + 4 * f));
+      // |c - a| is at most 65535: exact as 16 unsigned bits, and |a| at most 32768.
+      const __m256i distance = _mm256_sub_epi16(_mm256_max_epi16(a, c), _mm256_min_epi16(a, c));
+      peak = _mm256_max_epu16(peak, distance);
+      AddSquares(distance, residual);
+    }
+    for (std::size_t g = begin; g < end; g += 8) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(master + 4 * g));
+      AddSquares(_mm256_abs_epi16(a), masters);
+    }
+    left.squares += LaneSum(residual[0]) + (LaneSum(residual[1]) << 16);
+    right.squares += LaneSum(residual[2]) + (LaneSum(residual[3]) << 16);
+    left.masterSquares += LaneSum(masters[0]) + (LaneSum(masters[1]) << 16);
+    right.masterSquares += LaneSum(masters[2]) + (LaneSum(masters[3]) << 16);
+  }
+  alignas(32) std::uint16_t peaks[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
+  for (std::size_t j = 0; j < 16; ++j) {
+    Sums16& sums = j % 2 == 0 ? left : right;
+    sums.peak = std::max<std::uint32_t>(sums.peak, peaks[j]);
+  }
+  return f;
+}
+#endif
+
+// Picks the AVX2 loop where the processor has it; the portable one takes the rest.
+void AddStereo16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames, Sums16& left,
+                 Sums16& right) {
+  std::size_t done = 0;
+#ifdef VELMARIS_RESIDUAL_AVX2
+  static const bool kAvx2 = __builtin_cpu_supports("avx2");
+  if (kAvx2) done = Stereo16Avx2(master, copy, frames, left, right);
+#endif
+  Stereo16(master + 4 * done, copy + 4 * done, frames - done, left, right);
+}
 
 }  // namespace
 
@@ -73,7 +192,21 @@ void ResidualLevels::Decode(const std::uint8_t* bytes, std::size_t samples, std:
 
 void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                                std::int64_t) {
+  framesSeen_ += static_cast<std::int64_t>(frames);
   const std::size_t channels = figures_.channels.size();
+  if (format_.type == SampleType::Int && format_.containerBits == 16 && channels == 2) {
+    Sums16 sums[2];
+    AddStereo16(master, copy, frames, sums[0], sums[1]);
+    // A power of two: the figures stay exact in the coarser steps.
+    const double scale = 1 / perStep_;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+      ResidualLevel& level = figures_.channels[channel];
+      level.peak = std::max(level.peak, sums[channel].peak * scale);
+      level.sumOfSquares += static_cast<double>(sums[channel].squares) * scale * scale;
+      masterSquares_[channel] += static_cast<double>(sums[channel].masterSquares) * scale * scale;
+    }
+    return;
+  }
   const std::size_t samples = frames * channels;
   Decode(master, samples, master_);
   Decode(copy, samples, copy_);
@@ -90,7 +223,6 @@ void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* c
     level.sumOfSquares += difference * difference;
     masterSquares_[i % channels] += master_[i] * master_[i];
   }
-  framesSeen_ += static_cast<std::int64_t>(frames);
 }
 
 void ResidualLevels::AddSound(ResidualLevel& level, const std::uint8_t* bytes, std::size_t frames) {
