@@ -82,6 +82,13 @@ TEST(CliResidual, LevelsOfMadeCopies) {
          for (double& v : c) v /= 2;
          return c;
        }},
+      // Differences past 16 signed bits, left only, on the 16-bit stereo kernel's lanes.
+      {"16-bit left swung to the far end", MakeFormat(SampleType::Int, 16, 2),
+       [](const Values& m) {
+         Values c = m;
+         for (std::size_t i = 0; i < c.size(); i += 2) c[i] = m[i] > 0 ? -32768 : 32767;
+         return c;
+       }},
       {"24-bit one step on every tenth sample", MakeFormat(SampleType::Int, 24, 1),
        [](const Values& m) {
          Values c = m;
@@ -103,7 +110,8 @@ TEST(CliResidual, LevelsOfMadeCopies) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const Values master = AsStored(k.format, Master(k.format, 3000));
+    // Not a multiple of 8 frames: the vector loops leave a tail.
+    const Values master = AsStored(k.format, Master(k.format, 3003));
     const Values copy = AsStored(k.format, k.copy(master));
     const Pair pair = RunPairOf(k.format, master, copy, {});
     const std::size_t channels = static_cast<std::size_t>(k.format.channels);
