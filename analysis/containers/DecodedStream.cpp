@@ -28,6 +28,14 @@ bool DecodedStream::NextBatch() {
     if (!failed_) FailDecoding(next, "the stream ends before its last sample");
     return false;
   }
+  // A damaged stream may number its next frame elsewhere: served in its place, its samples would
+  // stand where others belong.
+  if (batchFrame_ != next) {
+    const std::uint64_t numbered = batchFrame_;
+    batch_.clear();
+    batchFrame_ = next;
+    return FailDecoding(next, "the next frame is numbered " + std::to_string(numbered));
+  }
   KeepDeclaredFrames();
   return true;
 }

@@ -195,8 +195,6 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
     const std::string fault = decoded ? CheckDecoding(bytes(n), decodings(n), size) : std::string();
     if (!fault.empty()) return "file " + IntToText(n) + ": " + fault;
     if (decodings(n).overLimit) return {};
-    if (decodings(n).layout) bytes(n) = decodings(n).bytes;
-    cutShort(n) = !decodings(n).failure.empty();
   }
   HeldPair pair(input, kShortPieceBytes);
   Recorder recorder;
@@ -220,6 +218,13 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
                                      ShorterLength(input));
   if (fault.empty()) fault = CheckLayoutRun(host.report, result);
   if (fault.empty() && options.runs && result.comparison) fault = CheckRuns(*result.comparison);
+  // Where the run decoded a file, its observer saw the decoded samples, to their end only where
+  // the decoding did not fail; a file the run read otherwise (the window's way) is seen as stored.
+  for (int n : {1, 2}) {
+    if (result.files(n).layout.reading != LayoutReading::Decoded || !decodings(n).layout) continue;
+    bytes(n) = decodings(n).bytes;
+    cutShort(n) = !decodings(n).failure.empty();
+  }
   if (fault.empty() && options.observer) fault = CheckObserved(result, recorder.observed, bytes, cutShort);
   if (fault.empty() && diagnosis) fault = CheckDiagnosis(result, watcher.Findings());
   for (int n : {1, 2}) {
