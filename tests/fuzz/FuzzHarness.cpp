@@ -133,7 +133,9 @@ std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength) {
   }
   if (dataMissing && (layout.dataBytes != 0 || layout.unparsedTailBytes != 0)) return "data or tail without data";
   for (const std::string& tag : layout.chunks) {
-    if (!Printable(tag)) return "a listed chunk tag that is not 4 printable characters";
+    // The tags behind the RIFF form are listed by their names.
+    const bool tagName = tag == "ID3v1" || tag == "ID3v2" || tag == "APEv2";
+    if (!Printable(tag) && !tagName) return "a listed chunk tag that is not 4 printable characters";
   }
   if (layout.chunks.size() + layout.chunksNotListed > fileLength / 8) return "more chunks than the file can hold";
   return {};
