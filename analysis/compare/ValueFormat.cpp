@@ -16,16 +16,12 @@ bool IsInteger(const SampleFormat& format) { return format.type != SampleType::F
 // The bits an integer sample carries, within its container.
 int ValueBits(const SampleFormat& format) { return std::clamp(format.validBits, 1, format.containerBits); }
 
-void StoreLittle(std::uint64_t value, std::size_t bytes, std::uint8_t* out) {
-  for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 template <std::size_t kOutWidth>
 void Store(std::uint64_t bits, std::uint8_t* out) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, &bits, kOutWidth);
   } else {
-    StoreLittle(bits, kOutWidth, out);
+    for (std::size_t i = 0; i < kOutWidth; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
   }
 }
 
