@@ -80,7 +80,7 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::vector<CopySpec>& copies) {
+void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::vector<CopyPlan>& copies) {
   const std::vector<std::uint8_t> header = Header(frames);
   Output master;
   master.Open(masterPath);

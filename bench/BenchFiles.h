@@ -34,7 +34,7 @@ enum class CopyKind {
                    // differing samples then depend on the alignment, and stay 0 here)
 };
 
-struct CopySpec {
+struct CopyPlan {
   std::string path;
   CopyKind kind = CopyKind::Identical;
   std::int64_t differingSamples = 0;  // filled in: what the comparison must find
@@ -42,7 +42,7 @@ struct CopySpec {
 
 // Writes a 16-bit stereo 44100 Hz master of `frames` frames of noise, no sample of it zero, and
 // the copies in the same pass.
-void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::vector<CopySpec>& copies);
+void WriteNoiseFiles(const std::string& masterPath, std::int64_t frames, std::vector<CopyPlan>& copies);
 
 // Writes `pairs` identical pairs of 16-bit stereo 44100 Hz noise of `frames` frames each, as
 // masters/ and copies/ below `root`, at disc-NN/side-N/take-NNNN.wav: ten takes a side, ten

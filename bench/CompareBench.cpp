@@ -249,7 +249,7 @@ int Main(int argc, char** argv) {
   }
   ScratchFolder folder(options.folder);
   const std::string master = folder.File("master.wav");
-  std::vector<CopySpec> copies = {{folder.File("identical.wav"), CopyKind::Identical},
+  std::vector<CopyPlan> copies = {{folder.File("identical.wav"), CopyKind::Identical},
                                   {folder.File("every37th.wav"), CopyKind::Every37thBlock},
                                   {folder.File("independent.wav"), CopyKind::Independent}};
   const double megabytes = (44.0 + 4.0 * static_cast<double>(frames)) / 1e6;

@@ -48,7 +48,7 @@ int WritePairs(int argc, char** argv) {
                                                  {"late", CopyKind::Late}};
   std::vector<std::string> names(argv + std::min(argc, 3), argv + argc);
   if (names.empty()) names = {"identical", "every37th", "independent"};
-  std::vector<velmaris::bench::CopySpec> copies;
+  std::vector<velmaris::bench::CopyPlan> copies;
   for (const std::string& name : names) {
     if (!kinds.contains(name)) return Usage();
     copies.push_back({(folder / (name + ".wav")).string(), kinds.at(name)});

@@ -77,20 +77,20 @@ struct ContextClose {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeFlac(const std::vector<double>& values, const EncodeSpec& spec) {
+std::vector<std::uint8_t> EncodeFlac(const std::vector<double>& values, const EncodeSettings& settings) {
   FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-  const auto channels = static_cast<unsigned>(spec.channels);
+  const auto channels = static_cast<unsigned>(settings.channels);
   const std::size_t frames = values.size() / channels;
   FLAC__stream_encoder_set_channels(encoder, channels);
-  FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<unsigned>(spec.bits));
+  FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<unsigned>(settings.bits));
   FLAC__stream_encoder_set_sample_rate(encoder, 44100);
-  FLAC__stream_encoder_set_blocksize(encoder, spec.blockFrames);
-  FLAC__stream_encoder_set_streamable_subset(encoder, spec.blockFrames <= 4608);
+  FLAC__stream_encoder_set_blocksize(encoder, settings.blockFrames);
+  FLAC__stream_encoder_set_streamable_subset(encoder, settings.blockFrames <= 4608);
   FLAC__stream_encoder_set_compression_level(encoder, 5);
   FLAC__stream_encoder_set_total_samples_estimate(encoder, frames);
   Sink sink;
   const FLAC__StreamEncoderInitStatus init =
-      spec.ogg
+      settings.ogg
           ? FLAC__stream_encoder_init_ogg_stream(encoder, FlacRead, FlacWrite, FlacSeek, FlacTell, nullptr, &sink)
           : FLAC__stream_encoder_init_stream(encoder, FlacWrite, FlacSeek, FlacTell, nullptr, &sink);
   const std::vector<std::int32_t> samples = Integers(values);
@@ -101,30 +101,30 @@ std::vector<std::uint8_t> EncodeFlac(const std::vector<double>& values, const En
   FLAC__stream_encoder_delete(encoder);
   if (!done) throw std::runtime_error("libFLAC did not encode a seed");
   // A stream without its digest holds zeros there: STREAMINFO's last 16 bytes.
-  if (!spec.md5 && !spec.ogg) std::fill(sink.bytes.begin() + 26, sink.bytes.begin() + 42, 0);
+  if (!settings.md5 && !settings.ogg) std::fill(sink.bytes.begin() + 26, sink.bytes.begin() + 42, 0);
   return sink.bytes;
 }
 
-std::vector<std::uint8_t> EncodeWavPack(const std::vector<double>& values, const EncodeSpec& spec) {
+std::vector<std::uint8_t> EncodeWavPack(const std::vector<double>& values, const EncodeSettings& settings) {
   Sink sink;
   std::unique_ptr<WavpackContext, ContextClose> context(WavpackOpenFileOutput(WavPackBlock, &sink, nullptr));
   WavpackConfig config{};
-  config.bits_per_sample = spec.bits;
-  config.bytes_per_sample = (spec.bits + 7) / 8;
-  config.num_channels = spec.channels;
-  config.channel_mask = spec.channels == 2 ? 3 : 4;
+  config.bits_per_sample = settings.bits;
+  config.bytes_per_sample = (settings.bits + 7) / 8;
+  config.num_channels = settings.channels;
+  config.channel_mask = settings.channels == 2 ? 3 : 4;
   config.sample_rate = 44100;
-  config.float_norm_exp = spec.floats ? 127 : 0;
-  config.flags = spec.md5 ? CONFIG_MD5_CHECKSUM : 0;
-  if (spec.hybridLossy) {
+  config.float_norm_exp = settings.floats ? 127 : 0;
+  config.flags = settings.md5 ? CONFIG_MD5_CHECKSUM : 0;
+  if (settings.hybridLossy) {
     config.flags |= CONFIG_HYBRID_FLAG;
     config.bitrate = 3.0f;  // bits per sample
   }
-  const std::size_t frames = values.size() / static_cast<std::size_t>(spec.channels);
+  const std::size_t frames = values.size() / static_cast<std::size_t>(settings.channels);
   std::vector<std::int32_t> samples;
   for (const double v : values) {
-    samples.push_back(spec.floats ? std::bit_cast<std::int32_t>(static_cast<float>(v))
-                                  : static_cast<std::int32_t>(v));
+    samples.push_back(settings.floats ? std::bit_cast<std::int32_t>(static_cast<float>(v))
+                                      : static_cast<std::int32_t>(v));
   }
   bool done = WavpackSetConfiguration64(context.get(), &config, static_cast<std::int64_t>(frames), nullptr) &&
               WavpackPackInit(context.get()) &&
@@ -132,7 +132,7 @@ std::vector<std::uint8_t> EncodeWavPack(const std::vector<double>& values, const
               WavpackFlushSamples(context.get());
   // A digest the decoder hands on as the file's own; its value is not checked by the target.
   unsigned char md5[16] = {0x5E, 0xED};
-  if (done && spec.md5) done = WavpackStoreMD5Sum(context.get(), md5) && WavpackFlushSamples(context.get());
+  if (done && settings.md5) done = WavpackStoreMD5Sum(context.get(), md5) && WavpackFlushSamples(context.get());
   if (!done) throw std::runtime_error("libwavpack did not encode a seed");
   return sink.bytes;
 }

@@ -10,7 +10,7 @@
 
 namespace velmaris::fuzz {
 
-struct EncodeSpec {
+struct EncodeSettings {
   int bits = 16;
   int channels = 2;
   unsigned blockFrames = 1152;
@@ -21,8 +21,8 @@ struct EncodeSpec {
 };
 
 // `values` interleaved, integers in steps of the sample (signed, also for 8 bits).
-std::vector<std::uint8_t> EncodeFlac(const std::vector<double>& values, const EncodeSpec& spec);
-std::vector<std::uint8_t> EncodeWavPack(const std::vector<double>& values, const EncodeSpec& spec);
+std::vector<std::uint8_t> EncodeFlac(const std::vector<double>& values, const EncodeSettings& settings);
+std::vector<std::uint8_t> EncodeWavPack(const std::vector<double>& values, const EncodeSettings& settings);
 
 // The seeds of the containers target: WAV masters paired with FLAC, Ogg FLAC and WavPack copies
 // (identical, changed, broken, cut short), and the first bytes of forms that are refused.

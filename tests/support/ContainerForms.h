@@ -1,7 +1,7 @@
 #pragma once
 
 // AIFF, AIFF-C, W64 and CAF files, stereo at 44100 Hz, around sample bytes as each file stores
-// them (the caller orders the bytes), written byte by byte as their specifications lay them out.
+// them (the caller orders the bytes), written byte by byte as the formats lay them out.
 
 #include <cstddef>
 #include <cstdint>
