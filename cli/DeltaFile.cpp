@@ -85,8 +85,8 @@ bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* fi
   std::vector<double> copy;
   std::optional<FrameReader> readers[2];
   if (files) {
-    readers[0].emplace(*files->file(1), files->dataOffset(1), files->frames(1), format_);
-    readers[1].emplace(*files->file(2), files->dataOffset(2), files->frames(2), format_);
+    readers[0].emplace(*files->file(1), files->dataOffset(1), files->frames(1), format_, files->stored(1));
+    readers[1].emplace(*files->file(2), files->dataOffset(2), files->frames(2), format_, files->stored(2));
   }
   const std::int64_t frames = ComparedFrames(comparison);
   for (std::int64_t done = 0; done < frames;) {
