@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "containers/DecodedStream.h"
+#include "containers/FormChunks.h"
 #include "containers/InputFile.h"
 #include "containers/PackSamples.h"
 #include "wav/HeaderChecks.h"
@@ -101,13 +102,15 @@ struct SndfileInput {
   SndfileInput(const SndfileInput&) = delete;
   SndfileInput& operator=(const SndfileInput&) = delete;
 
-  // False with the kind and reason of the refusal.
-  bool Open(const std::string& path, std::string* kind, std::string* reason) {
+  // False with the kind and reason of the refusal. The chunks are walked first, by our rules:
+  // what libsndfile skips is found there.
+  bool Open(const std::string& path, Container container, std::string* kind, std::string* reason) {
     *kind = "cannot open";
     if (!file.Open(path, reason)) return false;
     std::vector<std::uint8_t> head(64);
     head.resize(file.ReadSome(head.data(), head.size()));
-    if (!file.Seek(0)) {
+    chunks = WalkFormChunks(file, container);
+    if (!file.ReadError().empty() || !file.Seek(0)) {
       *kind = "cannot read";
       *reason = file.ReadError();
       return false;
@@ -123,6 +126,7 @@ struct SndfileInput {
   }
 
   InputFile file;
+  FormChunks chunks;
   SNDFILE* handle = nullptr;
   SF_INFO info{};
 };
@@ -321,7 +325,7 @@ std::optional<ContainerOpening> OpenSndfile(const std::string& path, const ReadF
   auto input = std::make_unique<SndfileInput>(read);
   std::string kind;
   std::string reason;
-  if (!input->Open(path, &kind, &reason)) return Refusal(std::move(opening), kind, reason);
+  if (!input->Open(path, container, &kind, &reason)) return Refusal(std::move(opening), kind, reason);
   const SF_INFO& info = input->info;
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const Encoding* encoding = nullptr;
@@ -343,6 +347,11 @@ std::optional<ContainerOpening> OpenSndfile(const std::string& path, const ReadF
   format.sampleRate = static_cast<std::uint32_t>(info.samplerate);
   format.formatTag = 0;
   opening.layout.frames = static_cast<std::uint64_t>(info.frames);
+  // libsndfile takes a W64's data to the end of the file: bytes behind the chunk are no frames.
+  if (encoding->raw && input->chunks.dataFound)
+    opening.layout.frames = std::min(opening.layout.frames, input->chunks.presentBytes / format.FrameBytes());
+  opening.layout.strayOffset = input->chunks.strayOffset;
+  opening.layout.strayBytes = input->chunks.strayBytes;
   if (encoding->raw) {
     opening.samples =
         std::make_unique<RawStream>(std::move(input), format, opening.layout.frames, subtype == SF_FORMAT_PCM_S8);

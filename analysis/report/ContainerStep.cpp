@@ -30,6 +30,8 @@ DataLayout DecodedLayout(const ContainerOpening& opening) {
   if (opening.layout.embeddedMd5) {
     layout.streamMd5.assign(opening.layout.embeddedMd5->begin(), opening.layout.embeddedMd5->end());
   }
+  layout.unparsedTailOffset = opening.layout.strayOffset;
+  layout.unparsedTailBytes = opening.layout.strayBytes;
   layout.formatUsable = opening.samples != nullptr;
   if (!opening.samples) {
     std::string name = opening.refusalKind;

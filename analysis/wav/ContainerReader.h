@@ -25,6 +25,10 @@ struct ContainerLayout {
   Codec codec = Codec::Unknown;
   // The MD5 of the samples that the stream itself holds (FLAC's STREAMINFO, WavPack's block).
   std::optional<std::array<std::uint8_t, 16>> embeddedMd5;
+  // Bytes of the file that belong to no part of its form, from `strayOffset` in the file to its
+  // end: data that no sample is decoded from, such as audio appended behind the sound data.
+  std::uint64_t strayOffset = 0;
+  std::uint64_t strayBytes = 0;
 };
 
 // A reader's answer for a file it recognised: its layout and its samples, or why it holds no

@@ -1,7 +1,7 @@
 #pragma once
 
 // Files spelled as byte literals, one piece at a time: text as its characters, numbers
-// little-endian. Tests of chunk layouts write whole files this way, one chunk a line.
+// little-endian unless said. Tests of chunk layouts write whole files this way, one chunk a line.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,12 @@ inline Bytes T(const std::string& text) { return Bytes(text.begin(), text.end())
 inline Bytes Le(std::uint64_t value, int count) {
   Bytes out;
   for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  return out;
+}
+// Big-endian, as AIFF and CAF store their numbers.
+inline Bytes Be(std::uint64_t value, int count) {
+  Bytes out;
+  for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   return out;
 }
 inline Bytes U16(std::uint64_t v) { return Le(v, 2); }

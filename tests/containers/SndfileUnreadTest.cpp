@@ -1,0 +1,121 @@
+// AIFF, W64 and CAF copies of a WAV master with bytes that no chunk holds: bytes behind the
+// sound data were never compared, as behind a WAV file's data chunk.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "containers/LosslessReaders.h"
+#include "core/AppState.h"
+#include "report/modAnalysis.h"
+#include "support/ContainerForms.h"
+#include "support/FakeHost.h"
+#include "support/WavWriter.h"
+
+namespace velmaris {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::TempDir;
+
+constexpr std::size_t kFrames = 3000;
+
+std::vector<double> Ramp() {
+  std::vector<double> values;
+  for (std::size_t i = 0; i < 2 * kFrames; ++i) values.push_back(static_cast<double>(i % 5000) - 2500.0);
+  return values;
+}
+
+// The master's 16-bit samples as the container stores them.
+Bytes SampleBytes(bool bigEndian) {
+  Bytes out;
+  for (const double v : Ramp()) {
+    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+    out.push_back(static_cast<std::uint8_t>(bigEndian ? u >> 8 : u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(bigEndian ? u & 0xFF : u >> 8));
+  }
+  return out;
+}
+
+Bytes Plus(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// CAF's data chunk size, in the 8 bytes behind its tag at `at`.
+Bytes WithCafDataSize(Bytes caf, std::uint64_t size) {
+  const char tag[] = "data";
+  const auto at = std::search(caf.begin(), caf.end(), tag, tag + 4) - caf.begin() + 4;
+  for (int i = 0; i < 8; ++i)
+    caf[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(size >> (56 - 8 * i));
+  return caf;
+}
+
+AnalysisResult Analyse(const std::string& master, const std::string& copy) {
+  AppState state;
+  state.NewLine = "\n";
+  state.FileNames(1) = master;
+  state.FileNames(2) = copy;
+  testing::FakeHost host;
+  const containers::LosslessReaders readers;
+  AnalysisOptions options;
+  options.layout = LayoutMode::Auto;
+  options.containers = &readers;
+  return AnalyseFiles(state, host, options);
+}
+
+struct StrayCase {
+  const char* name;
+  Bytes copy;
+  std::size_t masterFrames;  // the frames the copy's form declares
+  std::uint64_t unread;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<StrayCase> StrayCases() {
+  const Bytes big = SampleBytes(true);
+  const Bytes little = SampleBytes(false);
+  // Half the master again, as audio appended by a tool that knows nothing of the form.
+  const Bytes appended(little.begin(), little.begin() + static_cast<std::ptrdiff_t>(little.size() / 2));
+  const Bytes caf = testing::CafFile(big, 16, false, false);
+  const std::uint64_t wholeCafData = 4 + big.size();
+  return {
+      {"aiff_audio_behind_ssnd", Plus(testing::AiffFile(big, 16, kFrames, nullptr), appended), kFrames,
+       appended.size()},
+      {"aifc_audio_behind_ssnd", Plus(testing::AiffFile(little, 16, kFrames, "sowt"), appended), kFrames,
+       appended.size()},
+      {"w64_audio_behind_data", Plus(testing::W64File(little, 16, false), appended), kFrames, appended.size()},
+      {"caf_audio_behind_data", Plus(caf, appended), kFrames, appended.size()},
+      {"caf_declares_1000_bytes", WithCafDataSize(caf, 4 + 1000), 250, wholeCafData - 4 - 1000},
+      {"aiff_whole", testing::AiffFile(big, 16, kFrames, nullptr), kFrames, 0},
+  };
+}
+
+class SndfileStrayBytes : public ::testing::TestWithParam<StrayCase> {};
+
+TEST_P(SndfileStrayBytes, AreUnreadAndBlockIdentical) {
+  const StrayCase& c = GetParam();
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  std::vector<double> master = Ramp();
+  master.resize(2 * c.masterFrames);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, master));
+  testing::WriteBytes(dir.File("copy"), c.copy);
+  const AnalysisResult result = Analyse(dir.File("master.wav"), dir.File("copy"));
+  ASSERT_TRUE(result.comparison);
+  EXPECT_EQ(result.comparison->unreadBytes(2), c.unread);
+  EXPECT_EQ(result.comparison->unreadBytes(1), 0u);
+  EXPECT_EQ(result.comparison->unreadData(2), c.unread > 0);
+  EXPECT_EQ(result.files(2).layout.unparsedTailBytes, c.unread);
+  EXPECT_EQ(result.verdict, c.unread > 0 ? Verdict::NotCompared : Verdict::Identical);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SndfileStrayBytes, ::testing::ValuesIn(StrayCases()),
+                         [](const ::testing::TestParamInfo<StrayCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace velmaris
