@@ -217,24 +217,38 @@ TEST(FuzzInvariants, CatchAnObserverThatSawTheWrongBytes) {
   }
 }
 
-// The checked-in corpus is what the seeds program writes, and every input of it keeps the
-// invariants of its target.
+// The checked-in corpus is what the seeds program writes, beside the finds kept from fuzz runs,
+// and every input of it keeps the invariants of its target.
 TEST(FuzzCorpus, EveryTargetKeepsItsInvariantsOnItsCheckedInCorpus) {
   for (const Target& target : Targets()) {
     const std::filesystem::path folder = std::filesystem::path(VELMARIS_FUZZ_CORPUS) / target.name;
     std::map<std::string, Bytes> corpus;
+    std::size_t finds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::ifstream in(entry.path(), std::ios::binary);
       corpus[entry.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+      if (IsKeptFind(target, entry.path().filename().string())) ++finds;
     }
     std::map<std::string, Bytes> seeds;
-    for (const Seed& seed : target.seeds()) seeds[seed.name] = seed.input;
-    EXPECT_EQ(corpus.size(), seeds.size()) << target.name;
+    for (const Seed& seed : target.seeds()) {
+      seeds[seed.name] = seed.input;
+      EXPECT_FALSE(IsKeptFind(target, seed.name)) << target.name << "/" << seed.name << " is named as a find";
+    }
+    EXPECT_EQ(corpus.size(), seeds.size() + finds) << target.name;
     EXPECT_GE(corpus.size(), 9u) << target.name;
     for (const auto& [name, input] : corpus) {
-      EXPECT_TRUE(seeds.count(name) && seeds[name] == input) << target.name << "/" << name << " is no seed";
+      EXPECT_TRUE(IsKeptFind(target, name) || (seeds.count(name) && seeds[name] == input))
+          << target.name << "/" << name << " is no seed";
       EXPECT_EQ(target.run(input.data(), input.size()), "") << target.name << "/" << name;
     }
+  }
+}
+
+TEST(FuzzCorpus, AFindIsNamedAfterItsTarget) {
+  const Target& cli = *FindTarget("cli");
+  EXPECT_TRUE(IsKeptFind(cli, "cli-rifx-observer-bytes"));
+  for (const char* name : {"cli", "cli-", "clip-x", "containers-x", "identical-0.pair", "cli-odd.pair"}) {
+    EXPECT_FALSE(IsKeptFind(cli, name)) << name;
   }
 }
 

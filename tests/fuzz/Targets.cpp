@@ -311,6 +311,11 @@ const std::vector<Target>& Targets() {
   return targets;
 }
 
+bool IsKeptFind(const Target& target, std::string_view fileName) {
+  return fileName.size() > target.name.size() + 1 && fileName.substr(0, target.name.size()) == target.name &&
+         fileName[target.name.size()] == '-' && fileName.find('.') == std::string_view::npos;
+}
+
 const Target* FindTarget(std::string_view name) {
   for (const Target& target : Targets()) {
     if (target.name == name) return &target;

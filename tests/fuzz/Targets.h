@@ -54,4 +54,9 @@ struct Target {
 const std::vector<Target>& Targets();
 const Target* FindTarget(std::string_view name);
 
+// An input that a fuzz run found breaking an invariant, kept in the target's corpus beside its
+// seeds once mended: named after the target and without an extension ("cli-rifx-observer-bytes"),
+// where each seed's name ends in its form (".pair", ".wav").
+bool IsKeptFind(const Target& target, std::string_view fileName);
+
 }  // namespace velmaris::fuzz
