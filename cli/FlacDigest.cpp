@@ -22,16 +22,17 @@ bool FlacDigest::Applies(const SampleFormat& format) {
          format.containerBits <= 32;
 }
 
-bool FlacDigest::SameAsStored(const SampleFormat& format) {
+bool FlacDigest::SameAsStored(const SampleFormat& format, bool bigEndian) {
   return format.type == SampleType::Int && ValidBits(format) == format.containerBits &&
-         format.containerBits % 8 == 0;
+         format.containerBits % 8 == 0 && (!bigEndian || format.containerBits == 8);
 }
 
-FlacDigest::FlacDigest(const SampleFormat& format, Md5 md5)
+FlacDigest::FlacDigest(const SampleFormat& format, bool bigEndian, Md5 md5)
     : sampleBytes_(format.SampleBytes()),
       shift_(static_cast<unsigned>(format.containerBits - ValidBits(format))),
       flacBytes_(static_cast<std::size_t>((ValidBits(format) + 7) / 8)),
       unsigned8_(format.type == SampleType::UInt8),
+      bigEndian_(bigEndian),
       md5_(std::move(md5)) {
   out_.reserve(kOutBytes);
 }
@@ -42,7 +43,10 @@ void FlacDigest::Convert(const std::uint8_t* sample) {
     value = static_cast<std::int64_t>(sample[0]) - 128;
   } else {
     std::uint64_t raw = 0;
-    for (std::size_t i = 0; i < sampleBytes_; ++i) raw |= std::uint64_t{sample[i]} << (8 * i);
+    for (std::size_t i = 0; i < sampleBytes_; ++i) {
+      const std::size_t byte = bigEndian_ ? sampleBytes_ - 1 - i : i;
+      raw |= std::uint64_t{sample[byte]} << (8 * i);
+    }
     const unsigned unused = static_cast<unsigned>(64 - 8 * sampleBytes_);
     value = static_cast<std::int64_t>(raw << unused) >> unused;  // sign-extended
   }

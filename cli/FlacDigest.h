@@ -19,10 +19,10 @@ class FlacDigest {
   // Whether flac takes samples of this format: integers of 4 to 32 valid bits.
   static bool Applies(const SampleFormat& format);
   // Whether the bytes as stored are what flac hashes, so that the digest of the data is its digest.
-  static bool SameAsStored(const SampleFormat& format);
+  static bool SameAsStored(const SampleFormat& format, bool bigEndian = false);
 
-  // For a format that Applies.
-  FlacDigest(const SampleFormat& format, Md5 md5);
+  // For a format that Applies; `bigEndian` where the samples are stored so (RIFX).
+  FlacDigest(const SampleFormat& format, bool bigEndian, Md5 md5);
 
   // Sample data in file order; a sample may be split between calls.
   void Update(const std::uint8_t* bytes, std::size_t size);
@@ -35,6 +35,7 @@ class FlacDigest {
   unsigned shift_;         // the container's bits beyond the valid ones
   std::size_t flacBytes_;  // bytes of a sample as flac hashes it
   bool unsigned8_;         // 8-bit WAV samples, silence at 0x80
+  bool bigEndian_;
   Md5 md5_;
   std::uint8_t carry_[8] = {};  // the start of a sample the last Update ended inside
   std::size_t carried_ = 0;

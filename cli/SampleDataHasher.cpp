@@ -33,10 +33,10 @@ class SampleDataHasher::Lane {
   ~Lane() { Close(); }
 
   // Before the first Data, so that the thread sees it with the first piece.
-  void Start(const SampleFormat& format) {
-    sameAsStored_ = FlacDigest::SameAsStored(format);
+  void Start(const SampleFormat& format, bool bigEndian) {
+    sameAsStored_ = FlacDigest::SameAsStored(format, bigEndian);
     if (!sameAsStored_ && FlacDigest::Applies(format)) {
-      if (std::optional<Md5> md5 = Md5::Start()) flac_.emplace(format, std::move(*md5));
+      if (std::optional<Md5> md5 = Md5::Start()) flac_.emplace(format, bigEndian, std::move(*md5));
     }
   }
   Lane(const Lane&) = delete;
@@ -152,7 +152,9 @@ SampleDataHasher::SampleDataHasher(PerFile<std::unique_ptr<Lane>> lanes) : lanes
 
 SampleDataHasher::~SampleDataHasher() = default;
 
-void SampleDataHasher::Start(int fileNumber, const SampleFormat& format) { lanes_(fileNumber)->Start(format); }
+void SampleDataHasher::Start(int fileNumber, const SampleFormat& format, bool bigEndian) {
+  lanes_(fileNumber)->Start(format, bigEndian);
+}
 
 void SampleDataHasher::Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) {
   lanes_(fileNumber)->Data(bytes, size);

@@ -23,7 +23,7 @@ class SampleDataHasher final : public SampleDataObserver {
   SampleDataHasher(const SampleDataHasher&) = delete;
   SampleDataHasher& operator=(const SampleDataHasher&) = delete;
 
-  void Start(int fileNumber, const SampleFormat& format) override;
+  void Start(int fileNumber, const SampleFormat& format, bool bigEndian) override;
   void Data(int fileNumber, const std::uint8_t* bytes, std::size_t size) override;
   void End(int fileNumber) override;
 

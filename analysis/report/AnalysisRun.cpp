@@ -1,5 +1,6 @@
 #include "report/AnalysisRun.h"
 
+#include "core/Container.h"
 #include "report/ReportText.h"
 
 namespace velmaris {
@@ -43,7 +44,8 @@ void AnalysisRun::TapData(int n) {
   SampleDataObserver* observer = options.observer;
   if (!observer || tapped(n)) return;
   tapped(n) = true;
-  observer->Start(n, result.files(n).layout.format);
+  const DataLayout& layout = result.files(n).layout;
+  observer->Start(n, layout.format, layout.container == Container::Rifx);
   File(n).Tap(result.files(n).layout.dataOffset,
               [observer, n](const std::uint8_t* bytes, std::size_t size) { observer->Data(n, bytes, size); });
 }

@@ -222,6 +222,34 @@ class MemoryFile : public ByteSource {
   std::uint64_t position_ = 0;
 };
 
+// Hands the tap the bytes of `inner` as it stores them, for a source above it that changes them
+// (RIFX samples turned round): a digest of the data is one of what the file holds.
+class StoredBytesTap : public ByteSource {
+ public:
+  StoredBytesTap(std::unique_ptr<ByteSource> inner, PieceTap& tap) : inner_(std::move(inner)), tap_(tap) {}
+
+  long Read(std::uint8_t* buffer, std::size_t size) override {
+    const long got = inner_->Read(buffer, size);
+    if (got <= 0) return got;
+    if (tap_.Active()) tap_.Feed(buffer, position_, static_cast<std::size_t>(got));
+    position_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+
+  bool Seek(std::uint64_t offset) override {
+    if (!inner_->Seek(offset)) return false;
+    position_ = offset;
+    return true;
+  }
+
+  SourceFailure Failure() const override { return inner_->Failure(); }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  PieceTap& tap_;  // the WavFile's, which outlives its source
+  std::uint64_t position_ = 0;
+};
+
 }  // namespace
 
 MemoryFiles::MemoryFiles(std::size_t pieceBytes)
@@ -292,9 +320,15 @@ void WavFile::Open(std::unique_ptr<ByteSource> source) {
 
 void WavFile::SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t width) {
   if (!IsOpen()) return;
-  const std::uint64_t at = Position();
-  source_ = std::make_unique<SwappedSamples>(std::move(source_), from, to, width);
+  source_ = std::make_unique<SwappedSamples>(std::make_unique<StoredBytesTap>(std::move(source_), tap_), from, to,
+                                             width);
+  tapStored_ = true;
   // What the piece holds was read unswapped: read again.
+  ReadAgainFromPosition();
+}
+
+void WavFile::ReadAgainFromPosition() {
+  const std::uint64_t at = Position();
   begin_ = end_ = 0;
   position_ = at;
   if (!source_->Seek(at)) Failed();
@@ -308,6 +342,7 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   position_ = 0;
   limit_ = UINT64_MAX;
   tap_.Clear();
+  tapStored_ = false;
   piece_ = HeldPiece(block_);
   begin_ = end_ = 0;
 }
@@ -339,7 +374,7 @@ bool WavFile::ReadPiece() {
   }
   end_ = static_cast<std::size_t>(got);
   position_ += end_;
-  if (tap_.Active()) tap_.Feed(piece_, position_ - end_, end_);
+  if (tap_.Active() && !tapStored_) tap_.Feed(piece_, position_ - end_, end_);
   return got > 0;
 }
 
@@ -352,7 +387,13 @@ void PieceTap::Feed(const std::uint8_t* piece, std::uint64_t start, std::size_t 
 
 void WavFile::Tap(std::uint64_t from, ByteTap tap) {
   tap_.Set(from, std::move(tap));
-  if (tap_.Active() && end_ > 0) tap_.Feed(piece_, position_ - end_, end_);
+  if (!tap_.Active() || end_ == 0) return;
+  if (!tapStored_) {
+    tap_.Feed(piece_, position_ - end_, end_);
+  } else if (position_ > from) {
+    // The piece went by the tap below unseen: read on through it, not from the drain.
+    ReadAgainFromPosition();
+  }
 }
 
 bool WavFile::DrainTap() {

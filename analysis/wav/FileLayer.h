@@ -97,7 +97,8 @@ class WavFile {
   // Reads from `source` instead, from its byte 0 (such as the samples decoded from a FLAC file).
   void Open(std::unique_ptr<ByteSource> source);
   // From now on the samples of `width` bytes from byte `from` to byte `to`, stored big-endian
-  // (RIFX), read in little-endian order. The read position stays where it was.
+  // (RIFX), read in little-endian order; a tap still sees them as stored. The read position
+  // stays where it was.
   void SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t width);
   // Closing a file that is not open does nothing. The piece's memory goes back for the next file.
   void Close();
@@ -162,7 +163,8 @@ class WavFile {
  private:
   void Opened(std::unique_ptr<ByteSource> source);
   std::size_t ReadAtAnyOffset(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill);
-  bool ReadPiece();  // the next piece behind the one held; false at the end or on a read error
+  bool ReadPiece();              // the next piece behind the one held; false at the end or on a read error
+  void ReadAgainFromPosition();  // drops the piece; the next read takes the source's bytes anew
   void Failed();
 
   ReadFunction read_;
@@ -177,6 +179,7 @@ class WavFile {
   std::uint64_t position_ = 0;        // file offset of the byte behind the piece's last one
   std::uint64_t limit_ = UINT64_MAX;  // reads stop here
   PieceTap tap_;
+  bool tapStored_ = false;  // the source below the swap feeds the tap, with the bytes as stored
 };
 
 }  // namespace velmaris

@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CliFixtures.h"
@@ -308,6 +310,37 @@ TEST(CliMd5, TheMd5AFlacHoldsIsCheckedAgainstItsSamples) {
   EXPECT_EQ(wrong.at("copy").at("embedded_md5").at("matches"), false);
   EXPECT_EQ(wrong.at("copy").at("flac_md5"), digest);
   EXPECT_NE(run.err.find("wrong.flac: the MD5 it holds does not match its samples"), std::string::npos) << run.err;
+}
+
+// A RIFX file: audio_md5 of its payload as stored, big-endian; flac_md5 that of its values, the
+// same as for the little-endian master it was turned from.
+TEST(CliMd5, ARifxFilesDigestIsOfItsBytesAsStoredAndFlacsOfItsValues) {
+  for (const int bits : {16, 24}) {
+    SCOPED_TRACE(bits);
+    TempDir dir;
+    const std::size_t width = static_cast<std::size_t>(bits / 8);
+    const Bytes payload = NoiseBytes(2 * width * 1500, 21);
+    const Bytes wav = Riff(PlainFmt(2, static_cast<std::uint16_t>(bits)) + Chunk("data", payload));
+    WriteBytes(dir.File("m.wav"), wav);
+    Bytes rifx = wav;
+    std::copy_n("RIFX", 4, rifx.begin());
+    for (const auto& [at, size] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {4, 4}, {16, 4}, {20, 2}, {22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}, {40, 4}}) {
+      std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
+                   rifx.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
+    for (std::size_t at = 44; at + width <= rifx.size(); at += width) {
+      std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
+                   rifx.begin() + static_cast<std::ptrdiff_t>(at + width));
+    }
+    WriteBytes(dir.File("c.wav"), rifx);
+    const CliRun run = RunCli({"--md5", "--json", "--layout", "chunks", dir.File("m.wav"), dir.File("c.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j.at("copy").at("audio_md5"), Md5sumOf(dir, Bytes(rifx.begin() + 44, rifx.end())));
+    EXPECT_EQ(j.at("copy").at("flac_md5"), j.at("master").at("flac_md5"));
+    EXPECT_EQ(j.at("master").at("audio_md5"), Md5sumOf(dir, payload));
+  }
 }
 
 }  // namespace

@@ -421,5 +421,44 @@ TEST(FileLayer, SwappedSamplesReadLittleEndianAcrossPiecesAndSeeks) {
   }
 }
 
+// The tap hands on the bytes as the file stores them, though the reads serve the samples turned
+// round: a digest of the data is one of the data chunk's payload.
+TEST(FileLayer, ATapOfSwappedSamplesSeesTheStoredBytes) {
+  struct Case {
+    std::size_t width;
+    std::size_t pieceBytes;
+    bool tapFirst;  // the tap set before the swap, or after the samples' first piece was read
+  };
+  const Case cases[] = {{2, 7, false}, {3, 61, true}, {3, 128 * 1024, false}, {78, 61, false}, {8, 1, true}};
+  constexpr std::size_t kHead = 45;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " bytes, pieces of " + std::to_string(c.pieceBytes));
+    const std::size_t dataBytes = 30000 / c.width * c.width + c.width / 2;  // a last sample cut short
+    std::vector<std::uint8_t> stored(kHead + dataBytes + 20);
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+    MemoryFiles memory(c.pieceBytes);
+    memory.Hold("rifx", stored.data(), stored.size());
+    WavFile file;
+    ASSERT_TRUE(file.Open("rifx", nullptr));
+    std::vector<std::uint8_t> seen;
+    const auto tap = [&seen](const std::uint8_t* piece, std::size_t size) {
+      seen.insert(seen.end(), piece, piece + size);
+    };
+    ASSERT_TRUE(file.Seek(kHead));
+    file.LimitTo(kHead + dataBytes);
+    if (c.tapFirst) file.Tap(kHead, tap);
+    file.SwapSampleBytes(kHead, kHead + dataBytes, c.width);
+    std::vector<std::uint8_t> got(c.width + 1);
+    file.ReadRecord(got.data(), got.size());
+    if (!c.tapFirst) file.Tap(kHead, tap);
+    ASSERT_TRUE(file.Seek(kHead + 2 * c.width + 1));
+    file.ReadRecord(got.data(), got.size());
+    EXPECT_TRUE(file.DrainTap());
+    const auto data = stored.begin() + kHead;
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), data, data + static_cast<std::ptrdiff_t>(dataBytes)));
+    EXPECT_EQ(seen.size(), dataBytes);
+  }
+}
+
 }  // namespace
 }  // namespace velmaris
