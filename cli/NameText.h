@@ -1,9 +1,10 @@
 #pragma once
 
 // File names as velmaris-cli shows them. A name is bytes; it is shown as UTF-8 with every byte
-// that is not part of valid UTF-8, every ASCII control character (TAB and LF among them) and the
-// backslash written as \xHH. So a name always fits on one line and in one tab-separated field,
-// JSON gets valid UTF-8, and the text reads back to the same bytes.
+// that is not part of valid UTF-8, every ASCII control character (TAB and LF among them), the
+// backslash and each byte of a C1 or a bidirectional control written as \xHH. So a name always
+// fits on one line and in one tab-separated field, a terminal shows it as it is, JSON gets valid
+// UTF-8, and the text reads back to the same bytes.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ Bytes Controls(std::size_t from, std::size_t count) {
 }
 
 // The first place where `text` is no UTF-8 or holds a control character other than tab and line
-// feed; empty where there is none.
+// feed, or a bidirectional control; empty where there is none.
 std::string FirstRawControl(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
@@ -44,7 +45,9 @@ std::string FirstRawControl(const std::string& text) {
       if ((next & 0xC0) != 0x80) return "a broken UTF-8 sequence at " + std::to_string(i);
       c = c << 6 | static_cast<char32_t>(next & 0x3Fu);
     }
-    if ((c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0)) {
+    const bool bidirectional =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if ((c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0) || bidirectional) {
       return "control character " + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(i);
     }
     i += length;
@@ -99,6 +102,55 @@ TEST(CliRawBytes, NoControlByteFromAFileReachesTheTerminal) {
       EXPECT_EQ(FirstRawControl(run.err), "") << run.err;
     }
   }
+}
+
+// Names that hold a control character in UTF-8: the C1 controls and the bidirectional ones.
+const std::vector<std::string> kControlNames = {
+    "csi\xC2\x9B"
+    "31m",
+    "osc\xC2\x9D"
+    "0;title\x07",
+    "nel\xC2\x85",
+    "c1\xC2\x80\xC2\x9F",
+    "rlo\xE2\x80\xAEvaw",
+    "alm\xD8\x9C",
+    "lrm\xE2\x80\x8E",
+    "rlm\xE2\x80\x8F",
+    "lre\xE2\x80\xAA",
+    "pdf\xE2\x80\xAC",
+    "lri\xE2\x81\xA6",
+    "pdi\xE2\x81\xA9",
+};
+
+// Folders whose files bear those names: an identical pair, a copy that is no WAV file (an error
+// line), a master without its copy and a copy without its master (folder lines).
+TEST(CliRawBytes, NoControlCharacterOfANameReachesTheTerminalInFolderMode) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "m");
+  std::filesystem::create_directory(dir.path() / "c");
+  const WavBuilder master = Noise(100, 1);
+  for (const std::string& name : kControlNames) {
+    master.WriteTo(dir.File("m/" + name + ".wav"));
+    master.WriteTo(dir.File("c/" + name + ".wav"));
+    master.WriteTo(dir.File("m/" + name + " junk.wav"));
+    WriteBytes(dir.File("c/" + name + " junk.wav"), T("junk"));
+    master.WriteTo(dir.File("m/" + name + " alone.wav"));
+    master.WriteTo(dir.File("c/" + name + " stray.wav"));
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--json"}, {"--jsonl", "-j", "3"}, {"--md5", "-r"}}) {
+    std::vector<std::string> all = args;
+    all.push_back(dir.File("m"));
+    all.push_back(dir.File("c"));
+    const CliRun run = RunCli(all);
+    SCOPED_TRACE(std::to_string(args.size()) + " options");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(FirstRawControl(run.out), "") << run.out;
+    EXPECT_EQ(FirstRawControl(run.err), "") << run.err;
+  }
+  const CliRun text = RunCli({dir.File("m"), dir.File("c")});
+  EXPECT_NE(text.out.find("csi\\xC2\\x9B31m.wav\tidentical"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("rlo\\xE2\\x80\\xAEvaw junk.wav\tnot compared"), std::string::npos) << text.out;
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ TEST(FolderNames, EscapedNameKeepsUtf8AndWritesEverythingElseAsHex) {
       {"\xE2\x82x", "\\xE2\\x82x"},                  // cut short before a letter
       {"\x80z", "\\x80z"},                           // a continuation byte alone
       {"\xFF\xFE", "\\xFF\\xFE"},
+      {"\xC2\x80\xC2\x9B[31m\xC2\x9D\xC2\x9F", "\\xC2\\x80\\xC2\\x9B[31m\\xC2\\x9D\\xC2\\x9F"},  // C1 controls
+      {"\xC2\xA0\xC2\x7F", "\xC2\xA0\\xC2\\x7F"},                      // no-break space is text
+      {"\xD8\x9C", "\\xD8\\x9C"},                                      // Arabic letter mark
+      {"\xE2\x80\x8E\xE2\x80\x8F", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},  // LRM, RLM
+      {"\xE2\x80\xAA\xE2\x80\xAEvaw.exe", "\\xE2\\x80\\xAA\\xE2\\x80\\xAEvaw.exe"},
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},  // isolates
+      {"\xE2\x80\x8D\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       "\xE2\x80\x8D\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},  // their neighbours stay
       {"", ""},
   };
   for (const auto& [name, shown] : cases) {
