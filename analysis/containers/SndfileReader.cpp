@@ -350,6 +350,8 @@ std::optional<ContainerOpening> OpenSndfile(const std::string& path, const ReadF
   // libsndfile takes a W64's data to the end of the file: bytes behind the chunk are no frames.
   if (encoding->raw && input->chunks.dataFound)
     opening.layout.frames = std::min(opening.layout.frames, input->chunks.presentBytes / format.FrameBytes());
+  if (encoding->raw && input->chunks.Cut())
+    opening.layout.cut = ContainerLayout::CutData{input->chunks.declaredBytes, input->chunks.presentBytes};
   opening.layout.strayOffset = input->chunks.strayOffset;
   opening.layout.strayBytes = input->chunks.strayBytes;
   if (encoding->raw) {

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "report/AnalysisSteps.h"
+#include "wav/ChunkLayout.h"
 #include "wav/ContainerReader.h"
 
 namespace velmaris {
@@ -16,7 +18,8 @@ bool IsRiffForm(const std::array<char, 4>& id) {
 }
 
 // The layout of a decoded file: its frames from byte 0, or, where it holds no samples to
-// compare, the reason as a fault that blocks the comparison.
+// compare, the reason as a fault that blocks the comparison. A cut file is truncated as a WAV
+// file is: its present frames are compared.
 DataLayout DecodedLayout(const ContainerOpening& opening) {
   DataLayout layout;
   layout.reading = LayoutReading::Decoded;
@@ -29,6 +32,14 @@ DataLayout DecodedLayout(const ContainerOpening& opening) {
   layout.declaredDataBytes = layout.dataBytes;
   if (opening.layout.embeddedMd5) {
     layout.streamMd5.assign(opening.layout.embeddedMd5->begin(), opening.layout.embeddedMd5->end());
+  }
+  if (const auto& cut = opening.layout.cut; cut && opening.samples) {
+    layout.declaredDataBytes = cut->declaredBytes;
+    layout.dataTruncated = true;
+    layout.faults.push_back(
+        {layout_fault::kDataTruncated, "data truncated",
+         std::to_string(cut->declaredBytes) + " bytes declared, " + std::to_string(cut->presentBytes) + " present",
+         false});
   }
   layout.unparsedTailOffset = opening.layout.strayOffset;
   layout.unparsedTailBytes = opening.layout.strayBytes;

@@ -29,6 +29,13 @@ struct ContainerLayout {
   // end: data that no sample is decoded from, such as audio appended behind the sound data.
   std::uint64_t strayOffset = 0;
   std::uint64_t strayBytes = 0;
+  // Where the file ends inside its stored samples: the bytes of them the form declares, and the
+  // bytes of them present (whole frames of which are decoded).
+  struct CutData {
+    std::uint64_t declaredBytes = 0;
+    std::uint64_t presentBytes = 0;
+  };
+  std::optional<CutData> cut;
 };
 
 // A reader's answer for a file it recognised: its layout and its samples, or why it holds no

@@ -1,5 +1,6 @@
 // AIFF, W64 and CAF copies of a WAV master with bytes that no chunk holds: bytes behind the
-// sound data were never compared, as behind a WAV file's data chunk.
+// sound data were never compared, as behind a WAV file's data chunk. And copies cut inside their
+// sound data, which say so as a cut WAV file does.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "support/ContainerForms.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
+#include "wav/ChunkLayout.h"
 
 namespace velmaris {
 namespace {
@@ -52,7 +54,12 @@ Bytes WithCafDataSize(Bytes caf, std::uint64_t size) {
   return caf;
 }
 
-AnalysisResult Analyse(const std::string& master, const std::string& copy) {
+struct Analysed {
+  AnalysisResult result;
+  std::string report;
+};
+
+Analysed AnalyseWithReport(const std::string& master, const std::string& copy) {
   AppState state;
   state.NewLine = "\n";
   state.FileNames(1) = master;
@@ -62,7 +69,14 @@ AnalysisResult Analyse(const std::string& master, const std::string& copy) {
   AnalysisOptions options;
   options.layout = LayoutMode::Auto;
   options.containers = &readers;
-  return AnalyseFiles(state, host, options);
+  Analysed out;
+  out.result = AnalyseFiles(state, host, options);
+  out.report = host.report;
+  return out;
+}
+
+AnalysisResult Analyse(const std::string& master, const std::string& copy) {
+  return AnalyseWithReport(master, copy).result;
 }
 
 struct StrayCase {
@@ -114,6 +128,58 @@ TEST_P(SndfileStrayBytes, AreUnreadAndBlockIdentical) {
 
 INSTANTIATE_TEST_SUITE_P(Copies, SndfileStrayBytes, ::testing::ValuesIn(StrayCases()),
                          [](const ::testing::TestParamInfo<StrayCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+struct CutCase {
+  const char* name;
+  Bytes whole;
+  std::size_t dataBytes;  // in the whole file, behind its header
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<CutCase> CutCases() {
+  const Bytes big = SampleBytes(true);
+  const Bytes little = SampleBytes(false);
+  return {
+      {"aiff", testing::AiffFile(big, 16, kFrames, nullptr), big.size()},
+      {"aifc_sowt", testing::AiffFile(little, 16, kFrames, "sowt"), little.size()},
+      {"w64", testing::W64File(little, 16, false), little.size()},
+  };
+}
+
+class SndfileCut : public ::testing::TestWithParam<CutCase> {};
+
+// Cut 1001 bytes into the samples: 250 whole frames and one byte of the next are present.
+TEST_P(SndfileCut, IsDataTruncatedWithTheDeclaredAndThePresentBytes) {
+  const CutCase& c = GetParam();
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  std::vector<double> master = Ramp();
+  master.resize(2 * 250);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, master));
+  Bytes cut = c.whole;
+  cut.resize(c.whole.size() - c.dataBytes + 1001);
+  testing::WriteBytes(dir.File("cut"), cut);
+  const Analysed analysed = AnalyseWithReport(dir.File("master.wav"), dir.File("cut"));
+  const DataLayout& layout = analysed.result.files(2).layout;
+  EXPECT_TRUE(layout.dataTruncated);
+  EXPECT_EQ(layout.declaredDataBytes, c.dataBytes);
+  EXPECT_EQ(layout.dataBytes, 1000u);
+  EXPECT_EQ(layout.frames, 250);
+  const std::string value = std::to_string(c.dataBytes) + " bytes declared, 1001 present";
+  EXPECT_NE(std::find(layout.faults.begin(), layout.faults.end(),
+                      LayoutFault{layout_fault::kDataTruncated, "data truncated", value, false}),
+            layout.faults.end());
+  EXPECT_NE(analysed.report.find("Error in File 2 (data truncated): " + value), std::string::npos)
+      << analysed.report;
+  // What is present is compared, as in a cut WAV file.
+  EXPECT_EQ(analysed.result.verdict, Verdict::Identical) << analysed.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SndfileCut, ::testing::ValuesIn(CutCases()),
+                         [](const ::testing::TestParamInfo<CutCase>& param) {
                            return std::string(param.param.name);
                          });
 
