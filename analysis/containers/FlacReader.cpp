@@ -162,6 +162,12 @@ class FlacDecoder {
                std::to_string(info_->channels) + " of " + std::to_string(info_->bits_per_sample);
       return;
     }
+    // A frame at another rate would pass as the stream's samples although it is other sound.
+    if (frame.header.sample_rate != info_->sample_rate) {
+      error_ = "a frame at " + std::to_string(frame.header.sample_rate) + " Hz where the stream holds " +
+               std::to_string(info_->sample_rate) + " Hz";
+      return;
+    }
     const unsigned bits = info_->bits_per_sample;
     const std::size_t bytes = (bits + 7) / 8;
     const SamplePacking packing{bytes, static_cast<int>(8 * bytes - bits), bits <= 8};

@@ -1,0 +1,175 @@
+// FLAC streams whose frames disagree with their STREAMINFO, written by flac and then changed
+// byte by byte, frame checksums and all, so that libFLAC takes every frame as sound.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/ExternalTools.h"
+#include "containers/LosslessReaders.h"
+#include "core/AppState.h"
+#include "report/modAnalysis.h"
+#include "support/FakeHost.h"
+#include "support/WavWriter.h"
+
+namespace velmaris {
+namespace {
+
+using testing::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kFrames = 20000;  // frames of 4096: 0, 4096, ..., 16384
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<double> Noise(const SampleFormat& format, std::size_t frames, unsigned seed) {
+  std::vector<double> values;
+  const double top = std::ldexp(1.0, format.containerBits - 1) - 2;
+  for (std::size_t i = 0; i < frames * static_cast<std::size_t>(format.channels); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    values.push_back(
+        std::round((static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 1.6 - 0.8) * top));
+  }
+  return values;
+}
+
+// A frame of a FLAC file as flac's own analysis lists it: where it starts and its first sample.
+struct FlacFrame {
+  std::size_t offset;
+  std::uint64_t sample;
+};
+
+std::vector<FlacFrame> FlacFrames(const std::string& path) {
+  std::vector<FlacFrame> frames;
+  const std::optional<std::string> listing = testing::ToolOutput({"flac", "-s", "-a", "-c", path});
+  if (!listing) return frames;
+  std::uint64_t next = 0;
+  std::istringstream lines(*listing);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t offset = line.find("\toffset=");
+    const std::size_t blocksize = line.find("\tblocksize=");
+    if (line.rfind("frame=", 0) != 0 || offset == std::string::npos || blocksize == std::string::npos) continue;
+    frames.push_back({std::stoul(line.substr(offset + 8)), next});
+    next += std::stoull(line.substr(blocksize + 11));
+  }
+  return frames;
+}
+
+std::uint8_t Crc8(const std::uint8_t* data, std::size_t size) {
+  unsigned crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80) ? ((crc << 1) ^ 0x07) & 0xFF : (crc << 1) & 0xFF;
+  }
+  return static_cast<std::uint8_t>(crc);
+}
+
+std::uint16_t Crc16(const std::uint8_t* data, std::size_t size) {
+  unsigned crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<unsigned>(data[i]) << 8;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x8005) & 0xFFFF : (crc << 1) & 0xFFFF;
+  }
+  return static_cast<std::uint16_t>(crc);
+}
+
+// The bytes of a frame header in front of its CRC-8: the fixed four, the coded number and the
+// block size and rate that the codes of byte 2 place behind it.
+std::size_t FrameHeaderBytes(const std::uint8_t* frame) {
+  std::size_t size = 4;
+  for (std::uint8_t lead = frame[4]; lead & 0x80; lead = static_cast<std::uint8_t>(lead << 1)) ++size;
+  if ((frame[4] & 0x80) == 0) ++size;
+  const unsigned blockCode = frame[2] >> 4;
+  const unsigned rateCode = frame[2] & 0x0F;
+  size += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+  size += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
+  return size;
+}
+
+// Frame `index` of `file` with byte 2's rate code replaced, its CRC-8 and CRC-16 made right.
+void SetFrameRateCode(Bytes& file, const std::vector<FlacFrame>& frames, std::size_t index, unsigned code) {
+  std::uint8_t* frame = file.data() + frames[index].offset;
+  const std::size_t end = index + 1 < frames.size() ? frames[index + 1].offset : file.size();
+  const std::size_t size = end - frames[index].offset;
+  frame[2] = static_cast<std::uint8_t>((frame[2] & 0xF0) | code);
+  const std::size_t header = FrameHeaderBytes(frame);
+  frame[header] = Crc8(frame, header);
+  const std::uint16_t crc = Crc16(frame, size - 2);
+  frame[size - 2] = static_cast<std::uint8_t>(crc >> 8);
+  frame[size - 1] = static_cast<std::uint8_t>(crc & 0xFF);
+}
+
+struct Analysed {
+  AnalysisResult result;
+  std::string report;
+};
+
+Analysed Analyse(const std::string& master, const std::string& copy) {
+  AppState state;
+  state.NewLine = "\n";
+  state.FileNames(1) = master;
+  state.FileNames(2) = copy;
+  testing::FakeHost host;
+  const containers::LosslessReaders readers;
+  AnalysisOptions options;
+  options.layout = LayoutMode::Auto;
+  options.containers = &readers;
+  Analysed out;
+  out.result = AnalyseFiles(state, host, options);
+  out.report = host.report;
+  return out;
+}
+
+// A master and its FLAC copy in `dir`: master.wav and copy.flac, 16-bit stereo at 44100 Hz.
+void WriteMasterAndCopy(const TempDir& dir, std::size_t frames, const std::vector<std::string>& flacArgs = {}) {
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, Noise(format, frames, 12345)));
+  std::vector<std::string> argv{"flac", "-s", "-f"};
+  argv.insert(argv.end(), flacArgs.begin(), flacArgs.end());
+  argv.insert(argv.end(), {dir.File("master.wav"), "-o", dir.File("copy.flac")});
+  ASSERT_TRUE(testing::RunTool(argv));
+}
+
+// Every frame of a stream is at its STREAMINFO's rate: one at another, its samples the
+// master's, is a decoding failure where it starts, not a copy that passes as identical.
+TEST(FlacFrames, AFrameAtAnotherRateThanTheStreamIsADecodingFailure) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  struct Case {
+    const char* name;
+    unsigned code;  // the frame header's rate code; 9 is 44100 Hz
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"48 kHz", 10, "a frame at 48000 Hz where the stream holds 44100 Hz"},
+      {"22.05 kHz", 6, "a frame at 22050 Hz where the stream holds 44100 Hz"},
+  };
+  TempDir dir;
+  WriteMasterAndCopy(dir, kFrames);
+  const Bytes original = ReadFile(dir.File("copy.flac"));
+  const std::vector<FlacFrame> frames = FlacFrames(dir.File("copy.flac"));
+  ASSERT_EQ(frames.size(), 5u);
+  ASSERT_EQ(original[frames[2].offset + 2] & 0x0F, 9) << "flac names 44100 Hz by its code";
+  for (const Case& c : cases) {
+    Bytes changed = original;
+    SetFrameRateCode(changed, frames, 2, c.code);
+    testing::WriteBytes(dir.File("copy.flac"), changed);
+
+    const Analysed analysed = Analyse(dir.File("master.wav"), dir.File("copy.flac"));
+    EXPECT_EQ(analysed.result.verdict, Verdict::NotCompared) << c.name << "\n" << analysed.report;
+    const std::string line =
+        "Error in File 2 (decoding): frame at sample " + std::to_string(frames[2].sample) + ": " + c.reason + "\n";
+    EXPECT_NE(analysed.report.find(line), std::string::npos) << c.name << "\n" << analysed.report;
+  }
+}
+
+}  // namespace
+}  // namespace velmaris
