@@ -60,12 +60,8 @@ int UsageError(const std::string& what) {
 // on standard error, where it is refused or cannot be opened.
 std::optional<SafeOutputFile> OpenOutput(const std::string& path, bool force,
                                          const std::vector<std::string>& protect) {
-  if (const auto refusal = SafeOutputFile::Refusal(path, force, protect)) {
-    std::fprintf(stderr, "velmaris-cli: %s\n", refusal->c_str());
-    return std::nullopt;
-  }
   std::string reason;
-  std::optional<SafeOutputFile> file = SafeOutputFile::Open(path, force, &reason);
+  std::optional<SafeOutputFile> file = SafeOutputFile::Open(path, force, protect, &reason);
   if (!file) std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
   return file;
 }
