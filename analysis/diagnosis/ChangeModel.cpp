@@ -16,7 +16,9 @@ ChangeModel::ChangeModel(const SampleFormat& format, ChangeParams params)
       // A float copy was worked out and rounded once; a few units in the last place leave room
       // for that rounding and for the estimate of the factor or constant.
       relativeTolerance_(std::ldexp(1.0, format.containerBits == 64 ? -50 : -21)),
-      absoluteTolerance_(float_ && format.containerBits == 32 ? std::ldexp(128.0, -31) : 0.0) {
+      absoluteTolerance_(!float_                      ? 0.0
+                         : format.containerBits == 32 ? std::ldexp(128.0, -31)
+                                                      : std::ldexp(8.0, -31)) {
   params_.inverted.resize(static_cast<std::size_t>(std::max(format.channels, 0)), false);
 }
 

@@ -68,7 +68,7 @@ class ChangeModel {
   double RelativeTolerance() const { return float_ ? relativeTolerance_ : 0.0; }
   // And at least this much of full scale: a tool that works in 32-bit integers (sox) leaves a
   // float 32 copy up to 128 of their steps off, far more than a unit in the last place of a
-  // quiet sample.
+  // quiet sample, and a float 64 copy a few (its rounding, and the master's scaled by the gain).
   double AbsoluteTolerance() const { return absoluteTolerance_; }
   double Lowest() const { return lowest_; }
   double Highest() const { return highest_; }

@@ -80,13 +80,16 @@ class LevelEstimate {
   }
 
   // How far the copy's value may lie from what it was worked out as: half a step for integers,
-  // half a unit in the last place of the float format.
+  // half a unit in the last place of the float format, or the model's absolute tolerance.
   double HalfStep(double value) const {
     if (!w_.model.IsFloat()) return 0.5;
-    if (w_.model.ContainerBits() == 64) return (std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value)) / 2;
-    const auto single = static_cast<float>(std::fabs(value));
-    return std::max(static_cast<double>(std::nextafter(single, HUGE_VALF) - single) / 2,
-                    w_.model.AbsoluteTolerance());
+    const double magnitude = std::fabs(value);
+    double unit = std::nextafter(magnitude, HUGE_VAL) - magnitude;
+    if (w_.model.ContainerBits() != 64) {
+      const auto single = static_cast<float>(magnitude);
+      unit = static_cast<double>(std::nextafter(single, HUGE_VALF) - single);
+    }
+    return std::max(unit / 2, w_.model.AbsoluteTolerance());
   }
 
   // The constant that most differences share.

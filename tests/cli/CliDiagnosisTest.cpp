@@ -28,6 +28,7 @@ const SampleFormat kSix16 = Format(SampleType::Int, 16, 6);
 const SampleFormat kMono8 = Format(SampleType::UInt8, 8, 1);
 const SampleFormat kMono16 = Format(SampleType::Int, 16, 1);
 const SampleFormat kFloat32 = Format(SampleType::Float, 32, 2);
+const SampleFormat kFloat64 = Format(SampleType::Float, 64, 2);
 
 std::size_t Channels(const SampleFormat& f) { return static_cast<std::size_t>(f.channels); }
 
@@ -92,11 +93,16 @@ double Half(double v) { return std::round(v / 2); }
 // -3 dB as a tool that works in integers gives it: rounded to the nearest step, halves up.
 double Minus3dB(double v) { return std::floor(v * std::pow(10.0, -0.15) + 0.5); }
 
-// The same on float samples through 32-bit integers, and back to float 32.
+// The same on float samples through 32-bit integers, as sox works, and back to float 64, which
+// holds every such integer exactly.
 double Minus3dBThroughInt32(double v) {
   const double scale = std::ldexp(1.0, 31);
-  return static_cast<double>(
-      static_cast<float>(std::floor(std::round(v * scale) * std::pow(10.0, -0.15) + 0.5) / scale));
+  return std::floor(std::round(v * scale) * std::pow(10.0, -0.15) + 0.5) / scale;
+}
+
+// And back to float 32.
+double Minus3dBThroughInt32ToFloat32(double v) {
+  return static_cast<double>(static_cast<float>(Minus3dBThroughInt32(v)));
 }
 
 // Quiet at first: the master's first 3,000 frames at most 512 steps, the rest as it is.
@@ -281,8 +287,31 @@ const std::vector<MadeCopy>& Copies() {
       // A float copy worked out in 32-bit integers: quiet samples far more than a unit in the
       // last place off the exact product.
       {"floatMinus3dBThroughInt32", kFloat32, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return Minus3dBThroughInt32ToFloat32(v); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}}}); }},
+      // Float 64 of 480 frames, as a product rounded once and as sox makes it through 32-bit
+      // integers: each sample a step or so of those integers off the product, far more than a
+      // unit in the last place of a float 64.
+      {"float64Minus3dBShort", kFloat64, 480,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return v * std::pow(10.0, -0.15); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}}}); }},
+      {"float64Minus3dBThroughInt32Short", kFloat64, 480,
        [](const Values& m) { return Map(m, [](double v, std::size_t) { return Minus3dBThroughInt32(v); }, 2); },
        {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}}}); }},
+      {"float64Minus3dBThroughInt32", kFloat64, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return Minus3dBThroughInt32(v); }, 2); },
+       {}, [](const Values&, const Values&) { return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}}}); }},
+      // A short float 64 pair with a few samples changed at random, some by only a few of those
+      // steps: no gain, nor any other change.
+      {"float64ShortRandomDamage", kFloat64, 480,
+       [](const Values& m) {
+         Random random(77);
+         Values c = m;
+         for (std::size_t i = 0; i < c.size(); i += 97) c[i] = static_cast<double>(random.Within(1 << 20)) / (1 << 21);
+         for (std::size_t i = 40; i < c.size(); i += 191) c[i] += static_cast<double>(random.Within(3) | 1) * std::ldexp(1.0, -31);
+         return c;
+       },
+       {}, [](const Values&, const Values&) { return json::array(); }},
       // The copy ends 1,000 frames early, where the master holds only one-step hiss: the
       // missing end explains it, not noise of one step.
       {"truncatedInHiss", kStereo16, 20000,

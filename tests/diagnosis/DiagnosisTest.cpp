@@ -111,6 +111,22 @@ TEST(ChangeModel, EachChangeAsItIsAppliedToOneSample) {
        {0.3, 0.0301},
        0,
        false},
+      // Worked out in 32-bit integers: a few of their steps off, far more than a unit in the last
+      // place of a float 64, and no more.
+      {"a float 64 factor a few steps of 32 bits off",
+       Format(SampleType::Float, 64, 2),
+       Params(0.5, 0, 0),
+       kGain,
+       {0.3, 0.15 + std::ldexp(3.0, -31)},
+       0,
+       true},
+      {"a float 64 factor many steps of 32 bits off",
+       Format(SampleType::Float, 64, 2),
+       Params(0.5, 0, 0),
+       kGain,
+       {0.3, 0.15 + std::ldexp(64.0, -31)},
+       0,
+       false},
   };
   for (const auto& c : cases) {
     const ChangeModel model(c.format, c.params);
