@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/SampleFormat.h"
 
@@ -54,6 +56,8 @@ struct AnalysisOptions {
   // In the first-nonzero alignment, where more than half of the compared samples differ: look
   // for an offset at which the copy's overlap equals the master. The verdict stays the same.
   bool suggestOffset = false;
+  // How the report's name lines show a path; the command line escapes what a terminal acts on.
+  std::string (*shownName)(std::string_view path) = nullptr;
 };
 
 }  // namespace velmaris

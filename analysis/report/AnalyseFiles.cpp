@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 
 #include "report/AnalysisSteps.h"
 #include "report/ReportText.h"
@@ -20,8 +21,11 @@ std::string SizeText(const std::optional<std::int64_t>& length, const std::strin
 void AnalysePair(AnalysisRun& analysis) {
   AnalysisResult& result = analysis.result;
   for (int n : {1, 2}) result.files(n).path = analysis.state.FileNames(n);
-  analysis.Append("Filename1: " + kTab + kTab + analysis.state.FileNames(1));
-  analysis.Append("Filename2: " + kTab + kTab + analysis.state.FileNames(2));
+  for (int n : {1, 2}) {
+    const std::string& path = analysis.state.FileNames(n);
+    const auto shown = analysis.options.shownName;
+    analysis.Append("Filename" + std::to_string(n) + ": " + kTab + kTab + (shown ? shown(path) : path));
+  }
   for (int n : {1, 2}) result.files(n).length = analysis.Length(n);
   analysis.Append("Filelength: " + kTab + kTab + SizeText(result.files(1).length, analysis.separator) + " / " +
                   SizeText(result.files(2).length, analysis.separator) + " MB");

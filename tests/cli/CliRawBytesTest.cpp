@@ -153,5 +153,34 @@ TEST(CliRawBytes, NoControlCharacterOfANameReachesTheTerminalInFolderMode) {
   EXPECT_NE(text.out.find("rlo\\xE2\\x80\\xAEvaw junk.wav\tnot compared"), std::string::npos) << text.out;
 }
 
+// Two files: the report's name lines, the lines after it and the messages.
+TEST(CliRawBytes, NoControlCharacterOfANameReachesTheTerminalWithTwoFiles) {
+  TempDir dir;
+  std::vector<std::string> names = kControlNames;
+  names.push_back("esc\x1B[2J");
+  names.push_back("tab\tcr\r");
+  for (const std::string& name : names) {
+    Noise(100, 1).WriteTo(dir.File(name + " m.wav"));
+    Noise(100, 2).WriteTo(dir.File(name + " c.wav"));
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"--runs", "--explain", "--residual", "--md5"}, {"--json"}}) {
+      std::vector<std::string> all = args;
+      all.push_back(dir.File(name + " m.wav"));
+      all.push_back(dir.File(name + " c.wav"));
+      const CliRun run = RunCli(all);
+      SCOPED_TRACE(name + ", " + std::to_string(args.size()) + " options");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(FirstRawControl(run.out), "") << run.out;
+      EXPECT_EQ(FirstRawControl(run.err), "") << run.err;
+    }
+  }
+  const CliRun run = RunCli({dir.File("esc\x1B[2J m.wav"), dir.File("rlo\xE2\x80\xAEvaw c.wav")});
+  EXPECT_EQ(run.out.rfind("Filename1: \t\t" + dir.File("esc\\x1B[2J m.wav") + "\nFilename2: \t\t" +
+                              dir.File("rlo\\xE2\\x80\\xAEvaw c.wav") + "\n",
+                          0),
+            0u)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace velmaris::testing
