@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -267,6 +268,51 @@ TEST(CliLayout, AllSilentPairsAreIdentical) {
     const json j = json::parse(run.out);
     EXPECT_EQ(j.at("master").at("leading_zero_frames"),
               c.master.size() / static_cast<std::size_t>(c.format.channels));
+  }
+}
+
+// At the edges a float's zero of either sign is silence: a lead-in of -0.0 is skipped as one of
+// +0.0 is, and an overhang of -0.0 holds no sound. Inside, samples are compared by their bits: one
+// -0.0 where the master holds +0.0 differs.
+TEST(CliLayout, AFloatZeroOfEitherSignIsSilenceAtTheEdgesAndItsBitsInside) {
+  constexpr std::size_t kLeadIn = 50, kSound = 1000, kInside = kLeadIn + 500;
+  for (const int bits : {32, 64}) {
+    const SampleFormat f = MakeFormat(SampleType::Float, bits, 2);
+    std::vector<double> master(2 * kLeadIn, 0.0);
+    for (std::size_t i = 0; i < 2 * kSound; ++i)
+      master.push_back(0.5 * std::sin(0.01 * static_cast<double>(i) + 0.3));
+    master[2 * kInside + 1] = 0.0;
+    std::vector<double> minusLeadIn = master, minusOverhang = master, minusInside = master;
+    std::fill_n(minusLeadIn.begin(), 2 * kLeadIn, -0.0);
+    minusOverhang.insert(minusOverhang.end(), 2 * 30, -0.0);
+    minusInside[2 * kInside + 1] = -0.0;
+    const struct {
+      const char* name;
+      const std::vector<double>& copy;
+      int status;
+      int differing;
+    } cases[] = {
+        {"a lead-in of -0.0", minusLeadIn, 0, 0},
+        {"an overhang of -0.0", minusOverhang, 0, 0},
+        {"one -0.0 inside", minusInside, 1, 1},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", float " + std::to_string(bits));
+      TempDir dir;
+      WriteBytes(dir.File("m.wav"), FormatWav(f, master));
+      WriteBytes(dir.File("c.wav"), FormatWav(f, c.copy));
+      const CliRun run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
+      EXPECT_EQ(run.status, c.status) << run.err;
+      const json j = json::parse(run.out);
+      EXPECT_EQ(j.at("master").at("leading_zero_frames"), kLeadIn);
+      EXPECT_EQ(j.at("copy").at("leading_zero_frames"), kLeadIn);
+      EXPECT_EQ(j.at("differing_samples"), c.differing);
+      if (c.differing > 0) {
+        ASSERT_EQ(j.at("runs").size(), 1u);
+        EXPECT_EQ(j.at("runs")[0].at("start_frame"), kInside);
+        EXPECT_EQ(j.at("runs")[0].at("channels"), json::array({2}));
+      }
+    }
   }
 }
 
