@@ -40,6 +40,17 @@ std::optional<float> FixedClock() {
 
 bool StandardErrorIsTerminal() { return isatty(fileno(stderr)) != 0; }
 
+// Whether two output paths name one file: one file where both exist (links followed), else the
+// same place once the folders' links are resolved.
+bool SameOutput(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path placeA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+  if (error) return false;
+  const std::filesystem::path placeB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+  return !error && placeA == placeB;
+}
+
 // The operands, the output forms and where the pairs come from.
 void DefineInputOptions(CLI::App& app, CommandLine& line) {
   app.add_option("MASTER", line.master, "The master file, or the folder of masters");
@@ -173,6 +184,9 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (!line.plot.empty() && folders) return "--plot takes two files";
   if (!line.plot.empty() && !PictureKindOf(line.plot))
     return "--plot " + line.plot + ": give a name ending in .png, .svg or .pdf";
+  if (!line.plot.empty() && !line.delta.empty() && SameOutput(line.delta, line.plot)) {
+    return "--delta " + EscapedName(line.delta) + " and --plot " + EscapedName(line.plot) + " name the same file";
+  }
   if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: give N >= 0";
   for (const auto* limit : {&line.maxPeakDb, &line.maxRmsDb}) {
     if (*limit && !std::isfinite(**limit)) return "--max-peak-db and --max-rms-db take a number of dB";

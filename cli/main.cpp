@@ -99,7 +99,7 @@ int RunTwoFiles(const CommandLine& line) {
   }
   std::optional<PlotFile> plot;
   if (!line.plot.empty()) {
-    std::optional<SafeOutputFile> file = OpenOutput(line.plot, line.force, {line.master, line.copy, line.delta});
+    std::optional<SafeOutputFile> file = OpenOutput(line.plot, line.force, {line.master, line.copy});
     if (!file) return 2;
     plot.emplace(std::move(*file), *PictureKindOf(line.plot));
     settings.extraWatchers.push_back(plot->Watcher());

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,58 @@ TEST(CliPlot, SvgAndPdfAndWhatIsRefused) {
   EXPECT_EQ(none.status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.File("n.png"))) << "nothing created when no frame was compared";
   EXPECT_EQ(RunCli({"--plot", dir.File("p.svg"), dir.File("m.wav"), dir.File("c.wav")}).status, 2) << "exists";
+}
+
+// The picture and the difference file in one file: refused as usage, before either file is read.
+TEST(CliPlot, TheSameFileForThePictureAndTheDifferenceFileIsAUsageError) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const SampleFormat format = MakeFormat(SampleType::Int, 16, 2);
+  std::vector<double> copy = Tone(1000);
+  copy[11] += 1;
+  WriteBytes(dir.File("m.wav"), FormatWav(format, Tone(1000)));
+  WriteBytes(dir.File("c.wav"), FormatWav(format, copy));
+  std::ofstream(dir.File("x.png")) << "picture";
+  fs::create_symlink(dir.File("x.png"), dir.path() / "l.png");
+  fs::create_hard_link(dir.File("x.png"), dir.path() / "h.png");
+  fs::create_directory_symlink(dir.path(), dir.path() / "here");
+  const struct {
+    std::string delta;
+    std::string plot;
+  } cases[] = {
+      {dir.File("n.png"), dir.File("n.png")},       // neither exists
+      {dir.File("x.png"), dir.File("x.png")},       // exists
+      {dir.File("x.png"), dir.File("./x.png")},     // another spelling
+      {dir.File("n.png"), dir.File("here/n.png")},  // through a link to the folder
+      {dir.File("x.png"), dir.File("l.png")},       // a link to it
+      {dir.File("h.png"), dir.File("x.png")},       // another name of it
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.plot);
+    const CliRun run =
+        RunCli({"-q", "--force", "--delta", k.delta, "--plot", k.plot, dir.File("m.wav"), dir.File("c.wav")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "") << "nothing read";
+    const std::string line =
+        "velmaris-cli: --delta " + k.delta + " and --plot " + k.plot + " name the same file\n";
+    EXPECT_EQ(run.err.substr(0, line.size()), line);
+    EXPECT_NE(run.err.find("Usage: velmaris-cli"), std::string::npos) << run.err;
+    std::ifstream picture(dir.File("x.png"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), {}), "picture");
+    EXPECT_FALSE(fs::exists(dir.File("n.png")));
+  }
+  CliEnvironment inDir;
+  inDir.workingDirectory = dir.path().string();
+  const CliRun relative = RunCli({"-q", "--delta", "n.png", "--plot", "./n.png", "m.wav", "c.wav"}, inDir);
+  EXPECT_EQ(relative.status, 2);
+  const std::string line = "velmaris-cli: --delta n.png and --plot ./n.png name the same file\n";
+  EXPECT_EQ(relative.err.substr(0, line.size()), line);
+  EXPECT_FALSE(fs::exists(dir.File("n.png")));
+  EXPECT_EQ(RunCli({"-q", "--delta", dir.File("d.wav"), "--plot", dir.File("d.png"), dir.File("m.wav"),
+                    dir.File("c.wav")})
+                .status,
+            1)
+      << "two files";
 }
 
 }  // namespace

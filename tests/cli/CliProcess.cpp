@@ -59,6 +59,9 @@ CliRun RunCli(const std::vector<std::string>& args, const CliEnvironment& enviro
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errWrite, 2);
+  if (!environment.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, environment.workingDirectory.c_str());
+  }
 
   std::vector<std::string> argStrings{VELMARIS_CLI_PATH};
   if (!environment.ulimit.empty()) {

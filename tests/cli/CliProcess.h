@@ -19,6 +19,7 @@ struct CliEnvironment {
   std::map<std::string, std::string> variables{{"LC_ALL", "C"}, {"TZ", "UTC"}, {"SOURCE_DATE_EPOCH", "0"}};
   bool stderrIsTerminal = false;  // connect standard error to a pseudo terminal
   std::string ulimit;             // where set, options of the shell's ulimit for the child: "-n 6"
+  std::string workingDirectory;   // where set, the child runs there
 };
 
 // Runs the built velmaris-cli with `args` and waits for it to end.
