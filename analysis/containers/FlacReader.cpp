@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "containers/DecodedStream.h"
 #include "containers/InputFile.h"
@@ -58,6 +59,7 @@ class FlacDecoder {
       }
       return Refuse(reason, error_.value_or("no STREAMINFO"));
     }
+    RecordBoundary();
     return true;
   }
 
@@ -81,27 +83,19 @@ class FlacDecoder {
     return !error_;
   }
 
-  // The next NextFrame starts at `frame`: libFLAC trims the frame that holds it.
-  bool SeekTo(std::uint64_t frame, std::vector<std::uint8_t>& sink, std::uint64_t& sinkFrame) {
-    sink_ = &sink;
-    sinkFrame_ = &sinkFrame;
-    taken_ = false;
-    if (FLAC__stream_decoder_seek_absolute(decoder_, frame) && !error_) {
-      pendingSeekFrame_ = taken_;
-      return true;
-    }
-    // A failed seek leaves the decoder to be flushed; decoding from the start finds the frame.
-    error_.reset();
-    pendingSeekFrame_ = false;
-    return FLAC__stream_decoder_flush(decoder_) && input_.Seek(0) && FLAC__stream_decoder_reset(decoder_) &&
-           FLAC__stream_decoder_process_until_end_of_metadata(decoder_);
-  }
-
-  // A seek decodes the frame it lands in: the first NextFrame after it only hands that on.
-  bool TakePendingSeekFrame() {
-    const bool pending = pendingSeekFrame_;
-    pendingSeekFrame_ = false;
-    return pending;
+  // The next NextFrame starts at `frame` or before it. libFLAC's own seek may land in any frame
+  // numbered to hold the sample, even one that reading from the start never reaches: decoding
+  // goes on from the last frame boundary that reading from the start passed instead.
+  bool SeekTo(std::uint64_t frame) {
+    const auto after = std::upper_bound(boundaries_.begin(), boundaries_.end(), frame,
+                                        [](std::uint64_t f, const Boundary& b) { return f < b.sample; });
+    if (after == boundaries_.begin()) return RewindToStart();
+    const Boundary& from = *(after - 1);
+    // Going on from where it is costs nothing where no boundary lies between.
+    if (nextSample_ <= frame && nextSample_ >= from.sample) return true;
+    if (!FLAC__stream_decoder_flush(decoder_) || !input_.Seek(from.offset)) return false;
+    nextSample_ = from.sample;
+    return true;
   }
 
   std::uint64_t NextSample() const { return nextSample_; }
@@ -110,6 +104,29 @@ class FlacDecoder {
   static bool Refuse(std::string* reason, const std::string& text) {
     *reason = text;
     return false;
+  }
+
+  // Where the frame that starts at `sample` begins to be searched for, as reading from the start
+  // found it; none in Ogg, whose pages hide the position.
+  struct Boundary {
+    std::uint64_t sample;
+    std::uint64_t offset;
+  };
+  // Frames are decoded from a boundary no farther than this behind the frame a seek names.
+  static constexpr std::uint64_t kBoundarySpacing = 1 << 16;
+
+  void RecordBoundary() {
+    FLAC__uint64 offset = 0;
+    if (!boundaries_.empty() && nextSample_ < boundaries_.back().sample + kBoundarySpacing) return;
+    if (FLAC__stream_decoder_get_decode_position(decoder_, &offset)) boundaries_.push_back({nextSample_, offset});
+  }
+
+  // Decoding from the start again, which finds every frame as the first reading did.
+  bool RewindToStart() {
+    error_.reset();
+    nextSample_ = 0;
+    return FLAC__stream_decoder_flush(decoder_) && input_.Seek(0) && FLAC__stream_decoder_reset(decoder_) &&
+           FLAC__stream_decoder_process_until_end_of_metadata(decoder_);
   }
 
   static FlacDecoder& Self(void* client) { return *static_cast<FlacDecoder*>(client); }
@@ -171,6 +188,11 @@ class FlacDecoder {
     const unsigned bits = info_->bits_per_sample;
     const std::size_t bytes = (bits + 7) / 8;
     const SamplePacking packing{bytes, static_cast<int>(8 * bytes - bits), bits <= 8};
+    // Reading from the start and from a boundary alike serve a frame only in its place.
+    if (frame.header.number.sample_number != nextSample_) {
+      error_ = "the next frame is numbered " + std::to_string(frame.header.number.sample_number);
+      return;
+    }
     const std::size_t frames = frame.header.blocksize;
     const std::size_t at = sink_->size();
     if (at == 0) *sinkFrame_ = frame.header.number.sample_number;
@@ -178,6 +200,7 @@ class FlacDecoder {
     PackPlanar(buffer, static_cast<int>(frame.header.channels), frames, packing, sink_->data() + at);
     nextSample_ = frame.header.number.sample_number + frames;
     taken_ = true;
+    RecordBoundary();
   }
 
   InputFile input_;
@@ -188,7 +211,7 @@ class FlacDecoder {
   std::uint64_t* sinkFrame_ = nullptr;
   std::uint64_t nextSample_ = 0;
   bool taken_ = false;
-  bool pendingSeekFrame_ = false;
+  std::vector<Boundary> boundaries_;  // in the order of their samples
 };
 
 class FlacStream : public DecodedStream {
@@ -198,7 +221,6 @@ class FlacStream : public DecodedStream {
 
  protected:
   bool DecodeMore() override {
-    if (decoder_->TakePendingSeekFrame()) return true;
     std::string error;
     bool reading = false;
     // The batch's first frame, where a decoding error is reported, is the one after the last good one.
@@ -209,7 +231,7 @@ class FlacStream : public DecodedStream {
   }
 
   bool SeekDecoder(std::uint64_t frame) override {
-    if (decoder_->SeekTo(frame, batch_, batchFrame_)) return true;
+    if (decoder_->SeekTo(frame)) return true;
     return FailDecoding(frame, "seek failed");
   }
 

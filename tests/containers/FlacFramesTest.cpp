@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "report/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
+#include "wav/WaveHeader.h"
 
 namespace velmaris {
 namespace {
@@ -168,6 +171,56 @@ TEST(FlacFrames, AFrameAtAnotherRateThanTheStreamIsADecodingFailure) {
     const std::string line =
         "Error in File 2 (decoding): frame at sample " + std::to_string(frames[2].sample) + ": " + c.reason + "\n";
     EXPECT_NE(analysed.report.find(line), std::string::npos) << c.name << "\n" << analysed.report;
+  }
+}
+
+// The samples a FLAC stream serves behind a seek to byte `offset`, read to their end.
+Bytes SamplesBehindSeek(const std::string& path, std::uint64_t offset) {
+  const Bytes head = ReadFile(path);
+  const containers::LosslessReaders readers;
+  std::optional<ContainerOpening> opening =
+      readers.Open(path, {}, head.data(), std::min<std::size_t>(head.size(), 64));
+  if (!opening || !opening->samples) return {};
+  ByteSource& samples = *opening->samples;
+  Bytes served;
+  if (offset > 0 && !samples.Seek(offset)) return served;
+  Bytes buffer(10000);
+  for (long got; (got = samples.Read(buffer.data(), buffer.size())) > 0;)
+    served.insert(served.end(), buffer.begin(), buffer.begin() + got);
+  return served;
+}
+
+// A stream whose one frame holds all it declares, with the frames of other sound behind it that
+// number themselves from 0 again: libFLAC's own seek lands in those, where reading from the
+// start never goes. Behind every seek are the samples read from the start.
+TEST(FlacFrames, ASeekServesTheSamplesReadFromTheStartNotThoseOfAFrameNumberedAlike) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  testing::WriteBytes(dir.File("other.wav"), testing::FormatWav(format, Noise(format, 8 * 4096, 777)));
+  WriteMasterAndCopy(dir, 4096, {"-b", "4096"});
+  ASSERT_TRUE(
+      testing::RunTool({"flac", "-s", "-f", "-b", "4096", dir.File("other.wav"), "-o", dir.File("other.flac")}));
+  const std::vector<FlacFrame> otherFrames = FlacFrames(dir.File("other.flac"));
+  ASSERT_EQ(otherFrames.size(), 8u);
+  constexpr std::uint32_t kDeclared = 3000;
+  Bytes copy = ReadFile(dir.File("copy.flac"));
+  for (int i = 0; i < 4; ++i)
+    copy[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kDeclared >> (24 - 8 * i));
+  const Bytes other = ReadFile(dir.File("other.flac"));
+  copy.insert(copy.end(), other.begin() + static_cast<std::ptrdiff_t>(otherFrames[0].offset), other.end());
+  testing::WriteBytes(dir.File("copy.flac"), copy);
+
+  const Bytes master = ReadFile(dir.File("master.wav"));
+  const Bytes fromStart = SamplesBehindSeek(dir.File("copy.flac"), 0);
+  ASSERT_EQ(fromStart.size(), kDeclared * 4u);
+  ASSERT_TRUE(std::equal(fromStart.begin(), fromStart.end(), master.begin() + kWaveHeaderSize));
+  for (const std::uint64_t frame : {1u, 1000u, 1500u, 2000u, 2500u, 2999u}) {
+    const Bytes behind = SamplesBehindSeek(dir.File("copy.flac"), frame * 4);
+    EXPECT_TRUE(
+        behind.size() == fromStart.size() - frame * 4 &&
+        std::equal(behind.begin(), behind.end(), fromStart.begin() + static_cast<std::ptrdiff_t>(frame * 4)))
+        << "behind a seek to frame " << frame << ": " << behind.size() << " bytes";
   }
 }
 
