@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "compare/ComparisonResult.h"
@@ -56,10 +57,18 @@ void Delta16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t s
 
 }  // namespace
 
-void DeltaFile::Start(const SampleFormat& format, std::int64_t, std::int64_t) { format_ = format; }
+void DeltaFile::Start(const SampleFormat& format, std::int64_t, std::int64_t) {
+  format_ = format;
+  // libsndfile takes the rate as an int; a WAV header holds up to 2^32 - 1.
+  constexpr auto kMaxRate = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+  if (format.sampleRate > kMaxRate) {
+    error_ = "a sample rate of " + IntToText(format.sampleRate) + " Hz is more than it can hold (at most " +
+             IntToText(kMaxRate) + " Hz)";
+  }
+}
 
 void DeltaFile::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {
-  written_ = Write(comparison, &files);
+  if (error_.empty()) written_ = Write(comparison, &files);
 }
 
 bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* files) {

@@ -157,5 +157,32 @@ TEST(CliDelta, IsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(RunCli({"--delta", dir.File("x.wav"), "-r", dir.File("folder"), dir.File("folder")}).status, 2);
 }
 
+// The WAV header holds rates up to 2^32 - 1 Hz, the difference file's writer only below 2^31.
+TEST(CliDelta, ARateTooHighForTheDifferenceFileIsRefusedBeforeItIsWritten) {
+  for (const std::uint32_t rate : {2147483648u, 4294967295u, 2147483647u}) {
+    SCOPED_TRACE(rate);
+    SampleFormat format = MakeFormat(SampleType::UInt8, 8, 1);
+    format.sampleRate = rate;
+    const Values master = Ramp(1000, 100, 1);
+    Values copy = master;
+    copy[500] += 1;
+    TempDir dir;
+    WriteBytes(dir.File("m.wav"), FormatWav(format, master));
+    WriteBytes(dir.File("c.wav"), FormatWav(format, copy));
+    const CliRun run = RunCli({"-q", "--delta", dir.File("d.wav"), dir.File("m.wav"), dir.File("c.wav")});
+    if (rate == 2147483647u) {
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(ReadDelta(dir.File("d.wav")).info.samplerate, 2147483647);
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("1 of them are not identical"), std::string::npos) << "the pair is still compared";
+    EXPECT_EQ(run.err, "velmaris-cli: " + dir.File("d.wav") +
+                           ": the difference file was not written: a sample rate of " + std::to_string(rate) +
+                           " Hz is more than it can hold (at most 2147483647 Hz)\n");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"c.wav", "m.wav"}));
+  }
+}
+
 }  // namespace
 }  // namespace velmaris::testing
