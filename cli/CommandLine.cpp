@@ -27,6 +27,9 @@
 namespace velmaris::cli {
 namespace {
 
+// Far beyond any residual's level; a limit past it is a slip of the finger.
+constexpr double kLargestLimitDb = 1000;
+
 // SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
 std::optional<float> FixedClock() {
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
@@ -188,8 +191,10 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
     return "--delta " + EscapedName(line.delta) + " and --plot " + EscapedName(line.plot) + " name the same file";
   }
   if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: give N >= 0";
-  for (const auto* limit : {&line.maxPeakDb, &line.maxRmsDb}) {
-    if (*limit && !std::isfinite(**limit)) return "--max-peak-db and --max-rms-db take a number of dB";
+  const std::pair<const char*, const std::optional<double>*> limits[] = {{"--max-peak-db", &line.maxPeakDb},
+                                                                         {"--max-rms-db", &line.maxRmsDb}};
+  for (const auto& [name, limit] : limits) {
+    if (*limit && !(std::fabs(**limit) <= kLargestLimitDb)) return std::string(name) + ": give -1000 <= X <= 1000";
   }
   if (line.explain && folders) return "--explain takes two files";
   if (!folders && (line.recursive || line.shard)) {

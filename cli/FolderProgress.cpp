@@ -1,16 +1,15 @@
 #include "FolderProgress.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "report/ReportText.h"
 
 namespace velmaris::cli {
 
 namespace {
 
 std::string Fixed1(double value, const std::string& separator) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr;
-  std::string out(text, end);
+  std::string out = FixedText(value, 1);
   const auto point = out.find('.');
   if (point != std::string::npos) out.replace(point, 1, separator);
   return out;

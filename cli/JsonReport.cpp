@@ -18,7 +18,8 @@ Json Finite(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 Json Finite(float value) {
   if (!std::isfinite(value)) return nullptr;
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+  const auto [end, error] = std::to_chars(text, text + sizeof text - 1, value);
+  if (error != std::errc()) return static_cast<double>(value);
   *end = '\0';
   return std::strtod(text, nullptr);
 }

@@ -1,7 +1,6 @@
 #include "Tolerance.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "report/ReportText.h"
@@ -33,11 +32,7 @@ LimitCheck Check(const Largest& largest, double limit) {
 
 }  // namespace
 
-std::string Decibels(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
-  return std::string(text, end);
-}
+std::string Decibels(double value) { return FixedText(value, 2); }
 
 namespace {
 

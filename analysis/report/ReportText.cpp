@@ -140,8 +140,14 @@ std::string IntToText(std::int64_t value) { return std::to_string(value); }
 
 std::string ShortestText(double value) {
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::to_string(value);
+}
+
+std::string FixedText(double value, int decimals) {
+  char text[128];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(text, end) : ShortestText(value);
 }
 
 std::string FormatValue(double value, Pattern pattern, const std::string& decimalSeparator) {

@@ -29,6 +29,10 @@ std::string IntToText(std::int64_t value);
 // For figures beside the report (JSON-like lines); the report's own numbers use FormatValue.
 std::string ShortestText(double value);
 
+// `decimals` digits after the point, "." as the separator: FixedText(-90.314, 2) is "-90.31". A
+// value whose fixed form would not fit in 128 characters is given in the shortest form (1e+200).
+std::string FixedText(double value, int decimals);
+
 // Renders a finite double by one of the patterns, writing `decimalSeparator` for the ".".
 std::string FormatValue(double value, Pattern pattern, const std::string& decimalSeparator);
 // The elapsed-time pattern takes the single-precision value, whose own shortest decimal form

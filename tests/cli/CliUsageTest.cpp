@@ -53,6 +53,43 @@ TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
   }
 }
 
+// An option given a value it cannot take is bad usage that names the option, before any file is
+// read; nothing of the value's conversion reaches the message.
+TEST(CliUsage, BadOptionValuesNameTheOption) {
+  TempDir dir;
+  Noise(10, 1).WriteTo(dir.File("a.wav"));
+  const std::string a = dir.File("a.wav");
+  const struct {
+    std::vector<std::string> option;
+    std::string message;
+  } cases[] = {
+      {{"--max-peak-db", "1e62"}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-peak-db", "-1e61"}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-peak-db", "1e100"}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-peak-db", "1000.01"}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-peak-db", "nan"}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-rms-db", "-1e308"}, "--max-rms-db: give -1000 <= X <= 1000"},
+      {{"--max-rms-db", "-1000.5"}, "--max-rms-db: give -1000 <= X <= 1000"},
+      {{"--max-rms-db", "inf"}, "--max-rms-db: give -1000 <= X <= 1000"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.option;
+    args.push_back(a);
+    args.push_back(a);
+    SCOPED_TRACE(c.message);
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "velmaris-cli: " + c.message + "\n" + kUsage);
+  }
+  // The ends of the range are limits a pair may be held to.
+  for (const char* limit : {"1000", "-1000", "-1e3", "0"}) {
+    SCOPED_TRACE(limit);
+    const CliRun run = RunCli({"--max-peak-db", limit, "--max-rms-db", limit, a, a});
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
 // K and N are whole numbers with 1 <= K <= N; anything else is bad usage, before any file is read.
 TEST(CliUsage, ShardMustBeKOfN) {
   TempDir dir;

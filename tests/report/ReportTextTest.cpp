@@ -95,6 +95,21 @@ TEST(FormatValue, NonFiniteInputNeverReachesTheTextAsSuch) {
   EXPECT_EQ(FormatValue(std::numeric_limits<double>::infinity(), Pattern::Megabytes, "."), ".");
 }
 
+// The text is the whole conversion and nothing after it, however large the value.
+TEST(FixedText, TwoDecimalsOrTheShortestFormForValuesTooLong) {
+  const std::pair<double, std::string> cases[] = {
+      {-90.314, "-90.31"},
+      {0, "0.00"},
+      {-0.004, "-0.00"},
+      {1000, "1000.00"},
+      {1e62, "100000000000000003502199685943161173046080317798311825604870144.00"},
+      {1e200, "1e+200"},
+      {-1e308, "-1e+308"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(FixedText(value, 2), text) << value;
+  EXPECT_EQ(FixedText(2.25, 1), "2.2");
+}
+
 TEST(IntToText, PlainDecimalAtTheExtremes) {
   EXPECT_EQ(IntToText(0), "0");
   EXPECT_EQ(IntToText(std::numeric_limits<std::int16_t>::min()), "-32768");
