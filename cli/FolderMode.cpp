@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +16,7 @@
 #include "FolderWalk.h"
 #include "JsonReport.h"
 #include "NameText.h"
+#include "OpenFileBudget.h"
 #include "OpenedFileCheck.h"
 #include "OrderedPrinter.h"
 #include "StatusLine.h"
@@ -51,6 +53,7 @@ class FolderRun {
                            {[this](std::size_t, const FinishedPair& pair) { Write(pair); },
                             [this](const FinishedPair& pair) { Finished(pair); }, [this] { ShowProgress(); }});
     start_ = std::chrono::steady_clock::now();
+    BoundByOpenFiles();
     if (settings_.json) std::fputs("[", stdout);
     RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.Put(i, Compare(i)); });
     status_.Clear();
@@ -69,11 +72,38 @@ class FolderRun {
   }
 
  private:
+  std::size_t Descriptors(const FolderEntry& entry) const {
+    return PairDescriptors(MasterPath(list_, entry), CopyPath(list_, entry), pairSettings_.diagnosis);
+  }
+
+  // Where the limit of open files leaves room for fewer pairs than there are workers for, the
+  // pairs wait for their descriptors; where not even one fits, they are compared one by one.
+  void BoundByOpenFiles() {
+    std::size_t comparable = 0;
+    std::size_t most = 0;
+    for (const FolderEntry& entry : list_.entries) {
+      if (!entry.Comparable()) continue;
+      ++comparable;
+      most = std::max(most, Descriptors(entry));
+    }
+    const std::size_t wanted = std::min<std::size_t>(settings_.jobs, comparable);
+    if (wanted < 2) return;
+    const std::optional<DescriptorRoom> room = RoomForDescriptors();
+    if (!room || room->spare >= wanted * most) return;
+    budget_.emplace(std::max(room->spare, most));
+    const std::size_t atOnce = room->spare / most;
+    if (atOnce == 0) return;
+    std::fprintf(stderr, "velmaris-cli: the limit of open files (%llu) lets %zu %s be open at once, not %zu\n",
+                 static_cast<unsigned long long>(room->limit), atOnce, atOnce == 1 ? "pair" : "pairs", wanted);
+  }
+
   FinishedPair Compare(std::size_t i) {
     const FolderEntry& entry = list_.entries[i];
     const std::string name = EscapedName(entry.Name());
     PairOutcome outcome;
     try {
+      const BudgetShare share(budget_ && entry.Comparable() ? &*budget_ : nullptr,
+                              entry.Comparable() ? Descriptors(entry) : 0);
       outcome = Outcome(entry, name);
     } catch (const std::exception& error) {
       outcome = PairOutcome{};
@@ -159,6 +189,7 @@ class FolderRun {
   const FolderSettings& settings_;
   PairSettings pairSettings_;
   std::uint64_t totalBytes_ = 0;
+  std::optional<OpenFileBudget> budget_;  // where the limit of open files binds
   std::chrono::steady_clock::time_point start_;
   // Below here, only under the printer's lock.
   std::size_t done_ = 0;
