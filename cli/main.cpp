@@ -66,6 +66,14 @@ std::optional<SafeOutputFile> OpenOutput(const std::string& path, bool force,
   return file;
 }
 
+// Two names of one file or folder are compared as asked, with a word that they are one.
+void NoteOneFile(const CommandLine& line, bool masterIsDir) {
+  std::error_code error;
+  if (!line.manifest.empty() || !std::filesystem::equivalent(line.master, line.copy, error)) return;
+  std::fprintf(stderr, "velmaris-cli: %s and %s are the same %s\n", EscapedName(line.master).c_str(),
+               EscapedName(line.copy).c_str(), masterIsDir ? "folder" : "file");
+}
+
 // What the options add after the report of two files.
 void PrintAfterReport(const CommandLine& line, const PairOutcome& outcome) {
   if (line.residual) {
@@ -150,6 +158,7 @@ int Run(int argc, char** argv) {
   std::error_code ignored;
   const bool masterIsDir = std::filesystem::is_directory(line.master, ignored);
   if (const std::optional<std::string> wrong = CheckCommandLine(line, masterIsDir)) return UsageError(*wrong);
+  NoteOneFile(line, masterIsDir);
   if (!line.manifest.empty()) return RunManifest(line.manifest, FolderSettingsOf(line));
   if (masterIsDir) return RunFolders(line.master, line.copy, FolderSettingsOf(line));
   return RunTwoFiles(line);

@@ -244,7 +244,8 @@ TEST(CliByValue, StrictAndDifferingRatesRefuse) {
 
   const Pair same = JsonRun({dir.File("c.wav"), dir.File("c.wav")});
   EXPECT_EQ(same.j.at("compared_by_value"), false);
-  EXPECT_EQ(same.run.err, "");
+  EXPECT_EQ(same.run.err,
+            "velmaris-cli: " + dir.File("c.wav") + " and " + dir.File("c.wav") + " are the same file\n");
 }
 
 // Copies that sox writes: the master's values, at more bits or as float.

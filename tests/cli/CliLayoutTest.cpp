@@ -165,8 +165,8 @@ TEST(CliLayout, NonPcmDataAreNotComparableByTheirCoding) {
   run = RunCli({dir.File("m.wav"), dir.File("mp3.wav")});
   EXPECT_EQ(run.err, prefix + dir.File("mp3.wav") + ": not comparable (lossy: MP3)\n");
   run = RunCli({dir.File("ima.wav"), dir.File("ima.wav")});
-  EXPECT_EQ(run.err, "velmaris-cli: " + dir.File("ima.wav") + " and " + dir.File("ima.wav") +
-                         ": not comparable (not PCM: IMA ADPCM)\n");
+  const std::string both = "velmaris-cli: " + dir.File("ima.wav") + " and " + dir.File("ima.wav");
+  EXPECT_EQ(run.err, both + " are the same file\n" + both + ": not comparable (not PCM: IMA ADPCM)\n");
 }
 
 // The window's reading of headers whose data size says less than the file holds: the samples

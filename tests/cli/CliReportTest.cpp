@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,45 @@ TEST(CliReport, PathWithBlanksAndNonAsciiLetters) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(WithCrLf(run.out), WindowAnalysis(master, copy).report);
   EXPECT_EQ(run.out.rfind("Filename1: \t\t" + master + "\nFilename2: \t\t" + copy + "\n", 0), 0u) << run.out;
+}
+
+// Two names of one file: the pair is compared as ever, with one note that it is one file.
+TEST(CliReport, AFileComparedWithItselfGetsOneNote) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directory(dir.path() / "M");
+  Noise(1500, 3).WriteTo(dir.File("M/m.wav"));
+  Noise(1500, 3).WriteTo(dir.File("M/twin.wav"));
+  fs::create_hard_link(dir.File("M/m.wav"), dir.path() / "hard.wav");
+  fs::create_symlink(dir.File("M/m.wav"), dir.path() / "soft.wav");
+  fs::create_directory_symlink(dir.File("M"), dir.path() / "L");
+  const std::string m = dir.File("M/m.wav");
+  const std::string folder = dir.File("M");
+  const struct {
+    std::vector<std::string> args;
+    std::string note;
+    std::string out;  // for folders; the window's report for two files
+  } cases[] = {
+      {{m, m}, m + " and " + m + " are the same file", ""},
+      {{m, dir.File("hard.wav")}, m + " and " + dir.File("hard.wav") + " are the same file", ""},
+      {{dir.File("soft.wav"), m}, dir.File("soft.wav") + " and " + m + " are the same file", ""},
+      {{m, dir.File("M/twin.wav")}, "", ""},
+      {{"-r", folder, folder}, folder + " and " + folder + " are the same folder", "2 identical, 0 different"},
+      {{folder, dir.File("L")},
+       folder + " and " + dir.File("L") + " are the same folder",
+       "2 identical, 0 different"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args.back());
+    const CliRun run = RunCli(k.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, k.note.empty() ? "" : "velmaris-cli: " + k.note + "\n");
+    if (k.out.empty()) {
+      EXPECT_EQ(WithCrLf(run.out), WindowAnalysis(k.args[0], k.args[1]).report);
+    } else {
+      EXPECT_NE(run.out.find(k.out), std::string::npos) << run.out;
+    }
+  }
 }
 
 // A de_DE locale compiled into the test's own folder: no locale needs to be installed.
