@@ -20,6 +20,7 @@
 
 #include "AudioNames.h"
 #include "NameText.h"
+#include "OptionValues.h"
 #include "PlotPicture.h"
 #include "UserLocale.h"
 #include "report/DayClock.h"
@@ -29,6 +30,14 @@ namespace {
 
 // Far beyond any residual's level; a limit past it is a slip of the finger.
 constexpr double kLargestLimitDb = 1000;
+
+// What an option takes, as its usage error says it.
+const std::string kFileNeed = "give a file name";
+const std::string kShardNeed = "give K/N with 1 <= K <= N";
+const std::string kToleranceNeed = "give N >= 0";
+const std::string kLimitNeed = "give -1000 <= X <= 1000";
+const std::string kPlotNeed = "give a name ending in .png, .svg or .pdf";
+const std::string kCopyExtensionNeed = "give one of wav, flac, wv, aif, aiff, aifc, w64, caf";
 
 // SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
 std::optional<float> FixedClock() {
@@ -64,9 +73,11 @@ void DefineInputOptions(CLI::App& app, CommandLine& line) {
   app.add_flag("-r,--recursive", line.recursive,
                "Folders: walk both trees and pair files by their path below each");
   app.add_option("--manifest", line.manifest, "Take the pairs from FILE, one master<TAB>copy line each")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(Given(kFileNeed));
   app.add_option("--shard", line.shardText, "Only the K-th of N shares of the pairs (1 <= K <= N)")
-      ->type_name("K/N");
+      ->type_name("K/N")
+      ->check(Given(kShardNeed));
 }
 
 // The residual, the limits a pair may pass within, and the files drawn from it.
@@ -77,20 +88,25 @@ void DefineResidualOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--tolerance", line.tolerance,
                  "A pair that differs by at most N steps of its sample (for float: N of full scale, e.g. 1e-6) "
                  "passes: within tolerance, exit status 0")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(Given(kToleranceNeed));
   app.add_option("--max-peak-db", line.maxPeakDb,
                  "A pair whose residual peaks at most X dBFS passes (with the other limits given)")
-      ->type_name("X");
+      ->type_name("X")
+      ->check(Given(kLimitNeed));
   app.add_option("--max-rms-db", line.maxRmsDb,
                  "A pair whose residual's RMS is at most X dBFS passes (with the other limits given)")
-      ->type_name("X");
+      ->type_name("X")
+      ->check(Given(kLimitNeed));
   app.add_option("--delta", line.delta,
                  "Write copy - master over the compared part to FILE, as a float WAV at the pair's full scale "
                  "(two files)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(Given(kFileNeed));
   app.add_option("--plot", line.plot,
                  "Draw where and how loud the copy differs to FILE: PNG, SVG or PDF by its ending (two files)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(Given(kPlotNeed));
   app.add_flag("--force", line.force,
                "Replace an existing regular file of --delta or --plot (never the master, the copy, a link or a "
                "device)");
@@ -101,7 +117,8 @@ void DefineComparisonOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--copy-ext", line.copyExtension,
                  "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
                  "w64, caf)")
-      ->type_name("EXT");
+      ->type_name("EXT")
+      ->check(Given(kCopyExtensionNeed));
   app.add_flag("--strict", line.strict,
                "Do not compare files whose frame counts or sample formats differ (by default files of "
                "differing bit depths, integer or float, are compared by value)");
@@ -159,7 +176,7 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (line.json && line.jsonLines) return "give --json or --jsonl, not both";
   if (!(line.searchSeconds > 0 && line.searchSeconds <= 600)) return "--search-seconds: give 0 < S <= 600";
   if (!line.shardText.empty() && !(line.shard = ParseShard(line.shardText))) {
-    return "--shard " + line.shardText + ": give K/N with 1 <= K <= N";
+    return "--shard " + line.shardText + ": " + kShardNeed;
   }
   const bool manifest = !line.manifest.empty();
   if (manifest && (!line.master.empty() || !line.copy.empty() || line.recursive)) {
@@ -177,7 +194,7 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   const bool folders = masterIsDir || manifest;
   if (!line.copyExtension.empty()) {
     if (AudioExtension(line.copyExtension).empty()) {
-      return "--copy-ext " + line.copyExtension + ": give one of wav, flac, wv, aif, aiff, aifc, w64, caf";
+      return "--copy-ext " + line.copyExtension + ": " + kCopyExtensionNeed;
     }
     if (!masterIsDir) return "--copy-ext takes two folders";
   }
@@ -185,16 +202,15 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (line.residual && folders) return "--residual takes two files";
   if (!line.delta.empty() && folders) return "--delta takes two files";
   if (!line.plot.empty() && folders) return "--plot takes two files";
-  if (!line.plot.empty() && !PictureKindOf(line.plot))
-    return "--plot " + line.plot + ": give a name ending in .png, .svg or .pdf";
+  if (!line.plot.empty() && !PictureKindOf(line.plot)) return "--plot " + line.plot + ": " + kPlotNeed;
   if (!line.plot.empty() && !line.delta.empty() && SameOutput(line.delta, line.plot)) {
     return "--delta " + EscapedName(line.delta) + " and --plot " + EscapedName(line.plot) + " name the same file";
   }
-  if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: give N >= 0";
+  if (line.tolerance && !(*line.tolerance >= 0)) return "--tolerance: " + kToleranceNeed;
   const std::pair<const char*, const std::optional<double>*> limits[] = {{"--max-peak-db", &line.maxPeakDb},
                                                                          {"--max-rms-db", &line.maxRmsDb}};
   for (const auto& [name, limit] : limits) {
-    if (*limit && !(std::fabs(**limit) <= kLargestLimitDb)) return std::string(name) + ": give -1000 <= X <= 1000";
+    if (*limit && !(std::fabs(**limit) <= kLargestLimitDb)) return std::string(name) + ": " + kLimitNeed;
   }
   if (line.explain && folders) return "--explain takes two files";
   if (!folders && (line.recursive || line.shard)) {

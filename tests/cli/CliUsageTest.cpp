@@ -71,6 +71,17 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"--max-rms-db", "-1e308"}, "--max-rms-db: give -1000 <= X <= 1000"},
       {{"--max-rms-db", "-1000.5"}, "--max-rms-db: give -1000 <= X <= 1000"},
       {{"--max-rms-db", "inf"}, "--max-rms-db: give -1000 <= X <= 1000"},
+      // Given empty, an option is not as good as absent.
+      {{"--delta", ""}, "--delta: give a file name"},
+      {{"--plot", ""}, "--plot: give a name ending in .png, .svg or .pdf"},
+      {{"--manifest", ""}, "--manifest: give a file name"},
+      {{"--tolerance", ""}, "--tolerance: give N >= 0"},
+      {{"--max-peak-db", ""}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-rms-db", ""}, "--max-rms-db: give -1000 <= X <= 1000"},
+      {{"--shard", ""}, "--shard: give K/N with 1 <= K <= N"},
+      {{"--copy-ext", ""}, "--copy-ext: give one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
+      {{"--search-seconds", ""}, "--search-seconds: give 0 < S <= 600"},
+      {{"-j", ""}, "--jobs: Value  not in range 1 to 1024"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.option;
