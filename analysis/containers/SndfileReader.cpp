@@ -93,6 +93,12 @@ std::string OpenRefusal(const std::vector<std::uint8_t>& head, const char* libsn
   return "libsndfile: " + HeaderFieldText(libsndfileReason, std::strlen(libsndfileReason));
 }
 
+// A failed open leaves its reason in libsndfile's globals.
+std::mutex& OpenMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // The file and libsndfile's handle on it, at an address that stays while the handle lives.
 struct SndfileInput {
   explicit SndfileInput(const ReadFunction& read) : file(read) {}
@@ -115,14 +121,23 @@ struct SndfileInput {
       *reason = file.ReadError();
       return false;
     }
-    // A failed open leaves its reason in libsndfile's globals.
-    static std::mutex openMutex;
-    const std::lock_guard<std::mutex> lock(openMutex);
+    const std::lock_guard<std::mutex> lock(OpenMutex());
     handle = sf_open_virtual(&kVirtualIo, SFM_READ, &info, &file);
     if (handle) return true;
     *kind = file.ReadError().empty() ? "not read" : "cannot read";
     *reason = file.ReadError().empty() ? OpenRefusal(head, sf_strerror(nullptr)) : file.ReadError();
     return false;
+  }
+
+  // The handle opened again at the first frame, as at the start. False where it cannot be.
+  bool Reopen() {
+    sf_close(handle);
+    handle = nullptr;
+    if (!file.Seek(0)) return false;
+    SF_INFO again{};
+    const std::lock_guard<std::mutex> lock(OpenMutex());
+    handle = sf_open_virtual(&kVirtualIo, SFM_READ, &again, &file);
+    return handle != nullptr;
   }
 
   InputFile file;
@@ -283,10 +298,16 @@ class AlacStream : public DecodedStream {
     return true;
   }
 
+  // libsndfile seeks in ALAC by the frames per packet that the desc chunk declares, which a
+  // damaged file misstates: it lands on other samples, or fails. Decoding on from here, or from
+  // the start of the file opened again, lands where the decoding from the start does.
   bool SeekDecoder(std::uint64_t frame) override {
-    if (sf_seek(input_->handle, static_cast<sf_count_t>(frame), SEEK_SET) != static_cast<sf_count_t>(frame))
-      return FailDecoding(frame, "seek failed: " + ErrorText());
-    position_ = frame;
+    if (frame >= position_) return true;
+    if (!input_->Reopen()) {
+      if (!input_->file.ReadError().empty()) return FailReading(input_->file.ReadError());
+      return FailDecoding(frame, "seek failed: the file cannot be opened again");
+    }
+    position_ = 0;
     return true;
   }
 

@@ -209,5 +209,78 @@ TEST(SndfileAlac, ThatLibsndfileRefusesIsRefusedWithTheReason) {
             (LayoutFault{"not_read", "not read", "ALAC with format flags 0, which libsndfile rejects", true}));
 }
 
+// The samples of a file decoded from the start, or behind a seek to byte `from`; the failure's
+// reason where the samples stop early.
+struct Served {
+  std::vector<std::uint8_t> bytes;
+  std::string failure;
+};
+
+Served Serve(const std::string& path, std::uint64_t from) {
+  const containers::LosslessReaders readers;
+  std::vector<std::uint8_t> head(64);
+  WavFile raw;
+  raw.Open(path, nullptr);
+  raw.ReadRecord(head.data(), head.size());
+  std::optional<ContainerOpening> opening = readers.Open(path, {}, head.data(), head.size());
+  Served served;
+  if (!opening || !opening->samples) return {{}, "not opened"};
+  ByteSource& samples = *opening->samples;
+  if (from > 0 && !samples.Seek(from)) return {{}, samples.Failure().reason};
+  std::vector<std::uint8_t> buffer(1001);
+  long got = 0;
+  while ((got = samples.Read(buffer.data(), buffer.size())) > 0)
+    served.bytes.insert(served.bytes.end(), buffer.begin(), buffer.begin() + got);
+  if (got < 0) served.failure = samples.Failure().reason;
+  return served;
+}
+
+struct AlacSeekCase {
+  const char* name;
+  std::size_t frames;
+  std::uint32_t framesPerPacket;  // written over the desc chunk's
+  std::size_t seekFrame;
+};
+
+// libsndfile seeks in ALAC by the frames per packet that the desc chunk declares, and counts the
+// frames by it too: where a file misstates it, a seek inside the frames counted must still land
+// on the samples decoded from the start there.
+TEST(SndfileAlacSeek, LandsWhereTheDecodingFromTheStartIsWhateverTheDescDeclares) {
+  VELMARIS_REQUIRE_TOOL("sndfile-convert");
+  const AlacSeekCase cases[] = {
+      {"one packet, 256 frames a packet declared", 470, 256, 300},
+      {"five packets, 1000 frames a packet declared", 18375, 1000, 5000},
+      {"five packets, 2048 frames a packet declared", 18375, 2048, 3000},
+  };
+  for (const AlacSeekCase& c : cases) {
+    TempDir dir;
+    const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+    testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, NoiseValues(format, c.frames)));
+    const std::string copy = dir.File("copy.caf");
+    ASSERT_TRUE(testing::RunTool({"sndfile-convert", "-alac16", dir.File("master.wav"), copy}));
+    {
+      std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+      char desc[44] = {};
+      file.read(desc, sizeof desc);
+      ASSERT_EQ(std::string(desc + 28, 4), "alac");
+      const char framesPerPacket[4] = {
+          static_cast<char>(c.framesPerPacket >> 24), static_cast<char>(c.framesPerPacket >> 16 & 0xFF),
+          static_cast<char>(c.framesPerPacket >> 8 & 0xFF), static_cast<char>(c.framesPerPacket & 0xFF)};
+      file.seekp(40);
+      file.write(framesPerPacket, 4);
+    }
+    const Served whole = Serve(copy, 0);
+    const std::size_t from = c.seekFrame * format.FrameBytes();
+    ASSERT_GT(whole.bytes.size(), from) << c.name;
+    const Served behind = Serve(copy, from);
+    EXPECT_EQ(behind.failure, whole.failure) << c.name;
+    EXPECT_TRUE(behind.bytes.size() == whole.bytes.size() - from &&
+                std::equal(behind.bytes.begin(), behind.bytes.end(),
+                           whole.bytes.begin() + static_cast<std::ptrdiff_t>(from)))
+        << c.name << ": " << behind.bytes.size() << " bytes behind the seek, " << whole.bytes.size() - from
+        << " decoded from the start";
+  }
+}
+
 }  // namespace
 }  // namespace velmaris
