@@ -36,6 +36,7 @@ const std::string kFileNeed = "give a file name";
 const std::string kShardNeed = "give K/N with 1 <= K <= N";
 const std::string kToleranceNeed = "give N >= 0";
 const std::string kLimitNeed = "give -1000 <= X <= 1000";
+const std::string kSearchSecondsNeed = "give 0 < S <= 600";
 const std::string kPlotNeed = "give a name ending in .png, .svg or .pdf";
 const std::string kCopyExtensionNeed = "give one of wav, flac, wv, aif, aiff, aifc, w64, caf";
 
@@ -89,15 +90,15 @@ void DefineResidualOptions(CLI::App& app, CommandLine& line) {
                  "A pair that differs by at most N steps of its sample (for float: N of full scale, e.g. 1e-6) "
                  "passes: within tolerance, exit status 0")
       ->type_name("N")
-      ->check(Given(kToleranceNeed));
+      ->check(DecimalNumber(kToleranceNeed));
   app.add_option("--max-peak-db", line.maxPeakDb,
                  "A pair whose residual peaks at most X dBFS passes (with the other limits given)")
       ->type_name("X")
-      ->check(Given(kLimitNeed));
+      ->check(DecimalNumber(kLimitNeed));
   app.add_option("--max-rms-db", line.maxRmsDb,
                  "A pair whose residual's RMS is at most X dBFS passes (with the other limits given)")
       ->type_name("X")
-      ->check(Given(kLimitNeed));
+      ->check(DecimalNumber(kLimitNeed));
   app.add_option("--delta", line.delta,
                  "Write copy - master over the compared part to FILE, as a float WAV at the pair's full scale "
                  "(two files)")
@@ -130,7 +131,7 @@ void DefineComparisonOptions(CLI::App& app, CommandLine& line) {
                "swapped channels, polarity, gain, DC, reduced bits, byte order, one-step noise, a missing end), "
                "each with its share (two files; --json always has the diagnosis)");
   app.add_option("-j,--jobs", line.jobs, "Pairs compared at once in folder mode (default: cores)")
-      ->check(CLI::Range(1u, 1024u));
+      ->transform(WholeNumber(1, 1024));
 }
 
 // How a file is read, the MD5 of its samples, and where its compared part begins.
@@ -158,7 +159,8 @@ void DefineReadingOptions(CLI::App& app, CommandLine& line) {
       ->transform(CLI::CheckedTransformer(kAligns, CLI::ignore_case).description(""));
   app.add_option("--search-seconds", line.searchSeconds,
                  "How far the offset search looks either way, 0 < S <= 600, fractions allowed (default 10)")
-      ->type_name("S");
+      ->type_name("S")
+      ->check(DecimalNumber(kSearchSecondsNeed));
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ void DefineOptions(CLI::App& app, CommandLine& line) {
 
 std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir) {
   if (line.json && line.jsonLines) return "give --json or --jsonl, not both";
-  if (!(line.searchSeconds > 0 && line.searchSeconds <= 600)) return "--search-seconds: give 0 < S <= 600";
+  if (!(line.searchSeconds > 0 && line.searchSeconds <= 600)) return "--search-seconds: " + kSearchSecondsNeed;
   if (!line.shardText.empty() && !(line.shard = ParseShard(line.shardText))) {
     return "--shard " + line.shardText + ": " + kShardNeed;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Checks of an option's text before CLI11 converts it. A failed check reads "--name: NEED", as
+// Checks of an option's text before CLI11 converts it: CLI11 takes "0x10" and "010" as hex and
+// octal, "inf" and "nan" as numbers, and "" as no value. A failed check reads "--name: NEED", as
 // CLI11 words a validator's refusal.
 
 #include <string>
@@ -11,5 +12,14 @@ namespace velmaris::cli {
 
 // Any text but the empty one, which would leave the option as if it were not given.
 CLI::Validator Given(const std::string& need);
+
+// A finite decimal number: an optional sign, digits with an optional point, an optional
+// exponent ("-90", ".5", "1e-6"); nothing around it.
+CLI::Validator DecimalNumber(const std::string& need);
+
+// Decimal digits only, from `low` to `high`, for ->transform: leading zeros are dropped so that
+// CLI11 does not read the rest as octal. Described and refused as CLI::Range does: "Value 0x10
+// not in range 1 to 1024".
+CLI::Validator WholeNumber(unsigned low, unsigned high);
 
 }  // namespace velmaris::cli

@@ -58,7 +58,9 @@ TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {
 TEST(CliUsage, BadOptionValuesNameTheOption) {
   TempDir dir;
   Noise(10, 1).WriteTo(dir.File("a.wav"));
+  Noise(10, 1).WriteTo(dir.File("b.wav"));
   const std::string a = dir.File("a.wav");
+  const std::string b = dir.File("b.wav");
   const struct {
     std::vector<std::string> option;
     std::string message;
@@ -82,21 +84,54 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"--copy-ext", ""}, "--copy-ext: give one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
       {{"--search-seconds", ""}, "--search-seconds: give 0 < S <= 600"},
       {{"-j", ""}, "--jobs: Value  not in range 1 to 1024"},
+      // A tolerance past every finite difference passes any pair.
+      {{"--tolerance", "inf"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "1e309"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "nan"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "-1"}, "--tolerance: give N >= 0"},
+      // Numbers are decimal, whole, with nothing around them.
+      {{"--tolerance", "0x10"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "0x1p3"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "5 "}, "--tolerance: give N >= 0"},
+      {{"--tolerance", " 5"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "1,5"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "1e"}, "--tolerance: give N >= 0"},
+      {{"--tolerance", "."}, "--tolerance: give N >= 0"},
+      {{"--max-peak-db", "0x10"}, "--max-peak-db: give -1000 <= X <= 1000"},
+      {{"--max-rms-db", "-0x10"}, "--max-rms-db: give -1000 <= X <= 1000"},
+      {{"--search-seconds", "0x10"}, "--search-seconds: give 0 < S <= 600"},
+      {{"--search-seconds", "infinity"}, "--search-seconds: give 0 < S <= 600"},
+      {{"-j", "0x10"}, "--jobs: Value 0x10 not in range 1 to 1024"},
+      {{"-j", "01025"}, "--jobs: Value 01025 not in range 1 to 1024"},  // not octal 533
+      {{"-j", "+4"}, "--jobs: Value +4 not in range 1 to 1024"},
+      {{"-j", "4.0"}, "--jobs: Value 4.0 not in range 1 to 1024"},
+      {{"--shard", "0x1/2"}, "--shard 0x1/2: give K/N with 1 <= K <= N"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.option;
     args.push_back(a);
-    args.push_back(a);
+    args.push_back(b);
     SCOPED_TRACE(c.message);
     const CliRun run = RunCli(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "velmaris-cli: " + c.message + "\n" + kUsage);
   }
-  // The ends of the range are limits a pair may be held to.
-  for (const char* limit : {"1000", "-1000", "-1e3", "0"}) {
-    SCOPED_TRACE(limit);
-    const CliRun run = RunCli({"--max-peak-db", limit, "--max-rms-db", limit, a, a});
+  // The ends of the range are limits a pair may be held to; numbers in every decimal form.
+  for (const std::vector<std::string>& option :
+       std::vector<std::vector<std::string>>{{"--max-peak-db", "1000", "--max-rms-db", "-1000"},
+                                             {"--max-peak-db", "-1e3", "--max-rms-db", "+1E+3"},
+                                             {"--tolerance", "1e-400"},
+                                             {"--tolerance", ".5"},
+                                             {"--tolerance", "5."},
+                                             {"--tolerance", "010"},
+                                             {"--search-seconds", "600", "-j", "08"},
+                                             {"--search-seconds", "1e-3", "-j", "01024"}}) {
+    std::vector<std::string> args = option;
+    args.push_back(a);
+    args.push_back(b);
+    SCOPED_TRACE(option[1]);
+    const CliRun run = RunCli(args);
     EXPECT_EQ(run.status, 0) << run.err;
   }
 }
