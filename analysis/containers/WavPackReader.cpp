@@ -3,21 +3,22 @@
 #include <wavpack/wavpack.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "containers/DecodedStream.h"
 #include "containers/InputFile.h"
 #include "containers/PackSamples.h"
+#include "core/LittleEndian.h"
 #include "wav/HeaderChecks.h"
 
 namespace velmaris::containers {
 
 namespace {
-
-constexpr std::size_t kBatchFrames = 4096;
 
 // libwavpack's stream reader over a file of the file layer.
 InputFile& In(void* id) { return *static_cast<InputFile*>(id); }
@@ -85,6 +86,23 @@ struct WavPackFiles {
   Context context;
 };
 
+// libwavpack reads the whole block that holds a sought frame: the header behind it numbers the
+// frame behind the block. Nothing where no header follows.
+std::optional<std::uint64_t> FollowingBlockIndex(InputFile& in) {
+  const std::uint64_t position = in.Position();
+  std::array<std::uint8_t, 32> header{};
+  const bool read =
+      in.ReadSome(header.data(), header.size()) == header.size() && std::memcmp(header.data(), "wvpk", 4) == 0;
+  in.Seek(position);
+  if (!read) return std::nullopt;
+  return std::uint64_t{header[10]} << 32 | le::U32(header.data() + 16);
+}
+
+// Samples unpacked at once where a block holds more: bounds the memory a hostile header asks for.
+constexpr std::size_t kMostSamples = std::size_t{1} << 22;
+
+// Decodes whole blocks, so that no sample of a block is served before its checksum and CRC held;
+// a failure names the block's first frame.
 class WavPackStream : public DecodedStream {
  public:
   WavPackStream(std::unique_ptr<WavPackFiles> files, const SampleFormat& format, std::uint64_t frames,
@@ -93,40 +111,92 @@ class WavPackStream : public DecodedStream {
         files_(std::move(files)),
         channels_(static_cast<std::size_t>(format.channels)),
         packing_(packing),
-        floats_(floats) {}
+        floats_(floats),
+        errorsSeen_(WavpackGetNumErrors(files_->context.get())) {}
 
  protected:
   bool DecodeMore() override {
-    WavpackContext* context = files_->context.get();
-    const auto at = static_cast<std::uint64_t>(WavpackGetSampleIndex64(context));
-    const int errorsBefore = WavpackGetNumErrors(context);
-    unpacked_.resize(kBatchFrames * channels_);
-    const std::uint32_t got = WavpackUnpackSamples(context, unpacked_.data(), kBatchFrames);
+    const std::uint64_t at = Index();
+    unpacked_.clear();
+    if (at >= blockEnd_) {
+      // Its first sample loads the next block, whose size then shows.
+      if (Unpack(1) == 0) return Errors() ? FailDecoding(at, kLoadFailure) : false;
+      blockStart_ = at;
+      blockEnd_ = at + std::max<std::uint32_t>(WavpackGetNumSamplesInFrame(files_->context.get()), 1);
+      if (Errors()) return FailDecoding(at, kLoadFailure);
+    }
+    const std::size_t most = std::max<std::size_t>(kMostSamples / channels_, 1);
+    Unpack(static_cast<std::size_t>(std::min<std::uint64_t>(blockEnd_ - Index(), most)));
     if (!files_->wv.ReadError().empty()) return FailReading(files_->wv.ReadError());
     if (!files_->wvc.ReadError().empty()) return FailReading(files_->wvc.ReadError());
-    if (WavpackGetNumErrors(context) > errorsBefore) return FailDecoding(at, "block CRC mismatch");
-    if (got == 0) return false;
+    if (Errors()) return FailDecoding(blockStart_, "block CRC mismatch");
+    if (unpacked_.empty()) return false;
     batchFrame_ = at;
-    const std::size_t count = got * channels_;
+    const std::size_t count = unpacked_.size();
     batch_.resize(count * packing_.bytes);
     PackInterleaved(unpacked_.data(), count, floats_ ? SamplePacking{4, 0, false} : packing_, batch_.data());
     return true;
   }
 
+  // Lands on the start of the block that holds the frame, so that the block's checksum and CRC
+  // cover what is served; where the block behind it is not found, blocks are taken to be of one size.
   bool SeekDecoder(std::uint64_t frame) override {
-    if (WavpackSeekSample64(files_->context.get(), static_cast<std::int64_t>(frame))) return true;
-    // After a failed seek the context is of no further use; one opened anew reads from the start.
+    WavpackContext* context = files_->context.get();
+    const bool sought = WavpackSeekSample64(context, static_cast<std::int64_t>(frame));
+    // A seek into a damaged block leaves it unloaded, of no samples.
+    const std::uint32_t size = sought ? WavpackGetNumSamplesInFrame(context) : 0;
+    if (size > 0 && WavpackGetNumErrors(context) == errorsSeen_) {
+      const std::uint64_t end = FollowingBlockIndex(files_->wv).value_or(frames_);
+      const bool holds = end >= size && end - size <= frame && frame < end;
+      const std::uint64_t start = holds ? end - size : frame - frame % size;
+      if (start == frame || WavpackSeekSample64(context, static_cast<std::int64_t>(start))) {
+        blockStart_ = start;
+        blockEnd_ = start + size;
+        return true;
+      }
+    }
+    // After a failed seek the context is of no further use, and a damaged block shows nothing of
+    // where it starts: a context opened anew reads from the start.
     std::string reason;
     if (!files_->Reopen(&reason)) return FailDecoding(frame, reason);
+    blockStart_ = blockEnd_ = 0;
+    errorsSeen_ = WavpackGetNumErrors(files_->context.get());
     return true;
   }
 
  private:
+  static constexpr const char* kLoadFailure = "damaged or missing block";
+
+  std::uint64_t Index() const {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(WavpackGetSampleIndex64(files_->context.get()), 0));
+  }
+
+  // Appends up to `frames` frames to unpacked_; the frames unpacked.
+  std::uint32_t Unpack(std::size_t frames) {
+    const std::size_t held = unpacked_.size();
+    unpacked_.resize(held + frames * channels_);
+    const std::uint32_t got =
+        WavpackUnpackSamples(files_->context.get(), unpacked_.data() + held, static_cast<std::uint32_t>(frames));
+    unpacked_.resize(held + got * channels_);
+    return got;
+  }
+
+  // Whether libwavpack met a failed checksum or CRC, or a gap in the blocks, since the last call.
+  bool Errors() {
+    const int errors = WavpackGetNumErrors(files_->context.get());
+    const bool more = errors > errorsSeen_;
+    errorsSeen_ = errors;
+    return more;
+  }
+
   std::unique_ptr<WavPackFiles> files_;
   const std::size_t channels_;
   const SamplePacking packing_;
   const bool floats_;
   std::vector<std::int32_t> unpacked_;
+  std::uint64_t blockStart_ = 0;
+  std::uint64_t blockEnd_ = 0;  // the frame behind the block being decoded
+  int errorsSeen_;
 };
 
 ContainerOpening Refusal(ContainerOpening opening, const std::string& kind, const std::string& what) {
