@@ -111,8 +111,7 @@ class WavPackStream : public DecodedStream {
         files_(std::move(files)),
         channels_(static_cast<std::size_t>(format.channels)),
         packing_(packing),
-        floats_(floats),
-        errorsSeen_(WavpackGetNumErrors(files_->context.get())) {}
+        floats_(floats) {}
 
  protected:
   bool DecodeMore() override {
@@ -160,7 +159,7 @@ class WavPackStream : public DecodedStream {
     std::string reason;
     if (!files_->Reopen(&reason)) return FailDecoding(frame, reason);
     blockStart_ = blockEnd_ = 0;
-    errorsSeen_ = WavpackGetNumErrors(files_->context.get());
+    errorsSeen_ = 0;
     return true;
   }
 
@@ -181,7 +180,8 @@ class WavPackStream : public DecodedStream {
     return got;
   }
 
-  // Whether libwavpack met a failed checksum or CRC, or a gap in the blocks, since the last call.
+  // Whether libwavpack met a failed checksum or CRC, or a gap in the blocks, since the last call:
+  // the open's count too, where it left out the damaged blocks in front of the first sound one.
   bool Errors() {
     const int errors = WavpackGetNumErrors(files_->context.get());
     const bool more = errors > errorsSeen_;
@@ -196,7 +196,7 @@ class WavPackStream : public DecodedStream {
   std::vector<std::int32_t> unpacked_;
   std::uint64_t blockStart_ = 0;
   std::uint64_t blockEnd_ = 0;  // the frame behind the block being decoded
-  int errorsSeen_;
+  int errorsSeen_ = 0;
 };
 
 ContainerOpening Refusal(ContainerOpening opening, const std::string& kind, const std::string& what) {

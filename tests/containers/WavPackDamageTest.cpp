@@ -133,7 +133,8 @@ TEST_P(WavPackDamage, IsADecodingFailureAtTheBlocksFirstFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, WavPackDamage,
-                         ::testing::Values(DamageCase{"third_flipped", 2, false},
+                         ::testing::Values(DamageCase{"first_flipped", 0, false},
+                                           DamageCase{"third_flipped", 2, false},
                                            DamageCase{"second_removed", 1, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
