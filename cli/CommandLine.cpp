@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -38,7 +39,7 @@ const std::string kToleranceNeed = "give N >= 0";
 const std::string kLimitNeed = "give -1000 <= X <= 1000";
 const std::string kSearchSecondsNeed = "give 0 < S <= 600";
 const std::string kPlotNeed = "give a name ending in .png, .svg or .pdf";
-const std::string kCopyExtensionNeed = "give one of wav, flac, wv, aif, aiff, aifc, w64, caf";
+const std::string kCopyExtensionNeed = "one of wav, flac, wv, aif, aiff, aifc, w64, caf";
 
 // SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
 std::optional<float> FixedClock() {
@@ -136,19 +137,19 @@ void DefineComparisonOptions(CLI::App& app, CommandLine& line) {
 
 // How a file is read, the MD5 of its samples, and where its compared part begins.
 void DefineReadingOptions(CLI::App& app, CommandLine& line) {
-  static const std::map<std::string, LayoutMode> kLayouts = {
-      {"auto", LayoutMode::Auto}, {"window", LayoutMode::Canonical}, {"chunks", LayoutMode::Chunks}};
+  const std::vector<std::pair<std::string, LayoutMode>> layouts = {
+      {"window", LayoutMode::Canonical}, {"chunks", LayoutMode::Chunks}, {"auto", LayoutMode::Auto}};
   app.add_option("--layout", line.layout,
                  "How a file is read: window (the 44-byte header, as the window program), chunks (the RIFF "
                  "chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; default)")
       ->type_name("MODE")
-      ->transform(CLI::CheckedTransformer(kLayouts, CLI::ignore_case).description(""));
+      ->transform(OneOf(layouts));
   app.add_flag("--md5", line.md5,
                "Also give the MD5 of each file's sample data, compared or not, and check a BWF MD5 chunk "
                "against it, and the MD5 that flac keeps of the same samples (integer formats; folders: in the "
                "JSON only)");
 
-  static const std::map<std::string, AlignMode> kAligns = {
+  const std::vector<std::pair<std::string, AlignMode>> aligns = {
       {"first-nonzero", AlignMode::FirstNonZero}, {"none", AlignMode::None}, {"search", AlignMode::Search}};
   app.add_option("--align", line.align,
                  "Where each file's compared part begins: first-nonzero (its first frame with sound, as the "
@@ -156,7 +157,7 @@ void DefineReadingOptions(CLI::App& app, CommandLine& line) {
                  "of W = 4096 frames from the master's first sound, doubled while it repeats itself, found "
                  "exactly within --search-seconds)")
       ->type_name("MODE")
-      ->transform(CLI::CheckedTransformer(kAligns, CLI::ignore_case).description(""));
+      ->transform(OneOf(aligns));
   app.add_option("--search-seconds", line.searchSeconds,
                  "How far the offset search looks either way, 0 < S <= 600, fractions allowed (default 10)")
       ->type_name("S")
@@ -196,7 +197,7 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   const bool folders = masterIsDir || manifest;
   if (!line.copyExtension.empty()) {
     if (AudioExtension(line.copyExtension).empty()) {
-      return "--copy-ext " + line.copyExtension + ": " + kCopyExtensionNeed;
+      return "--copy-ext: " + kCopyExtensionNeed;
     }
     if (!masterIsDir) return "--copy-ext takes two folders";
   }

@@ -4,7 +4,10 @@
 // octal, "inf" and "nan" as numbers, and "" as no value. A failed check reads "--name: NEED", as
 // CLI11 words a validator's refusal.
 
+#include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -21,5 +24,25 @@ CLI::Validator DecimalNumber(const std::string& need);
 // CLI11 does not read the rest as octal. Described and refused as CLI::Range does: "Value 0x10
 // not in range 1 to 1024".
 CLI::Validator WholeNumber(unsigned low, unsigned high);
+
+// One of the names of `choices` in any letter case, for ->transform: the text becomes the number
+// CLI11 reads the enumerator from. Refused as "one of window, chunks, auto", the names in order.
+template <typename Mode>
+CLI::Validator OneOf(const std::vector<std::pair<std::string, Mode>>& choices) {
+  std::string need = "one of ";
+  for (std::size_t i = 0; i < choices.size(); ++i) need += (i ? ", " : "") + choices[i].first;
+  return CLI::Validator(
+      [choices, need](std::string& text) {
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const auto& [name, mode] : choices) {
+          if (lower != name) continue;
+          text = std::to_string(static_cast<int>(mode));
+          return std::string();
+        }
+        return need;
+      },
+      "");
+}
 
 }  // namespace velmaris::cli

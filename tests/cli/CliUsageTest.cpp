@@ -81,7 +81,7 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"--max-peak-db", ""}, "--max-peak-db: give -1000 <= X <= 1000"},
       {{"--max-rms-db", ""}, "--max-rms-db: give -1000 <= X <= 1000"},
       {{"--shard", ""}, "--shard: give K/N with 1 <= K <= N"},
-      {{"--copy-ext", ""}, "--copy-ext: give one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
+      {{"--copy-ext", ""}, "--copy-ext: one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
       {{"--search-seconds", ""}, "--search-seconds: give 0 < S <= 600"},
       {{"-j", ""}, "--jobs: Value  not in range 1 to 1024"},
       // A tolerance past every finite difference passes any pair.
@@ -106,6 +106,15 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"-j", "+4"}, "--jobs: Value +4 not in range 1 to 1024"},
       {{"-j", "4.0"}, "--jobs: Value 4.0 not in range 1 to 1024"},
       {{"--shard", "0x1/2"}, "--shard 0x1/2: give K/N with 1 <= K <= N"},
+      // An option of a fixed set of values lists them, in words and nothing else.
+      {{"--layout", ""}, "--layout: one of window, chunks, auto"},
+      {{"--layout", "canonical"}, "--layout: one of window, chunks, auto"},
+      {{"--layout", "2"}, "--layout: one of window, chunks, auto"},
+      {{"--layout", "window "}, "--layout: one of window, chunks, auto"},
+      {{"--align", ""}, "--align: one of first-nonzero, none, search"},
+      {{"--align", "first"}, "--align: one of first-nonzero, none, search"},
+      {{"--align", "0"}, "--align: one of first-nonzero, none, search"},
+      {{"--copy-ext", "mp3"}, "--copy-ext: one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.option;
@@ -126,7 +135,9 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
                                              {"--tolerance", "5."},
                                              {"--tolerance", "010"},
                                              {"--search-seconds", "600", "-j", "08"},
-                                             {"--search-seconds", "1e-3", "-j", "01024"}}) {
+                                             {"--search-seconds", "1e-3", "-j", "01024"},
+                                             {"--layout", "Window", "--align", "SEARCH"},
+                                             {"--layout", "chunks", "--align", "none"}}) {
     std::vector<std::string> args = option;
     args.push_back(a);
     args.push_back(b);
