@@ -179,7 +179,7 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (line.json && line.jsonLines) return "give --json or --jsonl, not both";
   if (!(line.searchSeconds > 0 && line.searchSeconds <= 600)) return "--search-seconds: " + kSearchSecondsNeed;
   if (!line.shardText.empty() && !(line.shard = ParseShard(line.shardText))) {
-    return "--shard " + line.shardText + ": " + kShardNeed;
+    return "--shard " + EscapedName(line.shardText) + ": " + kShardNeed;
   }
   const bool manifest = !line.manifest.empty();
   if (manifest && (!line.master.empty() || !line.copy.empty() || line.recursive)) {
@@ -191,8 +191,8 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   std::error_code ignored;
   const bool copyIsDir = std::filesystem::is_directory(line.copy, ignored);
   if (masterIsDir != copyIsDir) {
-    return (masterIsDir ? line.master : line.copy) + " is a folder and " +
-           (masterIsDir ? line.copy : line.master) + " is not: give two files or two folders";
+    return EscapedName(masterIsDir ? line.master : line.copy) + " is a folder and " +
+           EscapedName(masterIsDir ? line.copy : line.master) + " is not: give two files or two folders";
   }
   const bool folders = masterIsDir || manifest;
   if (!line.copyExtension.empty()) {
@@ -205,7 +205,8 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (line.residual && folders) return "--residual takes two files";
   if (!line.delta.empty() && folders) return "--delta takes two files";
   if (!line.plot.empty() && folders) return "--plot takes two files";
-  if (!line.plot.empty() && !PictureKindOf(line.plot)) return "--plot " + line.plot + ": " + kPlotNeed;
+  if (!line.plot.empty() && !PictureKindOf(line.plot))
+    return "--plot " + EscapedName(line.plot) + ": " + kPlotNeed;
   if (!line.plot.empty() && !line.delta.empty() && SameOutput(line.delta, line.plot)) {
     return "--delta " + EscapedName(line.delta) + " and --plot " + EscapedName(line.plot) + " name the same file";
   }

@@ -152,7 +152,7 @@ int Run(int argc, char** argv) {
     std::cout << version.what() << std::endl;
     return 0;
   } catch (const CLI::ParseError& error) {
-    return UsageError(error.what());
+    return UsageError(EscapedName(error.what()));  // it quotes the command line as given
   }
 
   std::error_code ignored;

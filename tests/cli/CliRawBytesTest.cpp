@@ -182,5 +182,40 @@ TEST(CliRawBytes, NoControlCharacterOfANameReachesTheTerminalWithTwoFiles) {
       << run.out;
 }
 
+// Names and values of the command line in its usage errors, whatever part of it refuses them.
+TEST(CliRawBytes, NoControlCharacterOfTheCommandLineReachesTheTerminalInAUsageError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string folder = dir.File("folder");
+  const std::string a = dir.File("a.wav");
+  Noise(10, 1).WriteTo(a);
+  for (std::string name : kControlNames) {
+    name += "\x1B[2J";
+    const std::string path = dir.File(name);
+    const std::vector<std::vector<std::string>> cases = {
+        {folder, path},
+        {path, folder},
+        {a, a, path},
+        {"--" + name, a, a},
+        {"-j", name, a, a},
+        {"--shard", name, folder, folder},
+        {"--plot", path + ".txt", a, a},
+        {"--manifest", path},
+        {"--layout", name, a, a},
+        {"--copy-ext", name, folder, folder},
+    };
+    for (const std::vector<std::string>& args : cases) {
+      const CliRun run = RunCli(args);
+      SCOPED_TRACE(name + ", " + args.front());
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(FirstRawControl(run.err), "") << run.err;
+    }
+  }
+  const CliRun run = RunCli({folder, dir.File("rlo\xE2\x80\xAEvaw.wav")});
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "velmaris-cli: " + folder + " is a folder and " +
+                                                       dir.File("rlo\\xE2\\x80\\xAEvaw.wav") +
+                                                       " is not: give two files or two folders");
+}
+
 }  // namespace
 }  // namespace velmaris::testing
