@@ -147,12 +147,14 @@ std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const AnalysisO
 }
 
 // A BWF MD5 chunk holds the digest of the data chunk's payload (one of another size is no
-// digest); a FLAC or WavPack stream's own MD5 is the digest flac keeps of its samples.
+// digest); a FLAC stream's own MD5 is the digest flac keeps of its samples, a WavPack stream's
+// that of the samples as a WAV file holds them, which the decoded data are.
 std::optional<bool> EmbeddedMatches(const FileFacts& f, const std::optional<Md5Digest>& dataDigest,
                                     const std::optional<Md5Digest>& flacDigest) {
   const bool stream = !f.layout.streamMd5.empty();
   const std::vector<std::uint8_t>& stored = stream ? f.layout.streamMd5 : f.layout.md5Chunk;
-  const std::optional<Md5Digest>& digest = stream ? flacDigest : dataDigest;
+  const bool flacForm = stream && f.layout.streamMd5Form == StreamMd5Form::FlacValues;
+  const std::optional<Md5Digest>& digest = flacForm ? flacDigest : dataDigest;
   if ((!stream && !f.layout.hasMd5Chunk) || !digest || stored.size() != digest->size()) return std::nullopt;
   return std::equal(stored.begin(), stored.end(), digest->begin());
 }

@@ -237,7 +237,10 @@ std::optional<ContainerOpening> OpenWavPack(const std::string& path, const ReadF
     return Refusal(std::move(opening), "not read", "WavPack float of " + std::to_string(bytes) + " bytes");
   opening.layout.frames = static_cast<std::uint64_t>(frames);
   std::array<unsigned char, 16> md5{};
+  // Opened without OPEN_ALT_TYPES, libwavpack gives it only where it was taken of WAV data, not
+  // of an AIFF's big-endian or signed 8-bit samples.
   if (WavpackGetMD5Sum(context, md5.data())) opening.layout.embeddedMd5.emplace(md5);
+  opening.layout.embeddedMd5Form = StreamMd5Form::WavData;
   opening.layout.codec = Codec::WavPack;
   const SamplePacking packing{static_cast<std::size_t>(bytes), 0, bytes == 1};
   opening.samples =

@@ -29,6 +29,12 @@ enum class Codec {
   Alac,
 };
 
+// Which bytes a stream's own MD5 of its samples is taken of.
+enum class StreamMd5Form {
+  FlacValues,  // each sample signed at its valid bits, little-endian in (bits + 7) / 8 bytes
+  WavData,     // the samples as a WAV file's data chunk holds them: WavPack's
+};
+
 // The RIFF forms, which our own chunk reading takes.
 inline bool IsRiffForm(Container container) {
   return container == Container::Wav || container == Container::Rifx || container == Container::Rf64 ||

@@ -32,6 +32,7 @@ DataLayout DecodedLayout(const ContainerOpening& opening) {
   layout.declaredDataBytes = layout.dataBytes;
   if (opening.layout.embeddedMd5) {
     layout.streamMd5.assign(opening.layout.embeddedMd5->begin(), opening.layout.embeddedMd5->end());
+    layout.streamMd5Form = opening.layout.embeddedMd5Form;
   }
   if (const auto& cut = opening.layout.cut; cut && opening.samples) {
     layout.declaredDataBytes = cut->declaredBytes;

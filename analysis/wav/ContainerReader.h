@@ -25,6 +25,7 @@ struct ContainerLayout {
   Codec codec = Codec::Unknown;
   // The MD5 of the samples that the stream itself holds (FLAC's STREAMINFO, WavPack's block).
   std::optional<std::array<std::uint8_t, 16>> embeddedMd5;
+  StreamMd5Form embeddedMd5Form = StreamMd5Form::FlacValues;
   // Bytes of the file that belong to no part of its form, from `strayOffset` in the file to its
   // end: data that no sample is decoded from, such as audio appended behind the sound data.
   std::uint64_t strayOffset = 0;

@@ -56,6 +56,7 @@ struct DataLayout {
   std::vector<std::uint8_t> md5Chunk;
   // A decoded stream's own MD5 of its samples, 16 bytes, where it holds one.
   std::vector<std::uint8_t> streamMd5;
+  StreamMd5Form streamMd5Form = StreamMd5Form::FlacValues;
 
   // Bytes behind the data chunk that belong to no well-formed chunk: data that nothing reads.
   std::uint64_t unparsedTailOffset = 0;

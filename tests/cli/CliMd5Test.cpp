@@ -312,6 +312,48 @@ TEST(CliMd5, TheMd5AFlacHoldsIsCheckedAgainstItsSamples) {
   EXPECT_NE(run.err.find("wrong.flac: the MD5 it holds does not match its samples"), std::string::npos) << run.err;
 }
 
+// wavpack keeps the MD5 of the samples as the WAV file it was made from held them: 8-bit ones
+// unsigned, fewer valid bits than the container left-justified, floats as stored. It is the
+// file's embedded_md5, matched against its audio_md5.
+TEST(CliMd5, TheMd5AWavPackHoldsIsOfTheSamplesAsTheWavFileHeldThem) {
+  VELMARIS_REQUIRE_TOOL("wavpack");
+  const SampleFormat floats = MakeFormat(SampleType::Float, 32, 2);
+  std::vector<double> values;
+  for (int i = 0; i < 2 * 3000; ++i) values.push_back(static_cast<float>((i * 7919 % 2001 - 1000) / 1250.0));
+  const Bytes floatWav = FormatWav(floats, values);
+  const struct {
+    const char* name;
+    Bytes wav;
+  } cases[] = {
+      {"8", Riff(PlainFmt(2, 8) + Chunk("data", NoiseBytes(2 * 3000, 5)))},
+      {"12 in 16",
+       Riff(ExtensibleFmt(2, 16, 3, 48000, 12) + Chunk("data", LowBitsCleared(NoiseBytes(4 * 3000, 5), 2, 4)))},
+      {"16", Riff(PlainFmt(2, 16) + Chunk("data", NoiseBytes(4 * 3000, 5)))},
+      {"20 in 24",
+       Riff(ExtensibleFmt(2, 24, 3, 48000, 20) + Chunk("data", LowBitsCleared(NoiseBytes(6 * 3000, 5), 3, 4)))},
+      {"32", Riff(PlainFmt(2, 32) + Chunk("data", NoiseBytes(8 * 3000, 5)))},
+      {"float", floatWav},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteBytes(dir.File("m.wav"), c.wav);
+    ASSERT_TRUE(RunTool({"wavpack", "-q", "-y", "-m", dir.File("m.wav"), "-o", dir.File("c.wv")}));
+    const std::size_t dataAt =
+        static_cast<std::size_t>(
+            std::search(c.wav.begin(), c.wav.end(), std::begin("data"), std::end("data") - 1) - c.wav.begin()) +
+        8;
+    const std::string digest =
+        Md5sumOf(dir, Bytes(c.wav.begin() + static_cast<std::ptrdiff_t>(dataAt), c.wav.end()));
+    const CliRun run = RunCli(Md5Args(dir.File("m.wav"), dir.File("c.wv")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j.at("copy").at("audio_md5"), digest);
+    EXPECT_EQ(j.at("copy").at("embedded_md5"), (json{{"value", digest}, {"matches", true}}));
+    EXPECT_EQ(run.err.find("does not match"), std::string::npos) << run.err;
+  }
+}
+
 // A RIFX file: audio_md5 of its payload as stored, big-endian; flac_md5 that of its values, the
 // same as for the little-endian master it was turned from.
 TEST(CliMd5, ARifxFilesDigestIsOfItsBytesAsStoredAndFlacsOfItsValues) {
