@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,18 +80,19 @@ TEST(CliOpenFiles, EveryPairIsComparedUnderALowLimit) {
     EXPECT_EQ(run.status, c.verdict == "identical" ? 0 : 1) << run.err;
     // One line says how many pairs are open at once; the copies behind sound are longer than
     // their masters, which each pair says too.
-    const std::regex limitLine(
-        "velmaris-cli: the limit of open files \\(30\\) lets ([0-9]+) pairs? be open at once, not " +
-        std::to_string(kJobs));
+    const std::string head = "velmaris-cli: the limit of open files (30) lets ";
+    const std::string tail = " be open at once, not " + std::to_string(kJobs);
     std::istringstream lines(run.err);
     int limitLines = 0;
     for (std::string line; std::getline(lines, line);) {
       EXPECT_EQ(line.find("Too many open files"), std::string::npos) << line;
-      std::smatch match;
-      if (!std::regex_match(line, match, limitLine)) continue;
+      if (line.rfind(head, 0) != 0) continue;
       ++limitLines;
-      EXPECT_GE(std::stoi(match[1]), 1) << line;
-      EXPECT_LT(std::stoi(match[1]), kJobs) << line;
+      std::size_t digits = 0;
+      const int atOnce = std::stoi(line.substr(head.size()), &digits);
+      EXPECT_EQ(line.substr(head.size() + digits), (atOnce == 1 ? " pair" : " pairs") + tail);
+      EXPECT_GE(atOnce, 1) << line;
+      EXPECT_LT(atOnce, kJobs) << line;
     }
     EXPECT_EQ(limitLines, 1) << run.err;
     if (c.options.empty()) {
