@@ -144,6 +144,8 @@ Json FileJson(const PairOutcome& outcome, int n) {
   file["unmatched_leading_samples"] = comparison ? Json(comparison->unmatchedLeading(n)) : Json(nullptr);
   // Sample data that no pass read; unknown where nothing was compared.
   file["unread_bytes"] = comparison ? Json(comparison->unreadBytes(n)) : Json(nullptr);
+  // Of those, the frames a decoded stream holds behind the count it declares.
+  file["frames_behind_declared"] = comparison ? Json(comparison->framesBehindDeclared(n)) : Json(nullptr);
   file["problem"] = f.problem.empty() ? Json(nullptr) : Json(f.problem);
   LayoutJson(f, file);
   ContainerJson(f, file);

@@ -48,6 +48,10 @@ std::string UnreadText(const AnalysisResult& r, int n) {
     return count + " bytes of sample data not compared (the header's data size declares " + IntToText(declared) +
            " bytes)";
   }
+  if (r.comparison->framesBehindDeclared(n) > 0) {
+    return IntToText(static_cast<std::int64_t>(r.comparison->framesBehindDeclared(n))) +
+           " frames not compared (behind the " + IntToText(f.layout.frames) + " the stream declares)";
+  }
   if (f.layout.unparsedTailBytes > 0) {
     return count + " bytes not compared (" + IntToText(static_cast<std::int64_t>(f.layout.unparsedTailBytes)) +
            " bytes behind the data chunk belong to no chunk)";

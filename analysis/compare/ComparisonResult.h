@@ -52,6 +52,9 @@ struct ComparisonResult {
   // of it, a file was not compared whole.
   PerFile<std::uint64_t> unreadBytes;
   PerFile<bool> unreadData;
+  // Frames a decoded stream holds behind the count it declares: never compared, and counted in
+  // unreadBytes as the bytes they decode to.
+  PerFile<std::uint64_t> framesBehindDeclared;
   // How the compared part was found: after the leading silence, or at start frames given by the
   // alignment, where every compared frame counts (the first non-zero frames are not apart) and
   // sound in front is counted apart.

@@ -42,6 +42,12 @@ bool DecodedStream::NextBatch() {
 
 void DecodedStream::KeepDeclaredFrames() {
   const std::uint64_t held = frames_ - std::min(frames_, batchFrame_);
+  const std::uint64_t batchFrames = batch_.size() / frameBytes_;
+  if (batchFrames >= held && !behindCounted_) {
+    behindCounted_ = true;
+    framesBehind_ = batchFrames - held;
+    framesBehind_ += CountFramesBehind();
+  }
   batch_.resize(std::min<std::uint64_t>(batch_.size(), held * frameBytes_));
 }
 

@@ -100,6 +100,19 @@ class FlacDecoder {
 
   std::uint64_t NextSample() const { return nextSample_; }
 
+  // Decodes on to the end of the stream, counting the samples of the frames there; bytes that
+  // are no frame (a tag) count nothing, and no fault there fails the samples served before.
+  std::uint64_t CountFramesBehind() {
+    counting_ = true;
+    counted_ = 0;
+    while (FLAC__stream_decoder_get_state(decoder_) != FLAC__STREAM_DECODER_END_OF_STREAM &&
+           FLAC__stream_decoder_process_single(decoder_)) {
+    }
+    counting_ = false;
+    nextSample_ = kPastTheEnd;  // a seek starts again from a boundary
+    return counted_;
+  }
+
  private:
   static bool Refuse(std::string* reason, const std::string& text) {
     *reason = text;
@@ -114,6 +127,7 @@ class FlacDecoder {
   };
   // Frames are decoded from a boundary no farther than this behind the frame a seek names.
   static constexpr std::uint64_t kBoundarySpacing = 1 << 16;
+  static constexpr std::uint64_t kPastTheEnd = ~std::uint64_t{0};
 
   void RecordBoundary() {
     FLAC__uint64 offset = 0;
@@ -166,11 +180,15 @@ class FlacDecoder {
   }
   static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client) {
     FlacDecoder& self = Self(client);
-    if (!self.error_) self.error_ = ErrorText(status);
+    if (!self.error_ && !self.counting_) self.error_ = ErrorText(status);
   }
 
   // A frame after a decoding error holds silence in place of its samples: it is not served.
   void Take(const FLAC__Frame& frame, const FLAC__int32* const buffer[]) {
+    if (counting_) {
+      counted_ += frame.header.blocksize;
+      return;
+    }
     if (error_ || !sink_) return;
     // A frame is packed in the stream's format: one of other channels or bits cannot be served.
     if (frame.header.channels != info_->channels || frame.header.bits_per_sample != info_->bits_per_sample) {
@@ -211,6 +229,8 @@ class FlacDecoder {
   std::uint64_t* sinkFrame_ = nullptr;
   std::uint64_t nextSample_ = 0;
   bool taken_ = false;
+  bool counting_ = false;  // behind the declared samples: frames are counted, not served
+  std::uint64_t counted_ = 0;
   std::vector<Boundary> boundaries_;  // in the order of their samples
 };
 
@@ -229,6 +249,8 @@ class FlacStream : public DecodedStream {
     if (error.empty()) return false;
     return reading ? FailReading(error) : FailDecoding(at, error);
   }
+
+  std::uint64_t CountFramesBehind() override { return decoder_->CountFramesBehind(); }
 
   bool SeekDecoder(std::uint64_t frame) override {
     if (decoder_->SeekTo(frame)) return true;

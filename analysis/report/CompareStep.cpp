@@ -144,7 +144,8 @@ class PairComparison {
 
   // Sample data that no pass of the comparison read were not compared. The window's reading
   // takes every byte behind the header as sample data; the chunks' reading the data chunk, and
-  // whatever behind it belongs to no chunk. Less than a frame is no sample.
+  // whatever behind it belongs to no chunk; a decoded stream its declared frames. Less than a
+  // frame is no sample.
   void CountUnread(ComparisonResult& comparison) {
     for (int n : {1, 2}) {
       const std::uint64_t consumed = analysis_.File(n).Position();
@@ -157,8 +158,12 @@ class PairComparison {
       const DataLayout& layout = result_.files(n).layout;
       const std::uint64_t end = layout.dataOffset + layout.dataBytes;
       const std::uint64_t dataLeft = end > consumed ? end - consumed : 0;
-      comparison.unreadBytes(n) = dataLeft + layout.unparsedTailBytes;
-      comparison.unreadData(n) = dataLeft >= layout.format.FrameBytes() || layout.unparsedTailBytes > 0;
+      // A decoded stream's frames behind the count it declares were never served.
+      const std::uint64_t behind = analysis_.File(n).BytesBehindDeclared();
+      comparison.framesBehindDeclared(n) = behind / std::max<std::size_t>(layout.format.FrameBytes(), 1);
+      comparison.unreadBytes(n) = dataLeft + layout.unparsedTailBytes + behind;
+      comparison.unreadData(n) =
+          dataLeft >= layout.format.FrameBytes() || layout.unparsedTailBytes > 0 || behind > 0;
     }
   }
 

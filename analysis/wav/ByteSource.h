@@ -25,6 +25,9 @@ class ByteSource {
   virtual bool Seek(std::uint64_t offset) = 0;
   // Why the last Read or Seek failed.
   virtual SourceFailure Failure() const = 0;
+  // The bytes a decoded stream holds behind the data it declares, known once it was read to
+  // the end of that data; 0 for any other source.
+  virtual std::uint64_t BytesBehindDeclared() const { return 0; }
 };
 
 }  // namespace velmaris

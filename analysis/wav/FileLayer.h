@@ -159,6 +159,8 @@ class WavFile {
   const std::string& ReadError() const { return readError_; }
   // What failed, for the report's parentheses: "read error", or "decoding" for a decoded stream.
   const std::string& ReadErrorKind() const { return readErrorKind_; }
+  // What a decoded stream holds behind the data it declares (ByteSource::BytesBehindDeclared).
+  std::uint64_t BytesBehindDeclared() const { return source_ ? source_->BytesBehindDeclared() : 0; }
 
  private:
   void Opened(std::unique_ptr<ByteSource> source);

@@ -124,6 +124,35 @@ TEST(CliContainers, ADamagedFlacSaysWhyInOneLine) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// A FLAC copy whose STREAMINFO declares half of what its frames hold, against the master of
+// that half: the frames behind the declared count are not compared, in one line and in JSON.
+TEST(CliContainers, FlacFramesBehindTheDeclaredCountAreNotCompared) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  Noise(132300, 6).WriteTo(dir.File("whole.wav"));
+  std::vector<std::int16_t> half = NoiseSamples(132300, 6);
+  half.resize(2 * 66150);
+  WavBuilder master;
+  master.Samples(half);
+  master.WriteTo(dir.File("m.wav"));
+  ASSERT_TRUE(RunTool({"flac", "-s", "-f", dir.File("whole.wav"), "-o", dir.File("c.flac")}));
+  std::ifstream in(dir.File("c.flac"), std::ios::binary);
+  std::vector<std::uint8_t> flac((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<std::uint8_t> declared{0x00, 0x01, 0x02, 0x66};  // 66150, big-endian
+  std::copy(declared.begin(), declared.end(), flac.begin() + 22);
+  WriteBytes(dir.File("c.flac"), flac);
+
+  const CliRun run = RunCli({"-q", dir.File("m.wav"), dir.File("c.flac")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "velmaris-cli: " + dir.File("c.flac") +
+                         ": 66150 frames not compared (behind the 66150 the stream declares)\n");
+  const json report = json::parse(RunCli({"--json", dir.File("m.wav"), dir.File("c.flac")}).out);
+  EXPECT_EQ(report["copy"]["frames_behind_declared"], 66150);
+  EXPECT_EQ(report["copy"]["unread_bytes"], 264600);
+  EXPECT_EQ(report["master"]["frames_behind_declared"], 0);
+  EXPECT_EQ(report["master"]["unread_bytes"], 0);
+}
+
 TEST(CliContainers, AWavPackHybridWithoutItsCorrectionFileIsRefused) {
   VELMARIS_REQUIRE_TOOL("wavpack");
   TempDir dir;

@@ -224,5 +224,58 @@ TEST(FlacFrames, ASeekServesTheSamplesReadFromTheStartNotThoseOfAFrameNumberedAl
   }
 }
 
+// `file` with STREAMINFO's sample count (its low 32 bits, big-endian at byte 22) set to `count`.
+void DeclareSamples(Bytes& file, std::uint32_t count) {
+  for (std::size_t i = 0; i < 4; ++i) file[22 + i] = static_cast<std::uint8_t>(count >> (24 - 8 * i));
+}
+
+// A stream that declares fewer samples than its frames hold against a master of the declared
+// length: the frames behind the declared count were never compared, as bytes behind a WAV data
+// chunk. A tag or stray bytes behind the last frame hold no frame and leave the copy identical.
+TEST(FlacFrames, FramesBehindTheDeclaredCountAreUnreadData) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  struct Case {
+    const char* name;
+    std::uint32_t declared;  // of the 132300 frames the copy's frames hold
+    std::size_t tagBytes;    // an ID3v1 tag appended behind the last frame
+    std::uint64_t behind;    // frames behind the declared count
+  };
+  const Case cases[] = {
+      {"half declared", 66150, 0, 66150},                // in frame 16 of 4096 and behind it
+      {"one frame less", 132300 - 1228, 0, 1228},        // the last frame alone
+      {"all but a frame's part", 132300 - 100, 0, 100},  // part of the last frame
+      {"all declared", 132300, 0, 0},
+      {"all declared, a tag behind", 132300, 128, 0},
+  };
+  TempDir dir;
+  const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
+  const std::vector<double> values = Noise(format, 132300, 4321);
+  testing::WriteBytes(dir.File("whole.wav"), testing::FormatWav(format, values));
+  ASSERT_TRUE(testing::RunTool({"flac", "-s", "-f", dir.File("whole.wav"), "-o", dir.File("whole.flac")}));
+  const Bytes whole = ReadFile(dir.File("whole.flac"));
+  for (const Case& c : cases) {
+    const std::vector<double> declared(values.begin(),
+                                       values.begin() + 2 * static_cast<std::ptrdiff_t>(c.declared));
+    testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, declared));
+    Bytes copy = whole;
+    DeclareSamples(copy, c.declared);
+    Bytes tag(c.tagBytes, ' ');
+    if (!tag.empty()) std::copy_n("TAG", 3, tag.begin());
+    copy.insert(copy.end(), tag.begin(), tag.end());
+    testing::WriteBytes(dir.File("copy.flac"), copy);
+
+    const Analysed analysed = Analyse(dir.File("master.wav"), dir.File("copy.flac"));
+    ASSERT_TRUE(analysed.result.comparison) << c.name;
+    const ComparisonResult& comparison = *analysed.result.comparison;
+    EXPECT_EQ(analysed.result.verdict, c.behind > 0 ? Verdict::NotCompared : Verdict::Identical)
+        << c.name << "\n"
+        << analysed.report;
+    EXPECT_EQ(comparison.framesBehindDeclared(2), c.behind) << c.name;
+    EXPECT_EQ(comparison.unreadBytes(2), c.behind * 4) << c.name;
+    EXPECT_EQ(comparison.unreadData(2), c.behind > 0) << c.name;
+    EXPECT_EQ(comparison.mismatches, 0) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmaris
