@@ -141,7 +141,8 @@ class FolderRun {
       return outcome;
     }
     PairSettings settings = pairSettings_;
-    const OpenedFileCheck check(entry.masterIdentity, entry.copyIdentity);
+    const OpenedFileCheck check(entry.masterIdentity, entry.copyIdentity, entry.masterCorrection,
+                                entry.copyCorrection);
     if (list_.identitiesKnown) settings.read = check.Read();
     const std::string master = MasterPath(list_, entry);
     const std::string copy = CopyPath(list_, entry);

@@ -144,6 +144,7 @@ class Pairing {
       FolderEntry entry;
       entry.masterProblem = std::move(master.problem);
       entry.masterIdentity = master.identity;
+      entry.masterCorrection = master.correction;
       entry.bytes = master.size;
       const auto found = copyByPath.find(master.relative);
       entry.master = std::move(master.relative);
@@ -235,6 +236,7 @@ class Pairing {
     entry.copy = std::move(copies_[i].relative);
     entry.copyProblem = std::move(copies_[i].problem);
     entry.copyIdentity = copies_[i].identity;
+    entry.copyCorrection = copies_[i].correction;
     entry.bytes += copies_[i].size;
   }
 

@@ -28,6 +28,8 @@ struct FolderEntry {
   std::string copyProblem;
   FileIdentity masterIdentity;  // as the walk saw them
   FileIdentity copyIdentity;
+  std::optional<FileIdentity> masterCorrection;  // WavPack correction files beside them
+  std::optional<FileIdentity> copyCorrection;
   std::uint64_t bytes = 0;              // both files together, where the pair is compared
   std::vector<std::string> candidates;  // SeveralCopies: their paths below the copy root
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "AudioNames.h"
 #include "NameText.h"
 #include "wav/WavFolder.h"
 
@@ -94,7 +95,7 @@ class Walker {
 
  private:
   void Problem(const std::string& relative, const std::string& why) {
-    result_.files.push_back({relative, why, {}, 0});
+    result_.files.push_back({relative, why, {}, 0, {}});
   }
 
   // Reads the names first and closes the listing, so that only one descriptor per level stays
@@ -145,16 +146,42 @@ class Walker {
     } else if (S_ISDIR(info.st_mode)) {
       if (options_.recursive) Enter(fd, entry.name, relative, IdentityOf(info), O_NOFOLLOW);
     } else if (S_ISREG(info.st_mode) && wavName) {
-      result_.files.push_back({relative, "", IdentityOf(info), SizeOf(info)});
+      result_.files.push_back(
+          {relative, "", IdentityOf(info), SizeOf(info), Correction(fd, relative, entry.name)});
     }
+  }
+
+  bool Inside(const std::string& target) const {
+    return rootReal_ == "/" || target == rootReal_ || target.rfind(rootReal_ + "/", 0) == 0;
+  }
+
+  // The file behind `relative` where it stays inside the root; nothing where it leads nowhere.
+  std::optional<std::string> RealPath(const std::string& relative) const {
+    char* real = ::realpath((root_ + "/" + relative).c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string target = real;
+    std::free(real);
+    return target;
+  }
+
+  std::optional<FileIdentity> Correction(int fd, const std::string& relative, const std::string& name) const {
+    if (ExtensionOf(name) != "wv") return std::nullopt;
+    const std::string correction = name + "c";
+    struct stat info {};
+    if (::fstatat(fd, correction.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+      const std::optional<std::string> target = RealPath(relative + "c");
+      if (!target || !Inside(*target) || ::fstatat(fd, correction.c_str(), &info, 0) != 0) return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return IdentityOf(info);
   }
 
   // A link is followed only where it stays inside the root and does not lead back to a folder
   // the walk stands in.
   void Link(int fd, const std::string& relative, const std::string& name, bool wavName) {
-    const std::string full = root_ + "/" + relative;
-    char* real = ::realpath(full.c_str(), nullptr);
-    if (!real) {
+    const std::optional<std::string> target = RealPath(relative);
+    if (!target) {
       const int error = errno;
       if (error == ELOOP && (wavName || options_.recursive)) {
         Problem(relative, kLoop);
@@ -163,9 +190,7 @@ class Walker {
       }
       return;
     }
-    const std::string target = real;
-    std::free(real);
-    const bool inside = rootReal_ == "/" || target == rootReal_ || target.rfind(rootReal_ + "/", 0) == 0;
+    const bool inside = Inside(*target);
     struct stat info {};
     if (::fstatat(fd, name.c_str(), &info, 0) != 0) {
       if (wavName) Problem(relative, errno == ENOENT ? kVanished : std::strerror(errno));
@@ -176,7 +201,7 @@ class Walker {
     if (!inside) {
       Problem(relative, "symbolic link to a place outside " + EscapedName(root_) + ", not followed");
     } else if (!folder) {
-      result_.files.push_back({relative, "", IdentityOf(info), SizeOf(info)});
+      result_.files.push_back({relative, "", IdentityOf(info), SizeOf(info), Correction(fd, relative, name)});
     } else if (std::find(ancestors_.begin(), ancestors_.end(), IdentityOf(info)) != ancestors_.end()) {
       Problem(relative, kLoop);
     } else {
@@ -258,18 +283,18 @@ class Walker {
       const fs::file_status status = fs::symlink_status(folder / name, entryError);
       const bool wavName = Takes(name.string());
       if (entryError) {
-        if (wavName) result_.files.push_back({relative, kVanished, {}, 0});
+        if (wavName) result_.files.push_back({relative, kVanished, {}, 0, {}});
       } else if (fs::is_symlink(status)) {
         if (wavName || options_.recursive)
-          result_.files.push_back({relative, "symbolic link, not followed", {}, 0});
+          result_.files.push_back({relative, "symbolic link, not followed", {}, 0, {}});
       } else if (fs::is_directory(status)) {
         std::error_code folderError;
         if (options_.recursive && !WalkFolder(folder / name, relative + "/", &folderError)) {
-          result_.files.push_back({relative, "folder cannot be read: " + folderError.message(), {}, 0});
+          result_.files.push_back({relative, "folder cannot be read: " + folderError.message(), {}, 0, {}});
         }
       } else if (fs::is_regular_file(status) && wavName) {
         const auto size = fs::file_size(folder / name, entryError);
-        result_.files.push_back({relative, "", {}, entryError ? 0 : static_cast<std::uint64_t>(size)});
+        result_.files.push_back({relative, "", {}, entryError ? 0 : static_cast<std::uint64_t>(size), {}});
       }
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ struct WalkedFile {
   std::string problem;   // why it is not compared; empty for a WAV file that can be read
   FileIdentity identity;
   std::uint64_t size = 0;
+  // The correction file that a WavPack file's reader opens beside it (its name and "c"), where
+  // that is a file inside the root.
+  std::optional<FileIdentity> correction;
 };
 
 struct WalkOptions {

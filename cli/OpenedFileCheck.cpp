@@ -14,14 +14,21 @@ namespace velmaris::cli {
 struct OpenedFileCheck::Record {
   FileIdentity master;
   FileIdentity copy;
+  std::optional<FileIdentity> masterCorrection;
+  std::optional<FileIdentity> copyCorrection;
   bool masterSeen = false;
   bool copySeen = false;
   bool refused = false;
 };
 
-OpenedFileCheck::OpenedFileCheck(FileIdentity master, FileIdentity copy) : record_(std::make_shared<Record>()) {
+OpenedFileCheck::OpenedFileCheck(FileIdentity master, FileIdentity copy,
+                                 std::optional<FileIdentity> masterCorrection,
+                                 std::optional<FileIdentity> copyCorrection)
+    : record_(std::make_shared<Record>()) {
   record_->master = master;
   record_->copy = copy;
+  record_->masterCorrection = masterCorrection;
+  record_->copyCorrection = copyCorrection;
 }
 
 ReadFunction OpenedFileCheck::Read() const {
@@ -37,7 +44,8 @@ ReadFunction OpenedFileCheck::Read() const {
     const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     const bool master = identity == record->master;
     const bool copy = identity == record->copy;
-    if (!master && !copy) {
+    const bool correction = identity == record->masterCorrection || identity == record->copyCorrection;
+    if (!master && !copy && !correction) {
       record->refused = true;
       errno = ESTALE;
       return -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "FolderWalk.h"
 #include "wav/FileLayer.h"
@@ -12,7 +13,9 @@ namespace velmaris::cli {
 // and inode of each descriptor before the first byte is read, and refuses any other file.
 class OpenedFileCheck {
  public:
-  OpenedFileCheck(FileIdentity master, FileIdentity copy);
+  // The run may read the WavPack correction files the walk saw beside them too.
+  OpenedFileCheck(FileIdentity master, FileIdentity copy, std::optional<FileIdentity> masterCorrection = {},
+                  std::optional<FileIdentity> copyCorrection = {});
 
   // For FileAccess::read. Copies share this check's record.
   ReadFunction Read() const;

@@ -7,6 +7,7 @@
 
 #include "CliFixtures.h"
 #include "CliProcess.h"
+#include "ExternalTools.h"
 #include "support/WavWriter.h"
 
 namespace velmaris::testing {
@@ -213,6 +214,29 @@ TEST(CliFolders, CopiesUnderOtherExtensionsPairWithTheirMasters) {
   EXPECT_EQ(RunCli({"--copy-ext", "mp3", m, c}).status, 2);
   EXPECT_NE(RunCli({"--copy-ext", "flac", m + "/a.wav", c + "/a.FLAC"}).err.find("--copy-ext takes two folders"),
             std::string::npos);
+}
+
+// A WavPack hybrid file is read with its correction file beside it, as a pair of two files is,
+// on either side; the correction file is no file of its own.
+TEST(CliFolders, AWavPackHybridIsReadWithItsCorrectionFile) {
+  VELMARIS_REQUIRE_TOOL("wavpack");
+  TempDir root;
+  const std::string m = (root.path() / "m").string();
+  const std::string c = (root.path() / "c").string();
+  std::filesystem::create_directory(m);
+  std::filesystem::create_directory(c);
+  Noise(30000, 4).WriteTo(m + "/a.wav");
+  ASSERT_TRUE(RunTool({"wavpack", "-q", "-y", "-b3", "-c", m + "/a.wav", "-o", c + "/a.wv"}));
+  Noise(30000, 5).WriteTo(c + "/b.wav");
+  ASSERT_TRUE(RunTool({"wavpack", "-q", "-y", "-b3", "-c", c + "/b.wav", "-o", m + "/b.wv"}));
+  ASSERT_TRUE(std::filesystem::exists(c + "/a.wvc"));
+  const CliRun run = RunCli({m, c});
+  EXPECT_EQ(run.out,
+            "a.wav\tidentical\t0\t0.000%\n"
+            "b.wv\tidentical\t0\t0.000%\n"
+            "2 identical, 0 different, 0 not compared\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace

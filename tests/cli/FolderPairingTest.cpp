@@ -19,7 +19,8 @@ std::vector<WalkedFile> Files(const std::vector<std::string>& names) {
   for (const auto& name : names) {
     // "name|reason" marks a file the walk could not use.
     const auto bar = name.find('|');
-    files.push_back({name.substr(0, bar), bar == std::string::npos ? "" : name.substr(bar + 1), {1, size}, size});
+    files.push_back(
+        {name.substr(0, bar), bar == std::string::npos ? "" : name.substr(bar + 1), {1, size}, size, {}});
     size += 100;
   }
   return files;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "FolderWalk.h"
 #include "OpenedFileCheck.h"
@@ -270,11 +272,44 @@ class Fd {
   int fd_;
 };
 
+// A WavPack file's correction file (its name and "c") is kept with it, where it is a file inside
+// the root; it is never walked as a file of its own.
+TEST(FolderWalk, AWavPackFileCarriesItsCorrectionFile) {
+  HostileTree t;
+  Touch(t.root / "h.wv");
+  Touch(t.root / "h.wvc");
+  Touch(t.root / "lone.wvc");
+  Touch(t.root / "dir.wv");
+  fs::create_directory(t.root / "dir.wvc");
+  Touch(t.root / "linked.wv");
+  fs::create_symlink("h.wvc", t.root / "linked.wvc");
+  Touch(t.root / "out.wv");
+  Touch(t.outside / "x.wvc");
+  fs::create_symlink(t.outside / "x.wvc", t.root / "out.wvc");
+  Touch(t.root / "bare.wv");
+  WalkOptions options;
+  options.takesName = [](std::string_view name) {
+    return name.size() > 3 && name.substr(name.size() - 3) == ".wv";
+  };
+  const WalkResult result = WalkTree(t.root.string(), options);
+  std::map<std::string, std::optional<FileIdentity>> corrections;
+  for (const WalkedFile& f : result.files) corrections[f.relative] = f.correction;
+  const std::map<std::string, std::optional<FileIdentity>> expected{
+      {"h.wv", IdentityOf(t.root / "h.wvc")},
+      {"dir.wv", std::nullopt},
+      {"linked.wv", IdentityOf(t.root / "h.wvc")},
+      {"out.wv", std::nullopt},
+      {"bare.wv", std::nullopt},
+  };
+  EXPECT_EQ(corrections, expected);
+}
+
 TEST(OpenedFileCheck, ReadsOnlyTheFilesTheWalkSaw) {
   TempDir dir;
   Touch(dir.path() / "master.wav", "master");
   Touch(dir.path() / "copy.wav", "copy");
   Touch(dir.path() / "other.wav", "other");
+  Touch(dir.path() / "copy.wvc", "wvc");
   const FileIdentity master = IdentityOf(dir.path() / "master.wav");
   const FileIdentity copy = IdentityOf(dir.path() / "copy.wav");
   char buffer[16];
@@ -289,6 +324,17 @@ TEST(OpenedFileCheck, ReadsOnlyTheFilesTheWalkSaw) {
     EXPECT_EQ(read(c.get(), buffer, sizeof buffer), 4);
     EXPECT_TRUE(check.ReadBoth());
     EXPECT_FALSE(check.Refused());
+  }
+  {
+    // A correction file the walk saw may be read beside the pair; it is neither of the two.
+    const OpenedFileCheck check(master, copy, std::nullopt, IdentityOf(dir.path() / "copy.wvc"));
+    const ReadFunction read = check.Read();
+    Fd m(dir.path() / "master.wav");
+    Fd w(dir.path() / "copy.wvc");
+    EXPECT_EQ(read(m.get(), buffer, sizeof buffer), 6);
+    EXPECT_EQ(read(w.get(), buffer, sizeof buffer), 3);
+    EXPECT_FALSE(check.Refused());
+    EXPECT_FALSE(check.ReadBoth());
   }
   {
     // The copy's name now holds another file, as a rename or a link put in its place leaves it.
