@@ -45,6 +45,7 @@ Decimal ShortestDecimal(Real magnitude) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
   Decimal decimal;
+  if (result.ec != std::errc()) return {"0", 1};  // cannot be: the longest form takes 24 characters
   const char* p = text;
   for (; p != result.ptr && *p != 'e'; ++p) {
     if (*p != '.') decimal.digits.push_back(*p);
