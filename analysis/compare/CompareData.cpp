@@ -205,8 +205,18 @@ class DataComparison {
     std::int64_t progressCount = 0;
     std::int64_t percent = 0;
     while (!reader1_.Eof() && !reader2_.Eof() && shorterFrames >= kBlockFrames) {
+      const std::int64_t before1 = reader1_.NextFrame();
+      const std::int64_t before2 = reader2_.NextFrame();
       const std::uint8_t* block1 = reader1_.ViewOn(kFramesPerBlock, scratch1_.data());
       const std::uint8_t* block2 = reader2_.ViewOn(kFramesPerBlock, scratch2_.data());
+      if (ReadFailed()) {
+        // Behind a failed read the block holds filler: only the frames both files delivered count.
+        const std::int64_t held = std::clamp<std::int64_t>(
+            std::min(reader1_.NextFrame() - before1, reader2_.NextFrame() - before2), 0, kBlockFrames);
+        if (held > 0)
+          tally_.AddFrames(block1, block2, static_cast<std::size_t>(held), firstIndex + framesCompared);
+        return framesCompared + held;
+      }
       tally_.AddFrames(block1, block2, kFramesPerBlock, firstIndex + framesCompared);
       framesCompared += kBlockFrames;
       progressCount += kBlockFrames;
@@ -227,6 +237,7 @@ class DataComparison {
     while (!reader1_.Eof() && !reader2_.Eof() && shorterFrames >= 1) {
       reader1_.ReadOn(frame1.data(), 1);
       reader2_.ReadOn(frame2.data(), 1);
+      if (ReadFailed()) break;  // the frame a read failed in is filler
       tally_.AddFrames(frame1.data(), frame2.data(), 1, firstIndex + framesCompared);
       ++framesCompared;
       --shorterFrames;
@@ -236,15 +247,21 @@ class DataComparison {
 
   // The longer file's frames behind the compared part, which begins at master frame `overlapIndex`.
   void ScanOverhang(std::int64_t overlapIndex, std::int64_t framesCompared) {
+    // Where a read failed, the files' ends are unknown: no frame is an overhang.
+    if (ReadFailed()) return;
     // Negative where the skip's read past the end, or a header promising fewer frames than were
     // read, took the count below zero; a part of negative length is an empty one.
     const std::int64_t trailingFrames = std::max<std::int64_t>(remaining_(result_.longerFile) - framesCompared, 0);
     // The longer file's own frame behind its compared part.
     const std::int64_t overhangFrame =
         result_.startFrame(result_.longerFile) + (start_.firstNonZero ? 1 : 0) + framesCompared;
+    FrameReader& longer = Reader(result_.longerFile);
+    const std::int64_t before = longer.NextFrame();
     result_.trailingNonZero =
         ScanSound(result_.longerFile, trailingFrames, overlapIndex + framesCompared, overhangFrame);
-    result_.trailingSamples = format_.channels * trailingFrames;
+    // A read that failed in the overhang leaves the frames behind it unread, and uncounted.
+    const std::int64_t scanned = longer.ReadError().empty() ? trailingFrames : longer.NextFrame() - before;
+    result_.trailingSamples = format_.channels * scanned;
   }
 
   void FillResult(std::int64_t framesCompared) {
@@ -264,6 +281,8 @@ class DataComparison {
   }
 
   FrameReader& Reader(int n) { return n == 1 ? reader1_ : reader2_; }
+
+  bool ReadFailed() const { return !reader1_.ReadError().empty() || !reader2_.ReadError().empty(); }
 
   bool Silent(const std::uint8_t* frame) const { return IsSilent(frame, frameBytes_, SilenceOf(format_)); }
 

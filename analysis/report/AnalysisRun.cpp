@@ -37,7 +37,14 @@ void AnalysisRun::PositionAtData(int n) {
   File(n).Seek(layout.dataOffset);
   // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
   if (chunkReading(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
+  ExpectCheckedLength(n);
   TapData(n);
+}
+
+void AnalysisRun::ExpectCheckedLength(int n) {
+  // A decoded stream says where it ends itself.
+  if (result.files(n).layout.reading == LayoutReading::Decoded || checkedLength(n) <= 0) return;
+  File(n).ExpectEnd(static_cast<std::uint64_t>(checkedLength(n)));
 }
 
 void AnalysisRun::TapData(int n) {

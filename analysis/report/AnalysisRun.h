@@ -28,6 +28,8 @@ struct AnalysisRun {
   void Fail(const std::string& what);
   // File n at its first byte of samples, limited to its data where the chunks were read.
   void PositionAtData(int n);
+  // From here on a read that finds file n shorter than the header checks saw it is a read error.
+  void ExpectCheckedLength(int n);
   // From here on the observer sees file n's sample data as the comparison reads it.
   void TapData(int n);
 

@@ -40,8 +40,10 @@ std::optional<ComparedPair> DecideWindowPair(AnalysisRun& analysis, bool headers
   compared.input(1) = {&analysis.file1, state.SampleFrames(1), {}};
   compared.input(2) = {&analysis.file2, state.SampleFrames(2), {}};
   // Both files stand at byte 44, where the header read left them.
-  analysis.TapData(1);
-  analysis.TapData(2);
+  for (int n : {1, 2}) {
+    analysis.ExpectCheckedLength(n);
+    analysis.TapData(n);
+  }
   return compared;
 }
 

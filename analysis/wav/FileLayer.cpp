@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -341,6 +342,7 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   readErrorKind_.clear();
   position_ = 0;
   limit_ = UINT64_MAX;
+  expectedEnd_ = 0;
   tap_.Clear();
   tapStored_ = false;
   piece_ = HeldPiece(block_);
@@ -349,6 +351,7 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
 
 void WavFile::Close() {
   source_.reset();
+  expectedEnd_ = 0;
   begin_ = end_ = 0;
   tap_.Clear();
   GiveBlock(std::move(block_));
@@ -363,6 +366,12 @@ void WavFile::Failed() {
   readErrorKind_ = failure.kind;
 }
 
+void WavFile::Shrank() {
+  readError_ = "the file shrank while it was read: it ends at byte " + std::to_string(position_) + ", not " +
+               std::to_string(expectedEnd_);
+  readErrorKind_ = "read error";
+}
+
 bool WavFile::ReadPiece() {
   begin_ = end_ = 0;
   if (!IsOpen() || !readError_.empty() || position_ >= limit_) return false;
@@ -370,6 +379,10 @@ bool WavFile::ReadPiece() {
   const long got = source_->Read(piece_, want);
   if (got < 0) {
     Failed();
+    return false;
+  }
+  if (got == 0 && position_ < std::min(expectedEnd_, limit_)) {
+    Shrank();
     return false;
   }
   end_ = static_cast<std::size_t>(got);

@@ -402,19 +402,19 @@ ReadFunction FailingAfter(std::size_t budget) {
 }
 
 TEST(CompareSamples, ReadErrorEndsTheFileAndIsReported) {
-  // The copy's reads fail after its header and 1500 frames: its second block takes what was
-  // delivered, zeros for the rest, and ends the file.
+  // The copy's reads fail after its header and 1500 frames: its second block is compared as far
+  // as the copy delivered it, never the filler behind, and no overhang is counted.
   const Samples master = Noise(3000);
   Pair run;
   const ComparisonResult result = run.Compare(master, master, {}, {}, FailingAfter(kWaveHeaderSize + 4 * 1500));
-  EXPECT_EQ(
-      run.host.report,
-      Lines({"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
-             "Error in File 2 (read error): Input/output error", "4096 samples compared.",
-             "1098 of them are not identical (26.807%)!",
-             "Longer files contains 0 out of 1902 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}));
+  EXPECT_EQ(run.host.report,
+            Lines({"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
+                   "Error in File 2 (read error): Input/output error", "2998 samples compared.",
+                   "0 of them are not identical (0.000%)!",
+                   "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}));
   EXPECT_EQ(result.readError(1), "");
   EXPECT_EQ(result.readError(2), "Input/output error");
+  EXPECT_EQ(result.failedFrame(2), 1500);
 }
 
 struct ExtrasCase {

@@ -439,24 +439,24 @@ TEST_F(Faults, CopyThatShrinksOrFailsWhileItIsCompared) {
   // Reads deliver at most 4096 bytes, so that the copy's first read holds its header and 1013
   // frames. At its second read, inside the first block, the copy is cut to 100 frames, or its
   // reads start to fail.
-  // Either way the first block runs past what was delivered: it is compared whole, its last
-  // 12 frames against zeros, and it ends the copy.
+  // Either way the copy's reads end at frame 1013 of the 3000 it held: a read error there. The
+  // first frame is compared apart, then the 1012 frames both files delivered, never the filler
+  // behind them; and no overhang is counted where the end of a file is unknown.
   const std::string one = dir.File("master.wav");
   const std::string two = dir.File("copy.wav");
-  const std::string lines = Result("0", "0", "2048", "24 of them are not identical (1.172%", "0 out of 3950");
-  const std::string counted = lines.substr(lines.find("2048 samples"));
+  const auto lines = [](const std::string& reason) {
+    const std::string all = Result("0", "0", "2024", "0 of them are not identical (0.000%", "0 out of 0");
+    const std::size_t at = all.find("2024 samples");
+    return all.substr(0, at) + Lines({"Error in File 2 (read error): " + reason}) + all.substr(at);
+  };
   struct Case {
     const char* name;
     bool truncate;
     std::string afterFormat;
-    Verdict verdict;  // a comparison that lost data to a read error proves nothing
   };
   const Case cases[] = {
-      {"cut short", true, lines, Verdict::Different},
-      {"read error", false,
-       lines.substr(0, lines.find("2048 samples")) + Lines({"Error in File 2 (read error): Input/output error"}) +
-           counted,
-       Verdict::NotCompared},
+      {"cut short", true, lines("the file shrank while it was read: it ends at byte 4096, not 12044")},
+      {"read error", false, lines("Input/output error")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,8 +476,67 @@ TEST_F(Faults, CopyThatShrinksOrFailsWhileItIsCompared) {
     const AnalysisResult result = Run(one, two, access);
     EXPECT_EQ(host.report, Head(one, two, ".01 / .01") + StereoFormat("00:00.07 / 00:00.07") + c.afterFormat);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(result.verdict, c.verdict);
+    EXPECT_EQ(result.verdict, Verdict::NotCompared);  // a comparison that lost data to a read error proves nothing
+    ASSERT_TRUE(result.comparison);
+    EXPECT_EQ(result.comparison->failedFrame(2), std::optional<std::int64_t>(1013));
     ExpectUsableAfterwards();
+  }
+}
+
+TEST_F(Faults, AFileThatShrinksWhileItIsReadIsAReadErrorInEitherReadingAndRole) {
+  // Reads of at most 4096 bytes; the file is cut to 100 frames at its first read behind byte 4096,
+  // the samples' second read: byte 4140 (frame 1024) where the chunks' reading seeks to the data
+  // at byte 44, 4096 (frame 1013) where the window's reads on from the header.
+  struct Case {
+    const char* name;
+    LayoutMode layout;
+    int shrinking;  // the file cut
+    std::size_t masterFrames;
+    std::size_t copyFrames;
+    std::int64_t end;  // the byte its reads end at
+    std::int64_t samplesCompared;
+    std::int64_t trailingSamples;  // only what was read of the overhang
+  };
+  const Case cases[] = {
+      {"chunks, the copy", LayoutMode::Chunks, 2, 3000, 3000, 4140, 2046, 0},
+      {"chunks, the master", LayoutMode::Chunks, 1, 3000, 3000, 4140, 2046, 0},
+      {"chunks, the longer copy in its overhang", LayoutMode::Chunks, 2, 1000, 3000, 4140, 1998, 48},
+      {"the window's reading, the longer master in its overhang", LayoutMode::Canonical, 1, 3000, 1000, 4096, 1998,
+       26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string one = dir.File("master.wav");
+    const std::string two = dir.File("copy.wav");
+    Good(c.masterFrames).WriteTo(one);
+    Good(c.copyFrames).WriteTo(two);
+    const std::string& cut = c.shrinking == 1 ? one : two;
+    const std::uintmax_t before = fs::file_size(cut);
+    bool done = false;
+    FileAccess access{[&](int fd, void* buffer, std::size_t size) -> long {
+      const auto at = ::lseek(fd, 0, SEEK_CUR);  // the chunk walk's look behind the data is no sample read
+      if (!done && PathOf(fd) == cut && at >= 4096 && at < 8192) {
+        fs::resize_file(cut, kWaveHeaderSize + 4 * 100);
+        done = true;
+      }
+      return ::read(fd, buffer, std::min<std::size_t>(size, 4096));
+    }};
+    AnalysisOptions options;
+    options.layout = c.layout;
+    state.FileNames(1) = one;
+    state.FileNames(2) = two;
+    host.answers = {MessageAnswer::Ok};
+    const AnalysisResult result = AnalyseFiles(state, host, options, access);
+    ASSERT_TRUE(result.comparison);
+    const ComparisonResult& r = *result.comparison;
+    EXPECT_EQ(r.readError(c.shrinking), "the file shrank while it was read: it ends at byte " +
+                                            std::to_string(c.end) + ", not " + std::to_string(before));
+    EXPECT_EQ(r.readError(3 - c.shrinking), "");
+    EXPECT_EQ(r.failedFrame(c.shrinking), std::optional<std::int64_t>((c.end - 44) / 4));
+    EXPECT_EQ(r.samplesCompared, c.samplesCompared);
+    EXPECT_EQ(r.mismatches, 0);
+    EXPECT_EQ(r.trailingSamples, c.trailingSamples);
+    EXPECT_EQ(result.verdict, Verdict::NotCompared);
   }
 }
 

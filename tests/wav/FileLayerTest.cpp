@@ -182,6 +182,43 @@ TEST(FileLayer, LengthOfARegularFileAndClosingTwice) {
 }
 
 // Seek and limit, across a piece boundary of the layer and within one piece.
+// A file that ends in front of what it held when its layout was read shrank while it was read:
+// a read error at that byte. An end at or behind what it held, or behind the limit, is its end.
+TEST(FileLayer, AnEndInFrontOfTheExpectedOneIsAReadError) {
+  struct Case {
+    const char* name;
+    std::uint64_t expected;
+    std::uint64_t limit;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"shrank", 300, UINT64_MAX, "the file shrank while it was read: it ends at byte 100, not 300"},
+      {"shrank in front of the limit", 300, 200,
+       "the file shrank while it was read: it ends at byte 100, not 300"},
+      {"ends where expected", 100, UINT64_MAX, ""},
+      {"the limit in front of the end", 300, 60, ""},
+      {"nothing expected", 0, UINT64_MAX, ""},
+  };
+  const std::vector<std::uint8_t> bytes(100, 7);  // what is left of the file
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFiles memory(32);
+    memory.Hold("shrunk", bytes.data(), bytes.size());
+    WavFile file;
+    ASSERT_TRUE(file.Open("shrunk", nullptr));
+    file.LimitTo(c.limit);
+    file.ExpectEnd(c.expected);
+    std::vector<std::uint8_t> record(250, 1);
+    file.ReadRecord(record.data(), record.size());
+    EXPECT_TRUE(file.Eof());
+    EXPECT_EQ(file.ReadError(), c.error);
+    EXPECT_EQ(file.Position(), std::min<std::uint64_t>(c.limit, 100));
+    ASSERT_TRUE(file.Open("shrunk", nullptr));  // a file opened anew expects nothing
+    file.ReadRecord(record.data(), record.size());
+    EXPECT_EQ(file.ReadError(), "");
+  }
+}
+
 TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
   TempDir dir;
   std::vector<std::uint8_t> bytes(600 * 1024);
