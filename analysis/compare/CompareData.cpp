@@ -185,6 +185,8 @@ class DataComparison {
   std::int64_t CompareFirstFrames() {
     std::int64_t index = result_.startFrame(1);
     if (!start_.firstNonZero) return index;
+    // A read that failed before a file's first sound left filler there: nothing to compare.
+    if (ReadFailed()) return index + 1;
     tally_.AddFrames(firstFrame_(1).data(), firstFrame_(2).data(), 1, index++);
     result_.firstFramesCompared = !Silent(firstFrame_(1).data()) && !Silent(firstFrame_(2).data());
     result_.firstFramesCounted = !Silent(firstFrame_(1).data()) || !Silent(firstFrame_(2).data());

@@ -417,6 +417,44 @@ TEST(CompareSamples, ReadErrorEndsTheFileAndIsReported) {
   EXPECT_EQ(result.failedFrame(2), 1500);
 }
 
+// A read that fails at a file's first frame, or inside its leading silence, leaves nothing to
+// compare: the first frames are not compared apart, and the filler counts as no difference.
+TEST(CompareSamples, AReadErrorBeforeTheFirstFrameComparesAndCountsNothing) {
+  struct Case {
+    const char* name;
+    int failing;
+    std::size_t leadingZeros;  // of the failing file
+    std::size_t budget;        // the bytes it delivers
+    std::string starts;        // what the failing file starts with
+  };
+  const Case cases[] = {
+      {"the copy at frame 0", 2, 0, kWaveHeaderSize, "0 pairs"},
+      {"the master at frame 0", 1, 0, kWaveHeaderSize, "0 pairs"},
+      {"the copy inside its silence", 2, 100, kWaveHeaderSize + 4 * 50, "50 pairs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Samples failing(2 * c.leadingZeros, 0);
+    const Samples noise = Noise(3000);
+    failing.insert(failing.end(), noise.begin(), noise.end());
+    Pair run;
+    const ComparisonResult result = c.failing == 2
+                                        ? run.Compare(noise, failing, {}, {}, FailingAfter(c.budget))
+                                        : run.Compare(failing, noise, {}, {}, {}, FailingAfter(c.budget));
+    const std::string other = "0 pairs";
+    EXPECT_EQ(
+        run.host.report,
+        Lines({"File 1 starts with " + (c.failing == 1 ? c.starts : other) + " of zero samples",
+               "File 2 starts with " + (c.failing == 2 ? c.starts : other) + " of zero samples",
+               "Error in File " + std::to_string(c.failing) + " (read error): Input/output error",
+               "0 samples compared.", "0 of them are not identical (ratio undefined)!",
+               "Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}));
+    EXPECT_EQ(result.mismatches, 0);
+    EXPECT_FALSE(result.firstFramesCompared);
+    EXPECT_FALSE(result.firstFramesCounted);
+  }
+}
+
 struct ExtrasCase {
   const char* name;
   std::size_t leadingZeros1;
