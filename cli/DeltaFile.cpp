@@ -55,6 +55,24 @@ void Delta16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t s
   }
 }
 
+// 64-bit integers: copy - master exact in integers, then rounded once into float 64 at full scale;
+// returns how many differences the rounding changed.
+std::int64_t Delta64(const std::uint8_t* master, const std::uint8_t* copy, std::size_t samples,
+                     std::uint8_t* out) {
+  std::int64_t rounded = 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::int64_t c = le::S64(copy + 8 * i);
+    const std::int64_t m = le::S64(master + 8 * i);
+    const std::uint64_t magnitude = c >= m ? static_cast<std::uint64_t>(c) - static_cast<std::uint64_t>(m)
+                                           : static_cast<std::uint64_t>(m) - static_cast<std::uint64_t>(c);
+    const auto size = static_cast<double>(magnitude);
+    // 2^64 lies past every magnitude; below it, the way back says whether the double is exact.
+    if (size >= std::ldexp(1.0, 64) || static_cast<std::uint64_t>(size) != magnitude) ++rounded;
+    Store<double, std::uint64_t>(std::ldexp(c >= m ? size : -size, -63), out + 8 * i);
+  }
+  return rounded;
+}
+
 }  // namespace
 
 void DeltaFile::Start(const SampleFormat& format, std::int64_t, std::int64_t) {
@@ -88,6 +106,7 @@ bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* fi
   const auto channels = static_cast<std::size_t>(format_.channels);
   const std::size_t width = wide ? 8 : 4;
   const bool direct16 = format_.type == SampleType::Int && format_.containerBits == 16;
+  const bool direct64 = format_.type == SampleType::Int && format_.containerBits == 64;
   std::vector<std::uint8_t> delta(kFramesAtOnce * channels * width);
   std::vector<std::uint8_t> bytes[2];
   std::vector<double> master;
@@ -103,12 +122,13 @@ bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* fi
     const std::size_t samples = count * channels;
     if (!files) {
       std::fill(delta.begin(), delta.end(), std::uint8_t{0});  // +0.0 in either float
-    } else if (direct16) {
+    } else if (direct16 || direct64) {
       for (int n : {0, 1}) {
-        bytes[n].resize(samples * 2);
+        bytes[n].resize(samples * format_.SampleBytes());
         readers[n]->Read(comparison.startFrame(n + 1) + done, count, bytes[n].data());
       }
-      Delta16(bytes[0].data(), bytes[1].data(), samples, delta.data());
+      if (direct16) Delta16(bytes[0].data(), bytes[1].data(), samples, delta.data());
+      if (direct64) rounded_ += Delta64(bytes[0].data(), bytes[1].data(), samples, delta.data());
     } else {
       readers[0]->ReadValues(comparison.startFrame(1) + done, count, bytes[0], master);
       readers[1]->ReadValues(comparison.startFrame(2) + done, count, bytes[1], copy);

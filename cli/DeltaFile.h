@@ -3,7 +3,8 @@
 // The difference file of --delta: copy - master over the compared part, aligned as compared, one
 // frame per compared frame, as float at the pair's full scale, so that it plays at the level of
 // the difference. Float 32 holds every difference of 8- and 16-bit samples exactly; wider
-// integers and float pairs are written as float 64.
+// integers and float pairs are written as float 64, 64-bit integers' differences worked out in
+// integers first.
 
 #include <cstdint>
 #include <optional>

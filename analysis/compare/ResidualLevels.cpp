@@ -13,6 +13,7 @@
 #include "compare/FrameReader.h"
 #include "compare/KernelTarget.h"
 #include "core/LittleEndian.h"
+#include "core/SampleCodec.h"
 #include "core/SampleValues.h"
 
 namespace velmaris {
@@ -210,9 +211,12 @@ void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* c
   const std::size_t samples = frames * channels;
   Decode(master, samples, master_);
   Decode(copy, samples, copy_);
+  // A double holds 53 of a 64-bit sample's bits: its difference is worked out in integers.
+  const bool wide = format_.type == SampleType::Int && format_.containerBits == 64;
   for (std::size_t i = 0; i < samples; ++i) {
     ResidualLevel& level = figures_.channels[i % channels];
-    const double difference = copy_[i] - master_[i];
+    const double difference =
+        wide ? IntegerDifference(copy + 8 * i, master + 8 * i, format_) : copy_[i] - master_[i];
     if (!std::isfinite(difference)) {
       // Equal infinities or the same NaN are no difference; anything else has no level.
       const std::size_t width = format_.SampleBytes();

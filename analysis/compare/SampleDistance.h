@@ -12,10 +12,14 @@
 
 namespace velmaris {
 
-// How far two integer samples lie apart, in steps of the sample.
+// How far two integer samples lie apart, in steps of the sample; 64-bit samples up to 2^64 - 1
+// steps apart, counted as at most INT64_MAX.
 inline std::int64_t IntegerDistance(const std::uint8_t* a, const std::uint8_t* b, const SampleFormat& format) {
-  const std::int64_t difference = IntegerSample(a, format) - IntegerSample(b, format);
-  return difference < 0 ? -difference : difference;
+  const std::int64_t x = IntegerSample(a, format);
+  const std::int64_t y = IntegerSample(b, format);
+  const std::uint64_t distance = x >= y ? static_cast<std::uint64_t>(x) - static_cast<std::uint64_t>(y)
+                                        : static_cast<std::uint64_t>(y) - static_cast<std::uint64_t>(x);
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(distance, INT64_MAX));
 }
 
 // How far two float samples lie apart; not finite where either is not.

@@ -80,6 +80,16 @@ inline std::int64_t IntegerSample(const std::uint8_t* sample, const SampleFormat
   }
 }
 
+// copy - master of two integer samples, exact before its one rounding to a double: the values of
+// 64-bit samples lie further apart than a double holds exactly.
+inline double IntegerDifference(const std::uint8_t* copy, const std::uint8_t* master, const SampleFormat& format) {
+  const std::int64_t c = IntegerSample(copy, format);
+  const std::int64_t m = IntegerSample(master, format);
+  const std::uint64_t magnitude = c >= m ? static_cast<std::uint64_t>(c) - static_cast<std::uint64_t>(m)
+                                         : static_cast<std::uint64_t>(m) - static_cast<std::uint64_t>(c);
+  return c >= m ? static_cast<double>(magnitude) : -static_cast<double>(magnitude);
+}
+
 inline double FloatSample(const std::uint8_t* sample, const SampleFormat& format) {
   return format.containerBits == 64 ? le::F64(sample) : static_cast<double>(le::F32(sample));
 }

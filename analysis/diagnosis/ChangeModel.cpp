@@ -26,6 +26,10 @@ ChangeSet ChangeModel::Applicable() const {
   ChangeSet set = (ChangeSet{1} << kChangeKinds) - 1;
   if (float_) set &= ~(Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped) | Bit(ChangeKind::LsbOnly));
   if (containerBits_ == 8 || unsigned8_) set &= ~Bit(ChangeKind::ByteSwapped);
+  // The model works on doubles, which hold 53 of a 64-bit integer's bits: no change of its bits.
+  if (!float_ && containerBits_ == 64) {
+    set &= ~(Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped) | Bit(ChangeKind::LsbOnly));
+  }
   if (params_.inverted.size() < 2) set &= ~Bit(ChangeKind::ChannelsSwapped);
   return set;
 }

@@ -125,7 +125,7 @@ void CheckFields(const SampleFormat& f, std::uint16_t blockAlign, LayoutFaults& 
   const bool isFloat = f.type == SampleType::Float;
   const bool channelsFit = f.channels >= 1 && f.channels <= kMostChannels;
   const int c = f.containerBits;
-  const bool containerFits = isFloat ? (c == 32 || c == 64) : (c == 8 || c == 16 || c == 24 || c == 32);
+  const bool containerFits = isFloat ? (c == 32 || c == 64) : (c == 8 || c == 16 || c == 24 || c == 32 || c == 64);
   if (!channelsFit) faults.FmtInconsistent("channels", static_cast<std::uint64_t>(f.channels));
   if (f.sampleRate == 0) faults.FmtInconsistent("sample rate", 0);
   if (!containerFits) faults.FmtInconsistent("container", static_cast<std::uint64_t>(c));

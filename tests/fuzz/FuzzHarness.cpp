@@ -118,7 +118,7 @@ std::string CheckLayout(const DataLayout& layout, std::uint64_t fileLength) {
     const int c = f.containerBits;
     const bool container = f.type == SampleType::Float   ? (c == 32 || c == 64)
                            : f.type == SampleType::UInt8 ? c == 8
-                                                         : (c == 16 || c == 24 || c == 32);
+                                                         : (c == 16 || c == 24 || c == 32 || c == 64);
     if (!container || f.validBits < 1 || f.validBits > c) return "usable format with impossible bits";
     if (f.channels < 1 || f.channels > 64 || f.sampleRate == 0)
       return "usable format with impossible channels or rate";
