@@ -101,13 +101,14 @@ struct Decoding {
   std::optional<ContainerLayout> layout;
   std::size_t frameBytes = 0;
   std::vector<std::uint8_t> bytes;
-  std::string failure;     // where the samples stopped early, the report's kind and reason
-  bool overLimit = false;  // declares more than kFuzzDecodedBytes: not read
+  std::string failure;            // where the samples stopped early, the report's kind and reason
+  bool overLimit = false;         // declares more than kFuzzDecodedBytes: not read
+  std::uint64_t bytesBehind = 0;  // held behind the declared samples, once read to their end
 };
 
 bool Alike(const Decoding& a, const Decoding& b) {
   if (a.taken != b.taken || a.layout.has_value() != b.layout.has_value() || a.bytes != b.bytes ||
-      a.failure != b.failure || a.overLimit != b.overLimit) {
+      a.failure != b.failure || a.overLimit != b.overLimit || a.bytesBehind != b.bytesBehind) {
     return false;
   }
   if (!a.layout) return true;
@@ -146,6 +147,7 @@ Decoding Decode(const std::vector<std::uint8_t>& file, std::size_t pieceBytes, s
     decoding.bytes.insert(decoding.bytes.end(), buffer.begin(), buffer.begin() + got);
   }
   if (got < 0) decoding.failure = samples.Failure().kind + ": " + samples.Failure().reason;
+  decoding.bytesBehind = samples.BytesBehindDeclared();
   return decoding;
 }
 
@@ -176,6 +178,7 @@ std::string CheckDecoding(const std::vector<std::uint8_t>& file, const Decoding&
       behind.bytes.size() != whole.bytes.size() - from) {
     return "the samples behind a seek differ from those decoded from the start";
   }
+  if (behind.bytesBehind != whole.bytesBehind) return "the data behind the declared samples differ behind a seek";
   return {};
 }
 
