@@ -61,6 +61,27 @@ class LevelEstimate {
     return overlap ? SimplestFactor(overlap->first, overlap->second) : ratio;
   }
 
+  // The slope of the copy's values over the master's, the median over samples half the range of
+  // master values apart: unlike the ratios, a factor that a constant beside it leaves unbiased,
+  // and a few samples that the change does not explain leave it where the rest put it.
+  static std::optional<double> Slope(const std::vector<Pair>& pairs) {
+    std::vector<Pair> sorted;
+    for (const Pair& p : pairs) {
+      if (std::isfinite(p.master) && std::isfinite(p.copy)) sorted.push_back(p);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Pair& a, const Pair& b) { return a.master < b.master; });
+    const std::size_t apart = sorted.size() / 2;
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i + apart < sorted.size(); ++i) {
+      const double run = sorted[i + apart].master - sorted[i].master;
+      if (run > 0) slopes.push_back((sorted[i + apart].copy - sorted[i].copy) / run);
+    }
+    if (slopes.size() < 3) return std::nullopt;
+    const double slope = Median(slopes);
+    if (!(slope > 0) || !std::isfinite(slope)) return std::nullopt;
+    return slope;
+  }
+
   // A gain is set as a factor (vol 0.5) or in decibels (gain -3): of the factors in [low, high],
   // the one whose factor or decibels take the fewest digits.
   static double SimplestFactor(double low, double high) {
@@ -147,8 +168,8 @@ class LevelEstimate {
   }
 
   // A factor and a constant bias each other's estimate, so both orders are tried: the factor
-  // first, the constant first, and the factor again once the constant is known. The level that
-  // fits most pairs wins; of equal ones the simpler.
+  // first, the constant first or after the slope, and the factor again once the constant is
+  // known. The level that fits most pairs wins; of equal ones the simpler.
   void Estimate() {
     const std::vector<Pair> pairs = BasePairs();
     const bool gainable = w_.Can(ChangeKind::Gain), shiftable = w_.Can(ChangeKind::DcOffset);
@@ -160,6 +181,12 @@ class LevelEstimate {
     if (gain && shiftable) levels.push_back({gain, Constant(pairs, *gain)});
     if (dc && gainable) {
       const std::optional<double> again = Factor(pairs, *dc);
+      if (again) levels.push_back({again, Constant(pairs, *again)});
+    }
+    // Where both were made, neither estimate alone holds: the slope gives a first constant.
+    const std::optional<double> slope = gainable && shiftable ? Slope(pairs) : std::nullopt;
+    if (const std::optional<double> first = slope ? Constant(pairs, *slope) : std::nullopt) {
+      const std::optional<double> again = Factor(pairs, *first);
       if (again) levels.push_back({again, Constant(pairs, *again)});
     }
     const Level* best = nullptr;

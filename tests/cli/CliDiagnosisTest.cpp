@@ -234,6 +234,31 @@ const std::vector<MadeCopy>& Copies() {
        {}, [](const Values&, const Values&) { return Findings({{{"kind", "bits_reduced"}, {"share", 1.0}, {"bits", 16}}}); }},
       {"dcPlus3", kStereo16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 3; }, 2); },
        {}, [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 3}}}); }},
+      // A level and a constant together: each biases the other's estimate made alone.
+      {"minus6dBAndDcPlus300", kStereo16, 20000,
+       [](const Values& m) { return Map(m, [](double v, std::size_t) { return Half(v) + 300; }, 2); }, {},
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -6.02}},
+                          {{"kind", "dc_offset"}, {"share", 1.0}, {"value", 300}}});
+       }},
+      {"float64Minus3dBAndDcThroughInt32", kFloat64, 480,
+       [](const Values& m) {
+         const double step = std::ldexp(1.0, -31);
+         return Map(m, [step](double v, std::size_t) { return Minus3dBThroughInt32(v) + std::round(0.01 / step) * step; }, 2);
+       },
+       {},
+       [](const Values&, const Values&) {
+         return Findings({{{"kind", "gain"}, {"share", 1.0}, {"gain_db", -3.0}},
+                          {{"kind", "dc_offset"}, {"share", 1.0}, {"value", 0.01}}});
+       },
+       // The master's first frame silent: the constant gives the copy's sound, so the first frames
+       // with sound pair the files a frame out of step, and the frames paired one for one meet
+       // the master's end against the copy's last frame.
+       [](const Values& noise) {
+         Values m = noise;
+         m[0] = m[1] = 0;
+         return m;
+       }},
       // Six channels take the general counting path, without the stereo kernel.
       {"dcPlus3SixChannels", kSix16, 20000, [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 3; }, 6); },
        {}, [](const Values&, const Values&) { return Findings({{{"kind", "dc_offset"}, {"share", 1.0}, {"value", 3}}}); }},

@@ -91,6 +91,12 @@ TEST(ChangeEstimate, GuessesEachChangeAndItsParameter) {
          EXPECT_DOUBLE_EQ(p.gain, 0.5);
          EXPECT_EQ(p.inverted, (std::vector<bool>{true, false}));
        }},
+      {"half the level, rounded, and a constant of 300",
+       [&](auto& m, auto f, auto ch) { return std::round(0.5 * value(m, f, ch)) + 300; }, kGain | kDc,
+       [](const ChangeParams& p) {
+         EXPECT_DOUBLE_EQ(p.gain, 0.5);
+         EXPECT_DOUBLE_EQ(p.dc, 300);
+       }},
       {"both channels inverted and swapped", [&](auto& m, auto f, auto ch) { return -value(m, f, 1 - ch); },
        kSwap | kPolarity,
        [](const ChangeParams& p) {
