@@ -233,6 +233,13 @@ std::optional<ContainerOpening> OpenWavPack(const std::string& path, const ReadF
   format.sampleRate = WavpackGetSampleRate(context);
   format.channelMask = static_cast<std::uint32_t>(WavpackGetChannelMask(context));
   format.formatTag = 0;
+  // A damaged header can give a shift beyond the sample's bits, or no channels.
+  if (bytes < 1 || bytes > 4 || format.validBits < 1 || format.validBits > 8 * bytes) {
+    return Refusal(
+        std::move(opening), "decoding",
+        "WavPack header of " + std::to_string(format.validBits) + " bits in " + std::to_string(bytes) + " bytes");
+  }
+  if (format.channels < 1) return Refusal(std::move(opening), "decoding", "WavPack header of no channels");
   if (floats && bytes != 4)
     return Refusal(std::move(opening), "not read", "WavPack float of " + std::to_string(bytes) + " bytes");
   opening.layout.frames = static_cast<std::uint64_t>(frames);
