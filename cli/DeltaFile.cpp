@@ -55,6 +55,12 @@ void Delta16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t s
   }
 }
 
+// Frames [first, first + count) of `reader` as they are compared, into `out`.
+void ReadStored(FrameReader& reader, std::int64_t first, std::size_t count, std::vector<std::uint8_t>& out) {
+  out.resize(count * reader.FrameBytes());
+  reader.Read(first, count, out.data());
+}
+
 // 64-bit integers: copy - master exact in integers, then rounded once into float 64 at full scale;
 // returns how many differences the rounding changed.
 std::int64_t Delta64(const std::uint8_t* master, const std::uint8_t* copy, std::size_t samples,
@@ -123,10 +129,7 @@ bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* fi
     if (!files) {
       std::fill(delta.begin(), delta.end(), std::uint8_t{0});  // +0.0 in either float
     } else if (direct16 || direct64) {
-      for (int n : {0, 1}) {
-        bytes[n].resize(samples * format_.SampleBytes());
-        readers[n]->Read(comparison.startFrame(n + 1) + done, count, bytes[n].data());
-      }
+      for (int n : {0, 1}) ReadStored(*readers[n], comparison.startFrame(n + 1) + done, count, bytes[n]);
       if (direct16) Delta16(bytes[0].data(), bytes[1].data(), samples, delta.data());
       if (direct64) rounded_ += Delta64(bytes[0].data(), bytes[1].data(), samples, delta.data());
     } else {

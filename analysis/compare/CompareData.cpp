@@ -106,6 +106,22 @@ std::int64_t NonSilentSamples(const std::uint8_t* frames, std::size_t count, con
   return SoundSamples(frames, samples, width, SilenceOf(format));
 }
 
+// A read that failed in either file left filler behind what it delivered, and ended the file.
+bool EitherFailed(const FrameReader& a, const FrameReader& b) {
+  return !a.ReadError().empty() || !b.ReadError().empty();
+}
+
+// The frames of a block that both files delivered whole, each since the frame it stood at before.
+std::int64_t HeldFrames(const FrameReader& a, std::int64_t beforeA, const FrameReader& b, std::int64_t beforeB) {
+  return std::clamp<std::int64_t>(std::min(a.NextFrame() - beforeA, b.NextFrame() - beforeB), 0, kBlockFrames);
+}
+
+// The frames of `planned` that a scan from frame `before` on took: all, or the ones read before a
+// read failed; the frames behind it are unread, and uncounted.
+std::int64_t ScannedFrames(const FrameReader& reader, std::int64_t before, std::int64_t planned) {
+  return reader.ReadError().empty() ? planned : reader.NextFrame() - before;
+}
+
 // How distances are told: in the format's own steps, or in those of the coarser format of a
 // pair compared by value.
 StepScale ScaleOf(const SampleFormat& format, const PerFile<CompareInput>& input) {
@@ -186,7 +202,7 @@ class DataComparison {
     std::int64_t index = result_.startFrame(1);
     if (!start_.firstNonZero) return index;
     // A read that failed before a file's first sound left filler there: nothing to compare.
-    if (ReadFailed()) return index + 1;
+    if (EitherFailed(reader1_, reader2_)) return index + 1;
     tally_.AddFrames(firstFrame_(1).data(), firstFrame_(2).data(), 1, index++);
     result_.firstFramesCompared = !Silent(firstFrame_(1).data()) && !Silent(firstFrame_(2).data());
     result_.firstFramesCounted = !Silent(firstFrame_(1).data()) || !Silent(firstFrame_(2).data());
@@ -211,10 +227,9 @@ class DataComparison {
       const std::int64_t before2 = reader2_.NextFrame();
       const std::uint8_t* block1 = reader1_.ViewOn(kFramesPerBlock, scratch1_.data());
       const std::uint8_t* block2 = reader2_.ViewOn(kFramesPerBlock, scratch2_.data());
-      if (ReadFailed()) {
+      if (EitherFailed(reader1_, reader2_)) {
         // Behind a failed read the block holds filler: only the frames both files delivered count.
-        const std::int64_t held = std::clamp<std::int64_t>(
-            std::min(reader1_.NextFrame() - before1, reader2_.NextFrame() - before2), 0, kBlockFrames);
+        const std::int64_t held = HeldFrames(reader1_, before1, reader2_, before2);
         if (held > 0)
           tally_.AddFrames(block1, block2, static_cast<std::size_t>(held), firstIndex + framesCompared);
         return framesCompared + held;
@@ -239,7 +254,7 @@ class DataComparison {
     while (!reader1_.Eof() && !reader2_.Eof() && shorterFrames >= 1) {
       reader1_.ReadOn(frame1.data(), 1);
       reader2_.ReadOn(frame2.data(), 1);
-      if (ReadFailed()) break;  // the frame a read failed in is filler
+      if (EitherFailed(reader1_, reader2_)) break;  // the frame a read failed in is filler
       tally_.AddFrames(frame1.data(), frame2.data(), 1, firstIndex + framesCompared);
       ++framesCompared;
       --shorterFrames;
@@ -249,21 +264,17 @@ class DataComparison {
 
   // The longer file's frames behind the compared part, which begins at master frame `overlapIndex`.
   void ScanOverhang(std::int64_t overlapIndex, std::int64_t framesCompared) {
-    // Where a read failed, the files' ends are unknown: no frame is an overhang.
-    if (ReadFailed()) return;
+    if (EitherFailed(reader1_, reader2_)) return;  // the files' ends are unknown: no overhang
     // Negative where the skip's read past the end, or a header promising fewer frames than were
     // read, took the count below zero; a part of negative length is an empty one.
     const std::int64_t trailingFrames = std::max<std::int64_t>(remaining_(result_.longerFile) - framesCompared, 0);
     // The longer file's own frame behind its compared part.
     const std::int64_t overhangFrame =
         result_.startFrame(result_.longerFile) + (start_.firstNonZero ? 1 : 0) + framesCompared;
-    FrameReader& longer = Reader(result_.longerFile);
-    const std::int64_t before = longer.NextFrame();
+    const std::int64_t before = Reader(result_.longerFile).NextFrame();
     result_.trailingNonZero =
         ScanSound(result_.longerFile, trailingFrames, overlapIndex + framesCompared, overhangFrame);
-    // A read that failed in the overhang leaves the frames behind it unread, and uncounted.
-    const std::int64_t scanned = longer.ReadError().empty() ? trailingFrames : longer.NextFrame() - before;
-    result_.trailingSamples = format_.channels * scanned;
+    result_.trailingSamples = format_.channels * ScannedFrames(Reader(result_.longerFile), before, trailingFrames);
   }
 
   void FillResult(std::int64_t framesCompared) {
@@ -283,8 +294,6 @@ class DataComparison {
   }
 
   FrameReader& Reader(int n) { return n == 1 ? reader1_ : reader2_; }
-
-  bool ReadFailed() const { return !reader1_.ReadError().empty() || !reader2_.ReadError().empty(); }
 
   bool Silent(const std::uint8_t* frame) const { return IsSilent(frame, frameBytes_, SilenceOf(format_)); }
 

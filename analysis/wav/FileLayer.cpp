@@ -251,6 +251,40 @@ class StoredBytesTap : public ByteSource {
   std::uint64_t position_ = 0;
 };
 
+// A source that was `end` bytes long when its layout was read: an end in front of that is a read
+// error, as the file shrank while it was read.
+class ExpectedEnd : public ByteSource {
+ public:
+  ExpectedEnd(std::unique_ptr<ByteSource> inner, std::uint64_t position, std::uint64_t end)
+      : inner_(std::move(inner)), position_(position), end_(end) {}
+
+  long Read(std::uint8_t* buffer, std::size_t size) override {
+    const long got = inner_->Read(buffer, size);
+    if (got > 0) position_ += static_cast<std::uint64_t>(got);
+    if (got != 0 || size == 0 || position_ >= end_) return got;
+    shrank_ = true;
+    return -1;
+  }
+
+  bool Seek(std::uint64_t offset) override {
+    if (!inner_->Seek(offset)) return false;
+    position_ = offset;
+    return true;
+  }
+
+  SourceFailure Failure() const override {
+    if (!shrank_) return inner_->Failure();
+    return {"read error", "the file shrank while it was read: it ends at byte " + std::to_string(position_) +
+                              ", not " + std::to_string(end_)};
+  }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  std::uint64_t position_;
+  std::uint64_t end_;
+  bool shrank_ = false;
+};
+
 }  // namespace
 
 MemoryFiles::MemoryFiles(std::size_t pieceBytes)
@@ -323,16 +357,18 @@ void WavFile::SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t 
   if (!IsOpen()) return;
   source_ = std::make_unique<SwappedSamples>(std::make_unique<StoredBytesTap>(std::move(source_), tap_), from, to,
                                              width);
-  tapStored_ = true;
-  // What the piece holds was read unswapped: read again.
-  ReadAgainFromPosition();
+  tap_.FeedFromBelow();
+  ReadAgainFromPosition();  // what the piece holds was read unswapped
 }
 
 void WavFile::ReadAgainFromPosition() {
-  const std::uint64_t at = Position();
+  position_ = Position();
   begin_ = end_ = 0;
-  position_ = at;
-  if (!source_->Seek(at)) Failed();
+  if (!source_->Seek(position_)) Failed();
+}
+
+void WavFile::ExpectEnd(std::uint64_t end) {
+  if (IsOpen()) source_ = std::make_unique<ExpectedEnd>(std::move(source_), position_, end);
 }
 
 void WavFile::Opened(std::unique_ptr<ByteSource> source) {
@@ -342,16 +378,13 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   readErrorKind_.clear();
   position_ = 0;
   limit_ = UINT64_MAX;
-  expectedEnd_ = 0;
   tap_.Clear();
-  tapStored_ = false;
   piece_ = HeldPiece(block_);
   begin_ = end_ = 0;
 }
 
 void WavFile::Close() {
   source_.reset();
-  expectedEnd_ = 0;
   begin_ = end_ = 0;
   tap_.Clear();
   GiveBlock(std::move(block_));
@@ -366,12 +399,6 @@ void WavFile::Failed() {
   readErrorKind_ = failure.kind;
 }
 
-void WavFile::Shrank() {
-  readError_ = "the file shrank while it was read: it ends at byte " + std::to_string(position_) + ", not " +
-               std::to_string(expectedEnd_);
-  readErrorKind_ = "read error";
-}
-
 bool WavFile::ReadPiece() {
   begin_ = end_ = 0;
   if (!IsOpen() || !readError_.empty() || position_ >= limit_) return false;
@@ -381,13 +408,9 @@ bool WavFile::ReadPiece() {
     Failed();
     return false;
   }
-  if (got == 0 && position_ < std::min(expectedEnd_, limit_)) {
-    Shrank();
-    return false;
-  }
   end_ = static_cast<std::size_t>(got);
   position_ += end_;
-  if (tap_.Active() && !tapStored_) tap_.Feed(piece_, position_ - end_, end_);
+  if (tap_.Active() && !tap_.FedBelow()) tap_.Feed(piece_, position_ - end_, end_);
   return got > 0;
 }
 
@@ -400,13 +423,9 @@ void PieceTap::Feed(const std::uint8_t* piece, std::uint64_t start, std::size_t 
 
 void WavFile::Tap(std::uint64_t from, ByteTap tap) {
   tap_.Set(from, std::move(tap));
-  if (!tap_.Active() || end_ == 0) return;
-  if (!tapStored_) {
-    tap_.Feed(piece_, position_ - end_, end_);
-  } else if (position_ > from) {
-    // The piece went by the tap below unseen: read on through it, not from the drain.
-    ReadAgainFromPosition();
-  }
+  if (tap_.Active() && end_ > 0 && !tap_.FedBelow()) tap_.Feed(piece_, position_ - end_, end_);
+  // Below a swap the piece went by the tap unseen: read on through it again, not from the drain.
+  if (tap_.Active() && tap_.FedBelow() && position_ > from) ReadAgainFromPosition();
 }
 
 bool WavFile::DrainTap() {

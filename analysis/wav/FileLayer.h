@@ -66,8 +66,15 @@ class PieceTap {
     tap_ = std::move(tap);
     next_ = from;
   }
-  void Clear() { tap_ = nullptr; }
+  void Clear() {
+    tap_ = nullptr;
+    fedBelow_ = false;
+  }
   bool Active() const { return static_cast<bool>(tap_); }
+  // Fed by the source below one that changes the bytes (RIFX samples turned round), not from the
+  // pieces: it sees the bytes as stored. Until Clear.
+  void FeedFromBelow() { fedBelow_ = true; }
+  bool FedBelow() const { return fedBelow_; }
   std::uint64_t Next() const { return next_; }
   // Hands on what a piece of `size` bytes from file offset `start` holds from Next() on, where it
   // holds Next(); bytes behind a forward seek wait for a drain, bytes read again after a backward
@@ -77,6 +84,7 @@ class PieceTap {
  private:
   ByteTap tap_;
   std::uint64_t next_ = 0;
+  bool fedBelow_ = false;
 };
 
 // One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
@@ -141,10 +149,9 @@ class WavFile {
   // From now on the file ends at byte `end` for every read, as if it were cut there; bytes
   // behind it are never read. No limit is the default.
   void LimitTo(std::uint64_t end);
-  // The file held `end` bytes when its layout was read: from now on a read that meets the file's
-  // end in front of them (or of the limit) is a read error, not the end, as the file shrank while
-  // it was read. Open and Close remove it.
-  void ExpectEnd(std::uint64_t end) { expectedEnd_ = end; }
+  // From now on the file's end in front of byte `end`, the length it had when its layout was read,
+  // is a read error: the file shrank while it was read. Open removes it.
+  void ExpectEnd(std::uint64_t end);
   // The offset of the next byte a read takes.
   std::uint64_t Position() const { return position_ - (end_ - begin_); }
 
@@ -172,7 +179,6 @@ class WavFile {
   bool ReadPiece();              // the next piece behind the one held; false at the end or on a read error
   void ReadAgainFromPosition();  // drops the piece; the next read takes the source's bytes anew
   void Failed();
-  void Shrank();
 
   ReadFunction read_;
   std::unique_ptr<ByteSource> source_;  // the system's file, one held in memory, or a decoder
@@ -185,9 +191,7 @@ class WavFile {
   std::size_t end_ = 0;               // one past the last valid byte in piece_
   std::uint64_t position_ = 0;        // file offset of the byte behind the piece's last one
   std::uint64_t limit_ = UINT64_MAX;  // reads stop here
-  std::uint64_t expectedEnd_ = 0;     // the file's end in front of this is a read error
   PieceTap tap_;
-  bool tapStored_ = false;  // the source below the swap feeds the tap, with the bytes as stored
 };
 
 }  // namespace velmaris
