@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "compare/CompareKernel.h"
@@ -90,7 +91,7 @@ class PairComparison {
     for (int n : {1, 2}) {
       const DataLayout& layout = result_.files(n).layout;
       const std::uint64_t frameBytes = std::max<std::uint64_t>(StoredFormat(n).FrameBytes(), 1);
-      files.file(n) = &analysis_.File(n);
+      files.file(n) = &Readable(n);
       files.dataOffset(n) = layout.dataOffset;
       files.stored(n) = input_(n).stored;
       const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
@@ -101,6 +102,7 @@ class PairComparison {
     files.openCopy = [this](WavFile& file) { return OpenAgain(analysis_, 2, file); };
     const DataLayout& copy = result_.files(2).layout;
     if (analysis_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
+    if (const std::optional<std::uint64_t> end = FailureEnd(2)) files.copyEnd = std::min(files.copyEnd, *end);
     files.searchSeconds = SearchSeconds();
     return files;
   }
@@ -113,7 +115,7 @@ class PairComparison {
       const DataLayout& layout = result_.files(n).layout;
       const std::size_t frameBytes = StoredFormat(n).FrameBytes();
       const auto present = frameBytes == 0 ? 0 : static_cast<std::int64_t>(layout.dataBytes / frameBytes);
-      sources(n) = {&analysis_.File(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present),
+      sources(n) = {&Readable(n), layout.dataOffset, std::clamp<std::int64_t>(input_(n).frames, 0, present),
                     input_(n).stored};
     }
     return sources;
@@ -132,6 +134,27 @@ class PairComparison {
       for (int n : {1, 2}) analysis_.File(n).Seek(result_.files(n).layout.dataOffset);
     }
     return match;
+  }
+
+  // Where the comparison's read of file n failed, the byte of the frame it failed at.
+  std::optional<std::uint64_t> FailureEnd(int n) const {
+    if (!result_.comparison || !result_.comparison->failedFrame(n)) return std::nullopt;
+    const auto frame = static_cast<std::uint64_t>(std::max<std::int64_t>(*result_.comparison->failedFrame(n), 0));
+    return result_.files(n).layout.dataOffset + frame * StoredFormat(n).FrameBytes();
+  }
+
+  // File n for the passes behind the comparison. A file whose read failed serves nothing more,
+  // not even the frames it delivered: it is read opened anew, up to the frame it failed at.
+  WavFile& Readable(int n) {
+    const std::optional<std::uint64_t> end = FailureEnd(n);
+    if (!end) return analysis_.File(n);
+    if (!again_(n)) {
+      auto file = std::make_unique<WavFile>(analysis_.read);
+      if (!OpenAgain(analysis_, n, *file)) return analysis_.File(n);
+      file->LimitTo(*end);
+      again_(n) = std::move(file);
+    }
+    return *again_(n);
   }
 
   // File n's format as it holds its samples, which a comparison by value reads converted.
@@ -173,6 +196,7 @@ class PairComparison {
   const SampleFormat format_;
   const PerFile<CompareInput> input_;
   std::optional<std::optional<OffsetMatch>> searched_;
+  PerFile<std::unique_ptr<WavFile>> again_;  // files whose read failed, opened anew
 };
 
 }  // namespace

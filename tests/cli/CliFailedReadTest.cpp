@@ -150,5 +150,30 @@ INSTANTIATE_TEST_SUITE_P(Readers, CliFailedRead,
                                            FailedReadCase{"aiff_read_error", "", AiffReadError}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Where the frames before the failure differ, what works out why reads them again: as they were
+// compared, not as the filler that stands behind the failure.
+TEST(CliFailedRead, TheDiagnosisReadsTheFramesBeforeTheFailure) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  Noise(kFrames, 3).WriteTo(dir.File("m.wav"));
+  // The master 100 frames later, behind other sound.
+  std::vector<std::int16_t> shifted = NoiseSamples(100, 9);
+  const std::vector<std::int16_t> master = NoiseSamples(kFrames, 3);
+  shifted.insert(shifted.end(), master.begin(), master.end() - 2 * 100);
+  WavBuilder copy;
+  copy.Samples(shifted);
+  copy.WriteTo(dir.File("c.wav"));
+  ASSERT_TRUE(RunTool({"flac", "-s", "-f", dir.File("c.wav"), "-o", dir.File("c.flac")}));
+  const Damaged damaged =
+      FlipInMiddleFrame(dir.File("c.flac"), FlacFrames(dir.File("c.flac")), "frame CRC mismatch");
+
+  const CliRun run = RunCli({"-q", "--explain", dir.File("m.wav"), damaged.path});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Error in File 2 (decoding): " + damaged.reason + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nDiagnosis: the copy matches the master 100 frames later (offset +100 frames) (share "),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace velmaris::testing
