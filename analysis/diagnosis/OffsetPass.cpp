@@ -183,8 +183,8 @@ class OffsetPass {
     const bool opened = files.openCopy ? files.openCopy(shiftedFile) : shiftedFile.Open(files.copyPath, nullptr);
     if (!opened) return {};
     shiftedFile.LimitTo(files.copyEnd);
-    FrameReader master(*files.file(1), files.dataOffset(1), files.frames(1), in_.format, files.stored(1));
-    FrameReader copy(*files.file(2), files.dataOffset(2), files.frames(2), in_.format, files.stored(2));
+    FrameReader master(*files.file(1), files.dataOffset(1), FramesRead(1), in_.format, files.stored(1));
+    FrameReader copy(*files.file(2), files.dataOffset(2), FramesRead(2), in_.format, files.stored(2));
     FrameReader shifted(shiftedFile, files.dataOffset(2), files.frames(2), in_.format, files.stored(2));
     ShiftedPairs pairs(in_, master, copy, shifted);
 
@@ -228,7 +228,7 @@ class OffsetPass {
     const std::int64_t first = *comparison_.firstDifferenceFrame;
     // A probe past the first difference by the range can find the copy earlier or later alike;
     // in a file shorter than that, the middle leaves most room either way.
-    const std::int64_t middle = std::max(first, (in_.files.frames(1) - kGuessFrames) / 2);
+    const std::int64_t middle = std::max(first, (MasterFramesRead() - kGuessFrames) / 2);
     ChangedOffsetQuery query;
     query.anchor = std::min(first + range, middle);
     query.fallback = first;
@@ -238,6 +238,19 @@ class OffsetPass {
     std::vector<OffsetCandidate> candidates = SearchChangedOffset(master, copy, in_.format, query);
     if (candidates.size() > kMostCandidates) candidates.resize(kMostCandidates);
     return candidates;
+  }
+
+  // File n's frames up to the frame its read failed at: behind it nothing was read.
+  std::int64_t FramesRead(int n) const {
+    const std::int64_t frames = in_.files.frames(n);
+    const std::optional<std::int64_t>& failed = comparison_.failedFrame(n);
+    return failed ? std::min(frames, *failed) : frames;
+  }
+
+  // The master's frames that have a partner read in the copy as aligned, where the copy's read failed.
+  std::int64_t MasterFramesRead() const {
+    const std::optional<std::int64_t>& failed = comparison_.failedFrame(2);
+    return failed ? std::min(FramesRead(1), *failed - alignment_) : FramesRead(1);
   }
 
   // The candidates at this offset, guessed on the frames where the offset was found, and how

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -151,28 +152,44 @@ INSTANTIATE_TEST_SUITE_P(Readers, CliFailedRead,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Where the frames before the failure differ, what works out why reads them again: as they were
-// compared, not as the filler that stands behind the failure.
+// compared, not as the filler that stands behind the failure. The copy is the master 100 frames
+// later, behind other sound: found exactly, or, with its level changed, by correlation.
 TEST(CliFailedRead, TheDiagnosisReadsTheFramesBeforeTheFailure) {
   VELMARIS_REQUIRE_TOOL("flac");
-  TempDir dir;
-  Noise(kFrames, 3).WriteTo(dir.File("m.wav"));
-  // The master 100 frames later, behind other sound.
-  std::vector<std::int16_t> shifted = NoiseSamples(100, 9);
-  const std::vector<std::int16_t> master = NoiseSamples(kFrames, 3);
-  shifted.insert(shifted.end(), master.begin(), master.end() - 2 * 100);
-  WavBuilder copy;
-  copy.Samples(shifted);
-  copy.WriteTo(dir.File("c.wav"));
-  ASSERT_TRUE(RunTool({"flac", "-s", "-f", dir.File("c.wav"), "-o", dir.File("c.flac")}));
-  const Damaged damaged =
-      FlipInMiddleFrame(dir.File("c.flac"), FlacFrames(dir.File("c.flac")), "frame CRC mismatch");
+  struct Case {
+    const char* name;
+    double gain;
+    std::vector<std::string> findings;
+  };
+  const std::string offset =
+      "Diagnosis: the copy matches the master 100 frames later (offset +100 frames) (share ";
+  const Case cases[] = {
+      {"shifted", 1.0, {offset}},
+      {"shifted and 2 dB down",
+       std::pow(10.0, -2.0 / 20),
+       {offset, "Diagnosis: the level differs by -2.00 dB (share "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Noise(kFrames, 3).WriteTo(dir.File("m.wav"));
+    std::vector<std::int16_t> shifted = NoiseSamples(100, 9);
+    const std::vector<std::int16_t> master = NoiseSamples(kFrames, 3);
+    for (std::size_t i = 0; i + 2 * 100 < master.size(); ++i)
+      shifted.push_back(static_cast<std::int16_t>(std::lround(master[i] * c.gain)));
+    WavBuilder copy;
+    copy.Samples(shifted);
+    copy.WriteTo(dir.File("c.wav"));
+    ASSERT_TRUE(RunTool({"flac", "-s", "-f", dir.File("c.wav"), "-o", dir.File("c.flac")}));
+    const Damaged damaged =
+        FlipInMiddleFrame(dir.File("c.flac"), FlacFrames(dir.File("c.flac")), "frame CRC mismatch");
 
-  const CliRun run = RunCli({"-q", "--explain", dir.File("m.wav"), damaged.path});
-  EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.out.find("Error in File 2 (decoding): " + damaged.reason + "\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nDiagnosis: the copy matches the master 100 frames later (offset +100 frames) (share "),
-            std::string::npos)
-      << run.out;
+    const CliRun run = RunCli({"-q", "--explain", dir.File("m.wav"), damaged.path});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Error in File 2 (decoding): " + damaged.reason + "\n"), std::string::npos) << run.out;
+    for (const std::string& finding : c.findings)
+      EXPECT_NE(run.out.find("\n" + finding), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace
