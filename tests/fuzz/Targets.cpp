@@ -214,8 +214,11 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
   } catch (const std::exception& error) {
     return std::string("the analysis threw: ") + error.what();
   }
-  // The window's reading is also held to the window's bounds.
-  std::string fault = options.layout != LayoutMode::Canonical
+  // The window's reading is also held to the window's bounds; a file no RIFF form holds is decoded
+  // whatever the layout asked, and the pair is then the command line's, not the window's.
+  const bool readerDecoded = result.files(1).layout.reading == LayoutReading::Decoded ||
+                             result.files(2).layout.reading == LayoutReading::Decoded;
+  std::string fault = options.layout != LayoutMode::Canonical || readerDecoded
                           ? std::string()
                           : CheckRun(host.report, pair.state, result, static_cast<int>(host.messages.size()),
                                      ShorterLength(input));
