@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "containers/InputFile.h"
+#include "core/LittleEndian.h"
 
 namespace velmaris::containers {
 
@@ -30,11 +31,6 @@ constexpr std::uint8_t kW64Tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00,
 std::uint64_t BigEndian(const std::uint8_t* b, int bytes) {
   std::uint64_t value = 0;
   for (int i = 0; i < bytes; ++i) value = value << 8 | b[i];
-  return value;
-}
-std::uint64_t LittleEndian64(const std::uint8_t* b) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = value << 8 | b[i];
   return value;
 }
 
@@ -84,7 +80,7 @@ class Walk {
   }
 
   std::uint64_t Size(const std::uint8_t* header) const {
-    if (container_ == Container::W64) return LittleEndian64(header + 16);
+    if (container_ == Container::W64) return le::U64(header + 16);
     if (container_ == Container::Caf) return BigEndian(header + 4, 8);
     return BigEndian(header + 4, 4);
   }
