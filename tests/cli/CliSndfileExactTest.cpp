@@ -40,7 +40,7 @@ std::vector<std::int64_t> Values(int bits) {
   }
   for (const std::int64_t edge : {low, low + 1, std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}, -low - 1})
     values.push_back(edge);
-  // Whole frames, a multiple of 8 bytes at 8 bits: libsndfile counts a W64's padding as frames.
+  // Whole frames, a multiple of 8 bytes at 8 bits: a W64's data chunk then ends without padding.
   while (values.size() % 8) values.push_back(-low - 1);
   return values;
 }
