@@ -10,17 +10,16 @@
 #include <iterator>
 #include <sstream>
 
+#include "AnalyseWithReaders.h"
 #include "cli/ExternalTools.h"
 #include "containers/LosslessReaders.h"
-#include "core/AppState.h"
-#include "report/modAnalysis.h"
-#include "support/FakeHost.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {
 
-using testing::FakeHost;
+using testing::Analysed;
+using testing::AnalyseWithReaders;
 using testing::TempDir;
 
 constexpr std::size_t kFrames = 20000;  // several FLAC frames of 4096 and WavPack blocks
@@ -59,28 +58,6 @@ bool Encode(const CopyCase& c, const std::string& master, const std::string& cop
   return testing::RunTool(argv);
 }
 
-struct Analysed {
-  AnalysisResult result;
-  std::string report;
-};
-
-Analysed Analyse(const std::string& master, const std::string& copy) {
-  AppState state;
-  state.NewLine = "\n";
-  state.FileNames(1) = master;
-  state.FileNames(2) = copy;
-  FakeHost host;
-  const containers::LosslessReaders readers;
-  AnalysisOptions options;
-  options.layout = LayoutMode::Auto;
-  options.containers = &readers;
-  options.runs = true;
-  Analysed out;
-  out.result = AnalyseFiles(state, host, options);
-  out.report = host.report;
-  return out;
-}
-
 class ContainerCopies : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(ContainerCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
@@ -98,7 +75,7 @@ TEST_P(ContainerCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
   ASSERT_TRUE(Encode(c, dir.File("master.wav"), copy));
   ASSERT_TRUE(Encode(c, dir.File("changed.wav"), changedCopy));
 
-  const Analysed same = Analyse(dir.File("master.wav"), copy);
+  const Analysed same = AnalyseWithReaders(dir.File("master.wav"), copy, true);
   EXPECT_EQ(same.result.verdict, Verdict::Identical) << same.report;
   const DataLayout& layout = same.result.files(2).layout;
   EXPECT_EQ(layout.reading, LayoutReading::Decoded);
@@ -109,7 +86,7 @@ TEST_P(ContainerCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
       std::string("Container: \t\tWAV / ") + (c.container == Container::Flac ? "FLAC" : "WavPack") + "\n";
   EXPECT_NE(same.report.find(containerLine), std::string::npos) << same.report;
 
-  const Analysed differs = Analyse(dir.File("master.wav"), changedCopy);
+  const Analysed differs = AnalyseWithReaders(dir.File("master.wav"), changedCopy, true);
   ASSERT_EQ(differs.result.verdict, Verdict::Different) << differs.report;
   const ComparisonResult& found = *differs.result.comparison;
   EXPECT_EQ(found.mismatches, 1);
@@ -226,7 +203,7 @@ TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
     memory.Hold("memory/m.wav", master.data(), master.size());
     memory.Hold("memory/c", compressed.data(), compressed.size());
     std::filesystem::remove(copy);
-    const Analysed held = Analyse("memory/m.wav", "memory/c");
+    const Analysed held = AnalyseWithReaders("memory/m.wav", "memory/c", true);
     EXPECT_EQ(held.result.verdict, Verdict::Identical) << tool << "\n" << held.report;
     EXPECT_EQ(held.result.files(2).layout.reading, LayoutReading::Decoded);
   }
@@ -276,7 +253,7 @@ TEST(FlacDamage, AByteFlippedInsideAFrameIsADecodingErrorAtThatFrame) {
     file.put(static_cast<char>(byte ^ 0x5A));
   }
 
-  const Analysed damaged = Analyse(dir.File("master.wav"), copy);
+  const Analysed damaged = AnalyseWithReaders(dir.File("master.wav"), copy, true);
   EXPECT_EQ(damaged.result.verdict, Verdict::NotCompared) << damaged.report;
   const std::string line = "Error in File 2 (decoding): frame at sample " + std::to_string(*frameSample) + ": ";
   EXPECT_NE(damaged.report.find(line), std::string::npos) << damaged.report;
@@ -319,7 +296,7 @@ TEST(FlacDamage, AFrameOfOtherChannelsOrBitsThanTheStreamIsADecodingError) {
     file.put(static_cast<char>((byte21 & 0x0F) | c.byte21));
     file.close();
 
-    const Analysed damaged = Analyse(dir.File("master.wav"), copy);
+    const Analysed damaged = AnalyseWithReaders(dir.File("master.wav"), copy, true);
     EXPECT_NE(damaged.result.verdict, Verdict::Identical) << c.name << "\n" << damaged.report;
     EXPECT_NE(damaged.report.find(std::string("Error in File 2 (decoding): frame at sample 0: ") + c.reason),
               std::string::npos)
@@ -337,7 +314,7 @@ TEST(WavPackHybrid, WithoutItsCorrectionFileIsRefusedAsLossy) {
   ASSERT_TRUE(testing::RunTool({"wavpack", "-q", "-y", "-b3", "-c", dir.File("master.wav"), "-o", copy}));
   std::filesystem::remove(copy + "c");
 
-  const Analysed refused = Analyse(dir.File("master.wav"), copy);
+  const Analysed refused = AnalyseWithReaders(dir.File("master.wav"), copy, true);
   EXPECT_EQ(refused.result.verdict, Verdict::NotCompared);
   EXPECT_FALSE(refused.result.comparable);
   EXPECT_FALSE(refused.result.comparison);

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "AnalyseWithReaders.h"
 #include "cli/ExternalTools.h"
 #include "containers/LosslessReaders.h"
-#include "core/AppState.h"
-#include "report/modAnalysis.h"
-#include "support/FakeHost.h"
 #include "support/WavWriter.h"
 #include "wav/WaveHeader.h"
 
 namespace velmaris {
 namespace {
 
+using testing::Analysed;
+using testing::AnalyseWithReaders;
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -111,27 +111,6 @@ void SetFrameRateCode(Bytes& file, const std::vector<FlacFrame>& frames, std::si
   frame[size - 1] = static_cast<std::uint8_t>(crc & 0xFF);
 }
 
-struct Analysed {
-  AnalysisResult result;
-  std::string report;
-};
-
-Analysed Analyse(const std::string& master, const std::string& copy) {
-  AppState state;
-  state.NewLine = "\n";
-  state.FileNames(1) = master;
-  state.FileNames(2) = copy;
-  testing::FakeHost host;
-  const containers::LosslessReaders readers;
-  AnalysisOptions options;
-  options.layout = LayoutMode::Auto;
-  options.containers = &readers;
-  Analysed out;
-  out.result = AnalyseFiles(state, host, options);
-  out.report = host.report;
-  return out;
-}
-
 // A master and its FLAC copy in `dir`: master.wav and copy.flac, 16-bit stereo at 44100 Hz.
 void WriteMasterAndCopy(const TempDir& dir, std::size_t frames, const std::vector<std::string>& flacArgs = {}) {
   const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
@@ -166,7 +145,7 @@ TEST(FlacFrames, AFrameAtAnotherRateThanTheStreamIsADecodingFailure) {
     SetFrameRateCode(changed, frames, 2, c.code);
     testing::WriteBytes(dir.File("copy.flac"), changed);
 
-    const Analysed analysed = Analyse(dir.File("master.wav"), dir.File("copy.flac"));
+    const Analysed analysed = AnalyseWithReaders(dir.File("master.wav"), dir.File("copy.flac"));
     EXPECT_EQ(analysed.result.verdict, Verdict::NotCompared) << c.name << "\n" << analysed.report;
     const std::string line =
         "Error in File 2 (decoding): frame at sample " + std::to_string(frames[2].sample) + ": " + c.reason + "\n";
@@ -264,7 +243,7 @@ TEST(FlacFrames, FramesBehindTheDeclaredCountAreUnreadData) {
     copy.insert(copy.end(), tag.begin(), tag.end());
     testing::WriteBytes(dir.File("copy.flac"), copy);
 
-    const Analysed analysed = Analyse(dir.File("master.wav"), dir.File("copy.flac"));
+    const Analysed analysed = AnalyseWithReaders(dir.File("master.wav"), dir.File("copy.flac"));
     ASSERT_TRUE(analysed.result.comparison) << c.name;
     const ComparisonResult& comparison = *analysed.result.comparison;
     EXPECT_EQ(analysed.result.verdict, c.behind > 0 ? Verdict::NotCompared : Verdict::Identical)

@@ -7,17 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AnalyseWithReaders.h"
 #include "cli/ExternalTools.h"
 #include "containers/LosslessReaders.h"
-#include "core/AppState.h"
-#include "report/modAnalysis.h"
-#include "support/FakeHost.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {
 
-using testing::FakeHost;
+using testing::Analysed;
+using testing::AnalyseWithReaders;
 using testing::TempDir;
 
 constexpr std::size_t kFrames = 20000;
@@ -59,27 +58,6 @@ bool Write(const SndfileCopy& c, const std::string& master, const std::string& c
   return testing::RunTool(argv);
 }
 
-struct Analysed {
-  AnalysisResult result;
-  std::string report;
-};
-
-Analysed Analyse(const std::string& master, const std::string& copy) {
-  AppState state;
-  state.NewLine = "\n";
-  state.FileNames(1) = master;
-  state.FileNames(2) = copy;
-  FakeHost host;
-  const containers::LosslessReaders readers;
-  AnalysisOptions options;
-  options.layout = LayoutMode::Auto;
-  options.containers = &readers;
-  Analysed out;
-  out.result = AnalyseFiles(state, host, options);
-  out.report = host.report;
-  return out;
-}
-
 const char* ContainerLine(Container container) {
   switch (container) {
     case Container::Aiff: return "Container: \t\tWAV / AIFF\n";
@@ -106,7 +84,7 @@ TEST_P(SndfileCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
   ASSERT_TRUE(Write(c, dir.File("master.wav"), copy));
   ASSERT_TRUE(Write(c, dir.File("changed.wav"), changedCopy));
 
-  const Analysed same = Analyse(dir.File("master.wav"), copy);
+  const Analysed same = AnalyseWithReaders(dir.File("master.wav"), copy);
   EXPECT_EQ(same.result.verdict, Verdict::Identical) << same.report;
   const DataLayout& layout = same.result.files(2).layout;
   EXPECT_EQ(layout.reading, LayoutReading::Decoded);
@@ -116,7 +94,7 @@ TEST_P(SndfileCopies, AreIdenticalToTheMasterAndShowAChangedSampleWhereItIs) {
   EXPECT_EQ(layout.frames, static_cast<std::int64_t>(kFrames));
   EXPECT_NE(same.report.find(ContainerLine(c.container)), std::string::npos) << same.report;
 
-  const Analysed differs = Analyse(dir.File("master.wav"), changedCopy);
+  const Analysed differs = AnalyseWithReaders(dir.File("master.wav"), changedCopy);
   ASSERT_EQ(differs.result.verdict, Verdict::Different) << differs.report;
   const ComparisonResult& found = *differs.result.comparison;
   EXPECT_EQ(found.mismatches, 1);
@@ -199,7 +177,7 @@ TEST(SndfileAlac, ThatLibsndfileRefusesIsRefusedWithTheReason) {
     file.write("\0\0\0\0", 4);
   }
 
-  const Analysed refused = Analyse(dir.File("master.wav"), copy);
+  const Analysed refused = AnalyseWithReaders(dir.File("master.wav"), copy);
   EXPECT_EQ(refused.result.verdict, Verdict::NotCompared);
   EXPECT_FALSE(refused.result.comparison);
   const DataLayout& layout = refused.result.files(2).layout;

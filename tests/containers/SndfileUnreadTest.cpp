@@ -7,11 +7,8 @@
 #include <bit>
 #include <cstring>
 
-#include "containers/LosslessReaders.h"
-#include "core/AppState.h"
-#include "report/modAnalysis.h"
+#include "AnalyseWithReaders.h"
 #include "support/ContainerForms.h"
-#include "support/FakeHost.h"
 #include "support/WavWriter.h"
 #include "wav/ChunkLayout.h"
 
@@ -19,6 +16,8 @@ namespace velmaris {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::Analysed;
+using testing::AnalyseWithReaders;
 using testing::TempDir;
 
 constexpr std::size_t kFrames = 3000;
@@ -52,31 +51,6 @@ Bytes WithCafDataSize(Bytes caf, std::uint64_t size) {
   for (int i = 0; i < 8; ++i)
     caf[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(size >> (56 - 8 * i));
   return caf;
-}
-
-struct Analysed {
-  AnalysisResult result;
-  std::string report;
-};
-
-Analysed AnalyseWithReport(const std::string& master, const std::string& copy) {
-  AppState state;
-  state.NewLine = "\n";
-  state.FileNames(1) = master;
-  state.FileNames(2) = copy;
-  testing::FakeHost host;
-  const containers::LosslessReaders readers;
-  AnalysisOptions options;
-  options.layout = LayoutMode::Auto;
-  options.containers = &readers;
-  Analysed out;
-  out.result = AnalyseFiles(state, host, options);
-  out.report = host.report;
-  return out;
-}
-
-AnalysisResult Analyse(const std::string& master, const std::string& copy) {
-  return AnalyseWithReport(master, copy).result;
 }
 
 struct StrayCase {
@@ -117,7 +91,7 @@ TEST_P(SndfileStrayBytes, AreUnreadAndBlockIdentical) {
   master.resize(2 * c.masterFrames);
   testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, master));
   testing::WriteBytes(dir.File("copy"), c.copy);
-  const AnalysisResult result = Analyse(dir.File("master.wav"), dir.File("copy"));
+  const AnalysisResult result = AnalyseWithReaders(dir.File("master.wav"), dir.File("copy")).result;
   ASSERT_TRUE(result.comparison);
   EXPECT_EQ(result.comparison->unreadBytes(2), c.unread);
   EXPECT_EQ(result.comparison->unreadBytes(1), 0u);
@@ -162,7 +136,7 @@ TEST_P(SndfileCut, IsDataTruncatedWithTheDeclaredAndThePresentBytes) {
   Bytes cut = c.whole;
   cut.resize(c.whole.size() - c.dataBytes + 1001);
   testing::WriteBytes(dir.File("cut"), cut);
-  const Analysed analysed = AnalyseWithReport(dir.File("master.wav"), dir.File("cut"));
+  const Analysed analysed = AnalyseWithReaders(dir.File("master.wav"), dir.File("cut"));
   const DataLayout& layout = analysed.result.files(2).layout;
   EXPECT_TRUE(layout.dataTruncated);
   EXPECT_EQ(layout.declaredDataBytes, c.dataBytes);

@@ -1,0 +1,28 @@
+#include "AnalyseWithReaders.h"
+
+#include "containers/LosslessReaders.h"
+#include "core/AnalysisOptions.h"
+#include "core/AppState.h"
+#include "report/modAnalysis.h"
+#include "support/FakeHost.h"
+
+namespace velmaris::testing {
+
+Analysed AnalyseWithReaders(const std::string& master, const std::string& copy, bool runs) {
+  AppState state;
+  state.NewLine = "\n";
+  state.FileNames(1) = master;
+  state.FileNames(2) = copy;
+  FakeHost host;
+  const containers::LosslessReaders readers;
+  AnalysisOptions options;
+  options.layout = LayoutMode::Auto;
+  options.containers = &readers;
+  options.runs = runs;
+  Analysed out;
+  out.result = AnalyseFiles(state, host, options);
+  out.report = host.report;
+  return out;
+}
+
+}  // namespace velmaris::testing
