@@ -8,6 +8,8 @@ bool InputFile::Open(const std::string& path, std::string* reason) {
   const auto length = QueryFileLength(path, reason);
   if (!length || !file_.Open(path, reason)) return false;
   length_ = static_cast<std::uint64_t>(*length);
+  // A decoder takes the file's early end for the end of its stream: it is a read error.
+  file_.ExpectEnd(length_);
   return true;
 }
 

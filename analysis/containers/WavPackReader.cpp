@@ -119,15 +119,16 @@ class WavPackStream : public DecodedStream {
     unpacked_.clear();
     if (at >= blockEnd_) {
       // Its first sample loads the next block, whose size then shows.
-      if (Unpack(1) == 0) return Errors() ? FailDecoding(at, kLoadFailure) : false;
+      const std::uint32_t loaded = Unpack(1);
+      if (ReadFailed()) return false;
+      if (loaded == 0) return Errors() ? FailDecoding(at, kLoadFailure) : false;
       blockStart_ = at;
       blockEnd_ = at + std::max<std::uint32_t>(WavpackGetNumSamplesInFrame(files_->context.get()), 1);
       if (Errors()) return FailDecoding(at, kLoadFailure);
     }
     const std::size_t most = std::max<std::size_t>(kMostSamples / channels_, 1);
     Unpack(static_cast<std::size_t>(std::min<std::uint64_t>(blockEnd_ - Index(), most)));
-    if (!files_->wv.ReadError().empty()) return FailReading(files_->wv.ReadError());
-    if (!files_->wvc.ReadError().empty()) return FailReading(files_->wvc.ReadError());
+    if (ReadFailed()) return false;
     if (Errors()) return FailDecoding(blockStart_, "block CRC mismatch");
     if (unpacked_.empty()) return false;
     batchFrame_ = at;
@@ -178,6 +179,16 @@ class WavPackStream : public DecodedStream {
         WavpackUnpackSamples(files_->context.get(), unpacked_.data() + held, static_cast<std::uint32_t>(frames));
     unpacked_.resize(held + got * channels_);
     return got;
+  }
+
+  // A file underneath that could not be read is the failure, whatever libwavpack made of the
+  // bytes it missed.
+  bool ReadFailed() {
+    const std::string& wv = files_->wv.ReadError();
+    const std::string& error = wv.empty() ? files_->wvc.ReadError() : wv;
+    if (error.empty()) return false;
+    FailReading(error);
+    return true;
   }
 
   // Whether libwavpack met a failed checksum or CRC, or a gap in the blocks, since the last call:

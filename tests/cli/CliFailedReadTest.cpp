@@ -89,16 +89,45 @@ Damaged WavReadError(const TempDir& dir) {
       copy, (262144 - 44) / 4, "read error", reason, copy + ": read failed: " + reason, CutAtTheThirdPiece(copy)};
 }
 
+// A cut that the third piece's read meets: a read error at that byte.
+Damaged CutWhileRead(const std::string& copy, std::int64_t failedFrame, std::uint64_t byte) {
+  const std::string reason = "the file shrank while it was read: it ends at byte " + std::to_string(byte) +
+                             ", not " + std::to_string(FileBytes(copy).size());
+  return {copy, failedFrame, "read error", reason, copy + ": read failed: " + reason, CutAtTheThirdPiece(copy)};
+}
+
 // libsndfile reads its pieces from the first byte of the sound data on.
 Damaged AiffReadError(const TempDir& dir) {
   const std::string copy = dir.File("c.aiff");
   std::vector<std::uint8_t> data = EncodeSamples(NoiseSamples(kFrames, 3));
   for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
-  WriteBytes(copy, AiffFile(data, 16, kFrames, nullptr));
-  const std::int64_t failed = 262144 / 4;
-  const std::string reason =
-      "frame at sample " + std::to_string(failed) + ": the stream ends before its last sample";
-  return {copy, failed, "decoding", reason, copy + ": decoding failed: " + reason, CutAtTheThirdPiece(copy)};
+  const std::vector<std::uint8_t> file = AiffFile(data, 16, kFrames, nullptr);
+  WriteBytes(copy, file);
+  return CutWhileRead(copy, 262144 / 4, file.size() - data.size() + 262144);
+}
+
+// The decoders read the file from its start; the samples end with the last frame held whole.
+Damaged EncodedReadError(const std::string& copy, const std::vector<EncodedFrame>& frames) {
+  std::int64_t failed = -1;
+  for (const EncodedFrame& frame : frames) {
+    if (frame.offset + frame.size > 262144) {
+      failed = frame.firstFrame;
+      break;
+    }
+  }
+  return CutWhileRead(copy, failed, 262144);
+}
+
+Damaged FlacReadError(const TempDir& dir) {
+  const std::string copy = dir.File("c.flac");
+  if (!RunTool({"flac", "-s", "-f", dir.File("m.wav"), "-o", copy})) return {};
+  return EncodedReadError(copy, FlacFrames(copy));
+}
+
+Damaged WavPackReadError(const TempDir& dir) {
+  const std::string copy = dir.File("c.wv");
+  if (!RunTool({"wavpack", "-q", "-y", dir.File("m.wav"), "-o", copy})) return {};
+  return EncodedReadError(copy, WavPackBlocks(FileBytes(copy)));
 }
 
 struct FailedReadCase {
@@ -148,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Readers, CliFailedRead,
                          ::testing::Values(FailedReadCase{"flac", "flac", Flac},
                                            FailedReadCase{"wavpack", "wavpack", WavPack},
                                            FailedReadCase{"wav_read_error", "", WavReadError},
-                                           FailedReadCase{"aiff_read_error", "", AiffReadError}),
+                                           FailedReadCase{"aiff_read_error", "", AiffReadError},
+                                           FailedReadCase{"flac_read_error", "flac", FlacReadError},
+                                           FailedReadCase{"wavpack_read_error", "wavpack", WavPackReadError}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Where the frames before the failure differ, what works out why reads them again: as they were
