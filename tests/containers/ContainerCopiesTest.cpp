@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "AnalyseWithReaders.h"
+#include "cli/EncodedFrames.h"
 #include "cli/ExternalTools.h"
 #include "containers/LosslessReaders.h"
 #include "support/WavWriter.h"
@@ -193,12 +192,8 @@ TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
     const bool flac = std::string(tool) == "flac";
     const std::string copy = dir.File(flac ? "c.flac" : "c.wv");
     ASSERT_TRUE(testing::RunTool({tool, flac ? "-s" : "-q", flac ? "-f" : "-y", dir.File("m.wav"), "-o", copy}));
-    const auto read = [](const std::string& path) {
-      std::ifstream in(path, std::ios::binary);
-      return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::vector<std::uint8_t> master = read(dir.File("m.wav"));
-    const std::vector<std::uint8_t> compressed = read(copy);
+    const std::vector<std::uint8_t> master = testing::FileBytes(dir.File("m.wav"));
+    const std::vector<std::uint8_t> compressed = testing::FileBytes(copy);
     MemoryFiles memory(997);
     memory.Hold("memory/m.wav", master.data(), master.size());
     memory.Hold("memory/c", compressed.data(), compressed.size());
@@ -209,26 +204,12 @@ TEST(DecodedFromMemory, FlacAndWavPackHeldInMemoryCompareAsOnDisk) {
   }
 }
 
-// The frame of a FLAC file that holds byte `offset`, as flac's own analysis lists the frames.
+// The first sample of the FLAC frame that holds byte `offset`, as flac's own analysis lists the frames.
 std::optional<std::int64_t> FlacFrameSampleAt(const std::string& path, std::uint64_t offset) {
-  const std::optional<std::string> listing = testing::ToolOutput({"flac", "-s", "-a", "-c", path});
-  if (!listing) return std::nullopt;
-  // Lines of the form "frame=N<TAB>offset=O<TAB>bits=B<TAB>blocksize=S<TAB>...".
   std::optional<std::int64_t> sample;
-  std::int64_t next = 0;
-  std::istringstream lines(*listing);
-  for (std::string line; std::getline(lines, line);) {
-    const auto field = [&line](const std::string& name) -> std::optional<std::uint64_t> {
-      const std::size_t at = line.find("\t" + name + "=");
-      if (line.rfind("frame=", 0) != 0 || at == std::string::npos) return std::nullopt;
-      return std::stoull(line.substr(at + name.size() + 2));
-    };
-    const std::optional<std::uint64_t> frameOffset = field("offset");
-    const std::optional<std::uint64_t> blockSize = field("blocksize");
-    if (!frameOffset || !blockSize) continue;
-    if (*frameOffset > offset) break;
-    sample = next;
-    next += static_cast<std::int64_t>(*blockSize);
+  for (const testing::EncodedFrame& frame : testing::FlacFrames(path)) {
+    if (frame.offset > offset) break;
+    sample = frame.firstFrame;
   }
   return sample;
 }

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AnalyseWithReaders.h"
+#include "cli/EncodedFrames.h"
 #include "cli/ExternalTools.h"
 #include "containers/LosslessReaders.h"
 #include "support/WavWriter.h"
@@ -24,15 +22,13 @@ namespace {
 
 using testing::Analysed;
 using testing::AnalyseWithReaders;
+using testing::EncodedFrame;
+using testing::FileBytes;
+using testing::FlacFrames;
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kFrames = 20000;  // frames of 4096: 0, 4096, ..., 16384
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<double> Noise(const SampleFormat& format, std::size_t frames, unsigned seed) {
   std::vector<double> values;
@@ -43,28 +39,6 @@ std::vector<double> Noise(const SampleFormat& format, std::size_t frames, unsign
         std::round((static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 1.6 - 0.8) * top));
   }
   return values;
-}
-
-// A frame of a FLAC file as flac's own analysis lists it: where it starts and its first sample.
-struct FlacFrame {
-  std::size_t offset;
-  std::uint64_t sample;
-};
-
-std::vector<FlacFrame> FlacFrames(const std::string& path) {
-  std::vector<FlacFrame> frames;
-  const std::optional<std::string> listing = testing::ToolOutput({"flac", "-s", "-a", "-c", path});
-  if (!listing) return frames;
-  std::uint64_t next = 0;
-  std::istringstream lines(*listing);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t offset = line.find("\toffset=");
-    const std::size_t blocksize = line.find("\tblocksize=");
-    if (line.rfind("frame=", 0) != 0 || offset == std::string::npos || blocksize == std::string::npos) continue;
-    frames.push_back({std::stoul(line.substr(offset + 8)), next});
-    next += std::stoull(line.substr(blocksize + 11));
-  }
-  return frames;
 }
 
 std::uint8_t Crc8(const std::uint8_t* data, std::size_t size) {
@@ -99,7 +73,7 @@ std::size_t FrameHeaderBytes(const std::uint8_t* frame) {
 }
 
 // Frame `index` of `file` with byte 2's rate code replaced, its CRC-8 and CRC-16 made right.
-void SetFrameRateCode(Bytes& file, const std::vector<FlacFrame>& frames, std::size_t index, unsigned code) {
+void SetFrameRateCode(Bytes& file, const std::vector<EncodedFrame>& frames, std::size_t index, unsigned code) {
   std::uint8_t* frame = file.data() + frames[index].offset;
   const std::size_t end = index + 1 < frames.size() ? frames[index + 1].offset : file.size();
   const std::size_t size = end - frames[index].offset;
@@ -136,8 +110,8 @@ TEST(FlacFrames, AFrameAtAnotherRateThanTheStreamIsADecodingFailure) {
   };
   TempDir dir;
   WriteMasterAndCopy(dir, kFrames);
-  const Bytes original = ReadFile(dir.File("copy.flac"));
-  const std::vector<FlacFrame> frames = FlacFrames(dir.File("copy.flac"));
+  const Bytes original = FileBytes(dir.File("copy.flac"));
+  const std::vector<EncodedFrame> frames = FlacFrames(dir.File("copy.flac"));
   ASSERT_EQ(frames.size(), 5u);
   ASSERT_EQ(original[frames[2].offset + 2] & 0x0F, 9) << "flac names 44100 Hz by its code";
   for (const Case& c : cases) {
@@ -147,15 +121,15 @@ TEST(FlacFrames, AFrameAtAnotherRateThanTheStreamIsADecodingFailure) {
 
     const Analysed analysed = AnalyseWithReaders(dir.File("master.wav"), dir.File("copy.flac"));
     EXPECT_EQ(analysed.result.verdict, Verdict::NotCompared) << c.name << "\n" << analysed.report;
-    const std::string line =
-        "Error in File 2 (decoding): frame at sample " + std::to_string(frames[2].sample) + ": " + c.reason + "\n";
+    const std::string line = "Error in File 2 (decoding): frame at sample " +
+                             std::to_string(frames[2].firstFrame) + ": " + c.reason + "\n";
     EXPECT_NE(analysed.report.find(line), std::string::npos) << c.name << "\n" << analysed.report;
   }
 }
 
 // The samples a FLAC stream serves behind a seek to byte `offset`, read to their end.
 Bytes SamplesBehindSeek(const std::string& path, std::uint64_t offset) {
-  const Bytes head = ReadFile(path);
+  const Bytes head = FileBytes(path);
   const containers::LosslessReaders readers;
   std::optional<ContainerOpening> opening =
       readers.Open(path, {}, head.data(), std::min<std::size_t>(head.size(), 64));
@@ -180,17 +154,17 @@ TEST(FlacFrames, ASeekServesTheSamplesReadFromTheStartNotThoseOfAFrameNumberedAl
   WriteMasterAndCopy(dir, 4096, {"-b", "4096"});
   ASSERT_TRUE(
       testing::RunTool({"flac", "-s", "-f", "-b", "4096", dir.File("other.wav"), "-o", dir.File("other.flac")}));
-  const std::vector<FlacFrame> otherFrames = FlacFrames(dir.File("other.flac"));
+  const std::vector<EncodedFrame> otherFrames = FlacFrames(dir.File("other.flac"));
   ASSERT_EQ(otherFrames.size(), 8u);
   constexpr std::uint32_t kDeclared = 3000;
-  Bytes copy = ReadFile(dir.File("copy.flac"));
+  Bytes copy = FileBytes(dir.File("copy.flac"));
   for (int i = 0; i < 4; ++i)
     copy[22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kDeclared >> (24 - 8 * i));
-  const Bytes other = ReadFile(dir.File("other.flac"));
+  const Bytes other = FileBytes(dir.File("other.flac"));
   copy.insert(copy.end(), other.begin() + static_cast<std::ptrdiff_t>(otherFrames[0].offset), other.end());
   testing::WriteBytes(dir.File("copy.flac"), copy);
 
-  const Bytes master = ReadFile(dir.File("master.wav"));
+  const Bytes master = FileBytes(dir.File("master.wav"));
   const Bytes fromStart = SamplesBehindSeek(dir.File("copy.flac"), 0);
   ASSERT_EQ(fromStart.size(), kDeclared * 4u);
   ASSERT_TRUE(std::equal(fromStart.begin(), fromStart.end(), master.begin() + kWaveHeaderSize));
@@ -231,7 +205,7 @@ TEST(FlacFrames, FramesBehindTheDeclaredCountAreUnreadData) {
   const std::vector<double> values = Noise(format, 132300, 4321);
   testing::WriteBytes(dir.File("whole.wav"), testing::FormatWav(format, values));
   ASSERT_TRUE(testing::RunTool({"flac", "-s", "-f", dir.File("whole.wav"), "-o", dir.File("whole.flac")}));
-  const Bytes whole = ReadFile(dir.File("whole.flac"));
+  const Bytes whole = FileBytes(dir.File("whole.flac"));
   for (const Case& c : cases) {
     const std::vector<double> declared(values.begin(),
                                        values.begin() + 2 * static_cast<std::ptrdiff_t>(c.declared));
