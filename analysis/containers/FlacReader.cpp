@@ -167,8 +167,9 @@ class FlacDecoder {
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
   }
   static FLAC__bool AtEnd(const FLAC__StreamDecoder*, void* client) {
+    // A read that failed is no end of the stream: the next read aborts the decoding with it.
     const InputFile& in = Self(client).input_;
-    return in.Position() >= in.Length() || !in.ReadError().empty();
+    return in.Position() >= in.Length() && in.ReadError().empty();
   }
   static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                               const FLAC__int32* const buffer[], void* client) {

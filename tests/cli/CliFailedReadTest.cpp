@@ -54,15 +54,15 @@ Damaged FlipInMiddleFrame(const std::string& path, const std::vector<EncodedFram
   return damaged;
 }
 
-// The copy cut to 1000 bytes at its first read from byte 262144 on, the file layer's third
+// The copy cut to `length` bytes at its first read from byte 262144 on, the file layer's third
 // piece, by a library preloaded into the program, so that nothing depends on timing.
-CliEnvironment CutAtTheThirdPiece(const std::string& path) {
+CliEnvironment CutAtTheThirdPiece(const std::string& path, std::uint64_t length = 1000) {
   CliEnvironment environment;
   environment.variables["LD_PRELOAD"] = VELMARIS_SHRINK_ON_READ;
   environment.variables["VELMARIS_SHRINK_PATH"] = path;
   environment.variables["VELMARIS_SHRINK_AT"] = "262144";
   environment.variables["VELMARIS_SHRINK_BEFORE"] = "393216";
-  environment.variables["VELMARIS_SHRINK_TO"] = "1000";
+  environment.variables["VELMARIS_SHRINK_TO"] = std::to_string(length);
   const char* asan = std::getenv("ASAN_OPTIONS");
   environment.variables["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
   return environment;
@@ -89,11 +89,16 @@ Damaged WavReadError(const TempDir& dir) {
       copy, (262144 - 44) / 4, "read error", reason, copy + ": read failed: " + reason, CutAtTheThirdPiece(copy)};
 }
 
-// A cut that the third piece's read meets: a read error at that byte.
+// A cut that the third piece's read meets, at `byte` or behind it: a read error at that byte.
 Damaged CutWhileRead(const std::string& copy, std::int64_t failedFrame, std::uint64_t byte) {
   const std::string reason = "the file shrank while it was read: it ends at byte " + std::to_string(byte) +
                              ", not " + std::to_string(FileBytes(copy).size());
-  return {copy, failedFrame, "read error", reason, copy + ": read failed: " + reason, CutAtTheThirdPiece(copy)};
+  return {copy,
+          failedFrame,
+          "read error",
+          reason,
+          copy + ": read failed: " + reason,
+          CutAtTheThirdPiece(copy, byte > 262144 ? byte : 1000)};
 }
 
 // libsndfile reads its pieces from the first byte of the sound data on.
@@ -106,29 +111,35 @@ Damaged AiffReadError(const TempDir& dir) {
   return CutWhileRead(copy, 262144 / 4, file.size() - data.size() + 262144);
 }
 
-// The decoders read the file from its start; the samples end with the last frame held whole.
-Damaged EncodedReadError(const std::string& copy, const std::vector<EncodedFrame>& frames) {
+// The decoders read the file from its start; the samples end with the last frame held whole. The
+// file is cut at the read of byte 262144, or behind it, inside the piece that read takes.
+Damaged EncodedReadError(const std::string& copy, const std::vector<EncodedFrame>& frames, std::uint64_t cut) {
   std::int64_t failed = -1;
   for (const EncodedFrame& frame : frames) {
-    if (frame.offset + frame.size > 262144) {
+    if (frame.offset + frame.size > cut) {
       failed = frame.firstFrame;
       break;
     }
   }
-  return CutWhileRead(copy, failed, 262144);
+  return CutWhileRead(copy, failed, cut);
 }
 
-Damaged FlacReadError(const TempDir& dir) {
+Damaged FlacCut(const TempDir& dir, std::uint64_t cut) {
   const std::string copy = dir.File("c.flac");
   if (!RunTool({"flac", "-s", "-f", dir.File("m.wav"), "-o", copy})) return {};
-  return EncodedReadError(copy, FlacFrames(copy));
+  return EncodedReadError(copy, FlacFrames(copy), cut);
 }
 
-Damaged WavPackReadError(const TempDir& dir) {
+Damaged WavPackCut(const TempDir& dir, std::uint64_t cut) {
   const std::string copy = dir.File("c.wv");
   if (!RunTool({"wavpack", "-q", "-y", dir.File("m.wav"), "-o", copy})) return {};
-  return EncodedReadError(copy, WavPackBlocks(FileBytes(copy)));
+  return EncodedReadError(copy, WavPackBlocks(FileBytes(copy)), cut);
 }
+
+Damaged FlacReadError(const TempDir& dir) { return FlacCut(dir, 262144); }
+Damaged WavPackReadError(const TempDir& dir) { return WavPackCut(dir, 262144); }
+Damaged FlacCutInsideAPiece(const TempDir& dir) { return FlacCut(dir, 300000); }
+Damaged WavPackCutInsideAPiece(const TempDir& dir) { return WavPackCut(dir, 300000); }
 
 struct FailedReadCase {
   const char* name;
@@ -145,7 +156,7 @@ TEST_P(CliFailedRead, ComparesOnlyTheFramesBeforeTheFailure) {
   Noise(kFrames, 3).WriteTo(dir.File("m.wav"));
   const Damaged copy = c.make(dir);
   ASSERT_GT(copy.failedFrame, 32768) << "the failure lies behind the first piece";
-  ASSERT_LT(copy.failedFrame, static_cast<std::int64_t>(kFrames) - 32768);
+  ASSERT_LT(copy.failedFrame, static_cast<std::int64_t>(kFrames) - 16384);
 
   // The first frame is compared apart, and the report's count leaves it out.
   const CliRun text = RunCli({"-q", dir.File("m.wav"), copy.path}, copy.environment);
@@ -173,14 +184,16 @@ TEST_P(CliFailedRead, ComparesOnlyTheFramesBeforeTheFailure) {
   EXPECT_TRUE(j.at("residual").at("exact").get<bool>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, CliFailedRead,
-                         ::testing::Values(FailedReadCase{"flac", "flac", Flac},
-                                           FailedReadCase{"wavpack", "wavpack", WavPack},
-                                           FailedReadCase{"wav_read_error", "", WavReadError},
-                                           FailedReadCase{"aiff_read_error", "", AiffReadError},
-                                           FailedReadCase{"flac_read_error", "flac", FlacReadError},
-                                           FailedReadCase{"wavpack_read_error", "wavpack", WavPackReadError}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Readers, CliFailedRead,
+    ::testing::Values(FailedReadCase{"flac", "flac", Flac}, FailedReadCase{"wavpack", "wavpack", WavPack},
+                      FailedReadCase{"wav_read_error", "", WavReadError},
+                      FailedReadCase{"aiff_read_error", "", AiffReadError},
+                      FailedReadCase{"flac_read_error", "flac", FlacReadError},
+                      FailedReadCase{"wavpack_read_error", "wavpack", WavPackReadError},
+                      FailedReadCase{"flac_cut_inside_a_piece", "flac", FlacCutInsideAPiece},
+                      FailedReadCase{"wavpack_cut_inside_a_piece", "wavpack", WavPackCutInsideAPiece}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Where the frames before the failure differ, what works out why reads them again: as they were
 // compared, not as the filler that stands behind the failure. The copy is the master 100 frames
