@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,7 +41,12 @@ const std::string kToleranceNeed = "give N >= 0";
 const std::string kLimitNeed = "give -1000 <= X <= 1000";
 const std::string kSearchSecondsNeed = "give 0 < S <= 600";
 const std::string kPlotNeed = "give a name ending in .png, .svg or .pdf";
-const std::string kCopyExtensionNeed = "one of wav, flac, wv, aif, aiff, aifc, w64, caf";
+const std::string kCopyExtensionNeed = [] {
+  std::string need;
+  for (const std::string_view extension : kAudioExtensions)
+    need += (need.empty() ? "one of " : ", ") + std::string(extension);
+  return need;
+}();
 
 // SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
 std::optional<float> FixedClock() {
