@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AppState.h"
@@ -62,6 +66,22 @@ inline std::string WithCrLf(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// A canonical 44-byte WAV file turned round: "RIFX", every size and fmt field and every sample
+// of `sampleBytes` big-endian.
+inline std::vector<std::uint8_t> RifxOf(std::vector<std::uint8_t> wav, std::size_t sampleBytes) {
+  std::copy_n("RIFX", 4, wav.begin());
+  for (const auto& [at, size] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {4, 4}, {16, 4}, {20, 2}, {22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}, {40, 4}}) {
+    std::reverse(wav.begin() + static_cast<std::ptrdiff_t>(at),
+                 wav.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  for (std::size_t at = 44; at + sampleBytes <= wav.size(); at += sampleBytes) {
+    std::reverse(wav.begin() + static_cast<std::ptrdiff_t>(at),
+                 wav.begin() + static_cast<std::ptrdiff_t>(at + sampleBytes));
+  }
+  return wav;
 }
 
 }  // namespace velmaris::testing

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -118,18 +117,7 @@ TEST(CliLayout, RifxCopiesCompareByTheirValues) {
   for (int i = 0; i < 2 * 3000; ++i) values.push_back((i * 7919 % 200000) - 99999);
   const Bytes wav = FormatWav(f, values);
   WriteBytes(dir.File("m.wav"), wav);
-  // The same file turned round: "RIFX", every size and fmt field and every sample big-endian.
-  Bytes rifx = wav;
-  std::copy_n("RIFX", 4, rifx.begin());
-  for (const auto& [at, size] : std::vector<std::pair<std::size_t, std::size_t>>{
-           {4, 4}, {16, 4}, {20, 2}, {22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}, {40, 4}}) {
-    std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
-                 rifx.begin() + static_cast<std::ptrdiff_t>(at + size));
-  }
-  for (std::size_t at = 44; at + 3 <= rifx.size(); at += 3) {
-    std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
-                 rifx.begin() + static_cast<std::ptrdiff_t>(at + 3));
-  }
+  Bytes rifx = RifxOf(wav, 3);
   WriteBytes(dir.File("c.wav"), rifx);
   CliRun run = RunCli({"--json", dir.File("m.wav"), dir.File("c.wav")});
   EXPECT_EQ(run.status, 0) << run.err;

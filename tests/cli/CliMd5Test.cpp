@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CliFixtures.h"
@@ -364,17 +363,7 @@ TEST(CliMd5, ARifxFilesDigestIsOfItsBytesAsStoredAndFlacsOfItsValues) {
     const Bytes payload = NoiseBytes(2 * width * 1500, 21);
     const Bytes wav = Riff(PlainFmt(2, static_cast<std::uint16_t>(bits)) + Chunk("data", payload));
     WriteBytes(dir.File("m.wav"), wav);
-    Bytes rifx = wav;
-    std::copy_n("RIFX", 4, rifx.begin());
-    for (const auto& [at, size] : std::vector<std::pair<std::size_t, std::size_t>>{
-             {4, 4}, {16, 4}, {20, 2}, {22, 2}, {24, 4}, {28, 4}, {32, 2}, {34, 2}, {40, 4}}) {
-      std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
-                   rifx.begin() + static_cast<std::ptrdiff_t>(at + size));
-    }
-    for (std::size_t at = 44; at + width <= rifx.size(); at += width) {
-      std::reverse(rifx.begin() + static_cast<std::ptrdiff_t>(at),
-                   rifx.begin() + static_cast<std::ptrdiff_t>(at + width));
-    }
+    const Bytes rifx = RifxOf(wav, width);
     WriteBytes(dir.File("c.wav"), rifx);
     const CliRun run = RunCli({"--md5", "--json", "--layout", "chunks", dir.File("m.wav"), dir.File("c.wav")});
     ASSERT_EQ(run.status, 0) << run.err;
