@@ -10,7 +10,7 @@ namespace velmaris::testing {
 
 Analysed AnalyseWithReaders(const std::string& master, const std::string& copy, bool runs) {
   AppState state;
-  state.NewLine = "\n";
+  state.NewLine.assign(1, '\n');  // not = "\n": GCC 12 sees an overlap there (-Wrestrict)
   state.FileNames(1) = master;
   state.FileNames(2) = copy;
   FakeHost host;
