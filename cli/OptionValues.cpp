@@ -43,6 +43,24 @@ bool IsDecimalText(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string> WithEmptyValuesSpelt(int argc, char** argv) {
+  std::vector<std::string> words;
+  bool options = true;
+  for (int i = 0; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--") options = false;
+    if (!options || i == 0 || word.size() < 4 || word.rfind("--", 0) != 0 || word.back() != '=' ||
+        word.find('=') != word.size() - 1) {
+      words.push_back(std::move(word));
+      continue;
+    }
+    word.pop_back();
+    words.push_back(std::move(word));
+    words.emplace_back();
+  }
+  return words;
+}
+
 CLI::Validator Given(const std::string& need) {
   return CLI::Validator([need](std::string& text) { return text.empty() ? need : std::string(); }, "");
 }

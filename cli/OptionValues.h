@@ -13,6 +13,10 @@
 
 namespace velmaris::cli {
 
+// The command line's words, with each "--name=" given empty spelt as "--name" and "": CLI11 would
+// take the word behind it as the value.
+std::vector<std::string> WithEmptyValuesSpelt(int argc, char** argv);
+
 // Any text but the empty one, which would leave the option as if it were not given.
 CLI::Validator Given(const std::string& need);
 

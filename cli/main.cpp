@@ -16,6 +16,7 @@
 #include "FolderMode.h"
 #include "JsonReport.h"
 #include "NameText.h"
+#include "OptionValues.h"
 #include "PairRun.h"
 #include "PlotFile.h"
 #include "UserLocale.h"
@@ -144,7 +145,10 @@ int Run(int argc, char** argv) {
   CommandLine line;
   DefineOptions(app, line);
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> words = WithEmptyValuesSpelt(argc, argv);
+    std::vector<char*> spelt;
+    for (std::string& word : words) spelt.push_back(word.data());
+    app.parse(static_cast<int>(spelt.size()), spelt.data());
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help() << std::flush;
     return 0;

@@ -84,6 +84,12 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"--copy-ext", ""}, "--copy-ext: one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
       {{"--search-seconds", ""}, "--search-seconds: give 0 < S <= 600"},
       {{"-j", ""}, "--jobs: Value  not in range 1 to 1024"},
+      // Given empty after "=", the value is not the next word (MASTER made the difference file).
+      {{"--delta="}, "--delta: give a file name"},
+      {{"--plot="}, "--plot: give a name ending in .png, .svg or .pdf"},
+      {{"--tolerance="}, "--tolerance: give N >= 0"},
+      {{"--shard="}, "--shard: give K/N with 1 <= K <= N"},
+      {{"--layout="}, "--layout: one of window, chunks, auto"},
       // A tolerance past every finite difference passes any pair.
       {{"--tolerance", "inf"}, "--tolerance: give N >= 0"},
       {{"--tolerance", "1e309"}, "--tolerance: give N >= 0"},
