@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/ExternalTools.h"
+#include "core/LittleEndian.h"
 
 namespace velmaris::testing {
 
@@ -51,17 +52,12 @@ inline std::vector<EncodedFrame> FlacFrames(const std::string& path) {
   return frames;
 }
 
-inline std::uint32_t Le32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 // The blocks of a WavPack file as their headers list them.
 inline std::vector<EncodedFrame> WavPackBlocks(const std::vector<std::uint8_t>& file) {
   std::vector<EncodedFrame> blocks;
   for (std::size_t at = 0; at + 32 <= file.size();) {
-    const std::size_t size = Le32At(file, at + 4) + 8;
-    blocks.push_back({at, size, Le32At(file, at + 16), Le32At(file, at + 20)});
+    const std::size_t size = le::U32(&file[at + 4]) + 8;
+    blocks.push_back({at, size, le::U32(&file[at + 16]), le::U32(&file[at + 20])});
     at += size;
   }
   return blocks;

@@ -4,23 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "AnalyseWithReaders.h"
+#include "cli/EncodedFrames.h"
 #include "cli/ExternalTools.h"
 #include "containers/LosslessReaders.h"
-#include "core/AppState.h"
-#include "report/modAnalysis.h"
-#include "support/FakeHost.h"
 #include "support/WavWriter.h"
 #include "wav/FileLayer.h"
 
 namespace velmaris {
 namespace {
 
-using testing::FakeHost;
 using testing::TempDir;
 
 constexpr std::size_t kFrames = 44100;  // four blocks of wavpack's default size at 44.1 kHz
@@ -32,49 +28,6 @@ std::vector<double> Noise(std::size_t count, unsigned seed) {
     values.push_back(static_cast<double>(static_cast<int>(seed >> 16 & 0x7FFF) - 0x4000));
   }
   return values;
-}
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-struct Block {
-  std::size_t offset;
-  std::size_t size;
-  std::uint32_t firstFrame;
-  std::uint32_t frames;
-};
-
-// The blocks of a WavPack file as their headers list them.
-std::vector<Block> Blocks(const std::vector<std::uint8_t>& file) {
-  std::vector<Block> blocks;
-  for (std::size_t at = 0; at + 32 <= file.size();) {
-    const std::size_t size = Le32(file, at + 4) + 8;
-    blocks.push_back({at, size, Le32(file, at + 16), Le32(file, at + 20)});
-    at += size;
-  }
-  return blocks;
-}
-
-AnalysisResult Analyse(const std::string& master, const std::string& copy, std::string* report) {
-  AppState state;
-  state.NewLine = "\n";
-  state.FileNames(1) = master;
-  state.FileNames(2) = copy;
-  FakeHost host;
-  const containers::LosslessReaders readers;
-  AnalysisOptions options;
-  options.layout = LayoutMode::Auto;
-  options.containers = &readers;
-  AnalysisResult result = AnalyseFiles(state, host, options);
-  *report = host.report;
-  return result;
 }
 
 // The failure of a stream read from a seek to `frame` to its end.
@@ -112,10 +65,10 @@ TEST_P(WavPackDamage, IsADecodingFailureAtTheBlocksFirstFrame) {
   const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
   testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, Noise(kFrames * 2, 7)));
   ASSERT_TRUE(testing::RunTool({"wavpack", "-q", "-y", dir.File("master.wav"), "-o", dir.File("copy.wv")}));
-  std::vector<std::uint8_t> file = ReadAll(dir.File("copy.wv"));
-  const std::vector<Block> blocks = Blocks(file);
+  std::vector<std::uint8_t> file = testing::FileBytes(dir.File("copy.wv"));
+  const std::vector<testing::EncodedFrame> blocks = testing::WavPackBlocks(file);
   ASSERT_GT(blocks.size(), c.block + 1);
-  const Block& block = blocks[c.block];
+  const testing::EncodedFrame& block = blocks[c.block];
   if (c.removed) {
     file.erase(file.begin() + static_cast<std::ptrdiff_t>(block.offset),
                file.begin() + static_cast<std::ptrdiff_t>(block.offset + block.size));
@@ -124,9 +77,9 @@ TEST_P(WavPackDamage, IsADecodingFailureAtTheBlocksFirstFrame) {
   }
   testing::WriteBytes(dir.File("damaged.wv"), file);
 
-  std::string report;
-  const AnalysisResult result = Analyse(dir.File("master.wav"), dir.File("damaged.wv"), &report);
-  EXPECT_EQ(result.verdict, Verdict::NotCompared) << report;
+  const testing::Analysed run = testing::AnalyseWithReaders(dir.File("master.wav"), dir.File("damaged.wv"));
+  const std::string& report = run.report;
+  EXPECT_EQ(run.result.verdict, Verdict::NotCompared) << report;
   const std::string line =
       "Error in File 2 (decoding): frame at sample " + std::to_string(block.firstFrame) + ": ";
   EXPECT_NE(report.find(line), std::string::npos) << report;
@@ -147,8 +100,8 @@ TEST(WavPackDamage, AWrongCorrectionFileFailsAtTheFirstFrameOfTheBlockThatDiffer
   const SampleFormat format = testing::MakeFormat(SampleType::Int, 16, 2);
   std::vector<double> values = Noise(kUnevenFrames * 2, 7);
   testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, values));
-  constexpr std::size_t kChangedFrame = 36000;  // in the fourth block
-  values[kChangedFrame * 2] += 1;
+  constexpr std::int64_t kChangedFrame = 36000;  // in the fourth block
+  values[static_cast<std::size_t>(kChangedFrame) * 2] += 1;
   testing::WriteBytes(dir.File("changed.wav"), testing::FormatWav(format, values));
   const std::vector<std::string> hybrid{"wavpack", "-q", "-y", "-b3", "-c"};
   std::vector<std::string> argv = hybrid;
@@ -157,21 +110,22 @@ TEST(WavPackDamage, AWrongCorrectionFileFailsAtTheFirstFrameOfTheBlockThatDiffer
   argv = hybrid;
   argv.insert(argv.end(), {dir.File("changed.wav"), "-o", dir.File("changed.wv")});
   ASSERT_TRUE(testing::RunTool(argv));
-  testing::WriteBytes(dir.File("copy.wvc"), ReadAll(dir.File("changed.wvc")));
-  const std::vector<Block> blocks = Blocks(ReadAll(dir.File("copy.wvc")));
+  testing::WriteBytes(dir.File("copy.wvc"), testing::FileBytes(dir.File("changed.wvc")));
+  const std::vector<testing::EncodedFrame> blocks =
+      testing::WavPackBlocks(testing::FileBytes(dir.File("copy.wvc")));
   ASSERT_EQ(blocks.size(), 5u);
-  const Block& block = blocks[3];
+  const testing::EncodedFrame& block = blocks[3];
   ASSERT_LE(block.firstFrame, kChangedFrame);
   ASSERT_GT(block.firstFrame + block.frames, kChangedFrame);
   const std::string failure = "frame at sample " + std::to_string(block.firstFrame) + ": block CRC mismatch";
 
-  std::string report;
-  const AnalysisResult result = Analyse(dir.File("master.wav"), dir.File("copy.wv"), &report);
-  EXPECT_EQ(result.verdict, Verdict::NotCompared) << report;
+  const testing::Analysed run = testing::AnalyseWithReaders(dir.File("master.wav"), dir.File("copy.wv"));
+  const std::string& report = run.report;
+  EXPECT_EQ(run.result.verdict, Verdict::NotCompared) << report;
   EXPECT_NE(report.find("Error in File 2 (decoding): " + failure + "\n"), std::string::npos) << report;
-  const std::uint64_t sought = kChangedFrame + 1000;
+  const std::int64_t sought = kChangedFrame + 1000;
   ASSERT_NE(sought - sought % block.frames, block.firstFrame) << "blocks of one size";
-  EXPECT_EQ(FailureBehindSeek(dir.File("copy.wv"), sought, 4).reason, failure);
+  EXPECT_EQ(FailureBehindSeek(dir.File("copy.wv"), static_cast<std::uint64_t>(sought), 4).reason, failure);
 }
 
 // Behind a seek into a damaged block, the failure names the block's first frame too, where the
@@ -183,16 +137,16 @@ TEST(WavPackDamage, BehindASeekTheFailureNamesTheFirstFrameOfTheBlockSought) {
   testing::WriteBytes(dir.File("master.wav"), testing::FormatWav(format, Noise(kUnevenFrames * 2, 7)));
   const std::string copy = dir.File("copy.wv");
   ASSERT_TRUE(testing::RunTool({"wavpack", "-q", "-y", dir.File("master.wav"), "-o", copy}));
-  std::vector<std::uint8_t> file = ReadAll(copy);
-  const std::vector<Block> blocks = Blocks(file);
+  std::vector<std::uint8_t> file = testing::FileBytes(copy);
+  const std::vector<testing::EncodedFrame> blocks = testing::WavPackBlocks(file);
   ASSERT_EQ(blocks.size(), 5u);
-  const Block& block = blocks[3];
+  const testing::EncodedFrame& block = blocks[3];
   file[block.offset + block.size / 2] ^= 0x10;
   testing::WriteBytes(copy, file);
-  const std::uint64_t sought = block.firstFrame + block.frames / 2;
+  const std::int64_t sought = block.firstFrame + block.frames / 2;
   ASSERT_NE(sought - sought % block.frames, block.firstFrame) << "blocks of one size";
 
-  const SourceFailure failure = FailureBehindSeek(copy, sought, 4);
+  const SourceFailure failure = FailureBehindSeek(copy, static_cast<std::uint64_t>(sought), 4);
   EXPECT_EQ(failure.kind, "decoding");
   EXPECT_EQ(failure.reason.rfind("frame at sample " + std::to_string(block.firstFrame) + ": ", 0), 0u)
       << failure.reason;
