@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "input/FileLayer.h"
+#include "input/riff/ChunkLayout.h"
 #include "support/ByteLiteral.h"
-#include "wav/ChunkLayout.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris::bench {
 namespace {

@@ -27,7 +27,7 @@
 
 #include "BenchFiles.h"
 #include "compare/CompareKernel.h"
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "wav/WavFolder.h"
+#include "input/riff/WavFolder.h"
 
 namespace velmaris::cli {
 

@@ -18,7 +18,7 @@
 
 #include "AudioNames.h"
 #include "NameText.h"
-#include "wav/WavFolder.h"
+#include "input/riff/WavFolder.h"
 
 namespace velmaris::cli {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "FolderWalk.h"
-#include "wav/FileLayer.h"
+#include "input/FileLayer.h"
 
 namespace velmaris::cli {
 

@@ -7,13 +7,13 @@
 #include "SampleDataHasher.h"
 #include "TerminalHost.h"
 #include "compare/DifferenceWatchers.h"
-#include "containers/LosslessReaders.h"
 #include "core/AppState.h"
 #include "diagnosis/DiagnosisWatcher.h"
+#include "input/forms/LosslessReaders.h"
+#include "input/riff/ChunkLayout.h"
 #include "report/FormatLines.h"
 #include "report/ReportText.h"
-#include "report/modAnalysis.h"
-#include "wav/ChunkLayout.h"
+#include "run/modAnalysis.h"
 
 namespace velmaris::cli {
 
@@ -194,7 +194,7 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
   if (settings.diagnosis) watchers.Add(&diagnosis);
   for (DifferenceWatcher* watcher : settings.extraWatchers) watchers.Add(watcher);
   options.watcher = &watchers;
-  static const containers::LosslessReaders kReaders;
+  static const forms::LosslessReaders kReaders;
   options.containers = &kReaders;
   outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();

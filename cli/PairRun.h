@@ -11,8 +11,8 @@
 #include "compare/ResidualLevels.h"
 #include "core/AnalysisOptions.h"
 #include "diagnosis/Finding.h"
+#include "input/FileLayer.h"
 #include "report/AnalysisResult.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris::cli {
 

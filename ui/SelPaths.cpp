@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "wav/WavFolder.h"
+#include "input/riff/WavFolder.h"
 
 namespace velmaris {
 

@@ -17,7 +17,7 @@
 #include "WindowPlace.h"
 #include "core/Host.h"
 #include "frmMain.h"
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 
 namespace velmaris {
 namespace {

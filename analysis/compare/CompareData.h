@@ -13,8 +13,8 @@
 #include "core/AnalysisOptions.h"
 #include "core/AppState.h"
 #include "core/Host.h"
-#include "wav/DataLayout.h"
-#include "wav/FileLayer.h"
+#include "input/DataLayout.h"
+#include "input/FileLayer.h"
 
 namespace velmaris {
 

@@ -13,8 +13,8 @@
 #include "compare/OffsetSearch.h"
 #include "compare/ValueFormat.h"
 #include "core/AppState.h"
-#include "wav/DataLayout.h"
-#include "wav/FileLayer.h"
+#include "input/DataLayout.h"
+#include "input/FileLayer.h"
 
 namespace velmaris {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "wav/DataLayout.h"
-#include "wav/FileLayer.h"
+#include "input/DataLayout.h"
+#include "input/FileLayer.h"
 
 namespace velmaris {
 

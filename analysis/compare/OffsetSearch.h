@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "core/AppState.h"
-#include "wav/DataLayout.h"
-#include "wav/FileLayer.h"
+#include "input/DataLayout.h"
+#include "input/FileLayer.h"
 
 namespace velmaris {
 

@@ -11,7 +11,7 @@
 #include "compare/SampleRun.h"
 #include "compare/ValueFormat.h"
 #include "core/SampleCodec.h"
-#include "wav/DataLayout.h"
+#include "input/DataLayout.h"
 
 namespace velmaris {
 

@@ -25,7 +25,7 @@ enum class AlignMode {
 };
 
 class DifferenceWatcher;  // compare/DifferenceWatcher.h
-class ContainerReader;    // wav/ContainerReader.h
+class ContainerReader;    // input/ContainerReader.h
 
 // Sees every byte of sample data of a file once, in file order; the command line hashes it.
 class SampleDataObserver {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "diagnosis/Finding.h"
-#include "wav/DataLayout.h"
+#include "input/DataLayout.h"
 
 namespace velmaris {
 

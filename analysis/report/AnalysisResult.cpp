@@ -1,6 +1,6 @@
 #include "report/AnalysisResult.h"
 
-#include "wav/HeaderChecks.h"
+#include "input/riff/HeaderChecks.h"
 
 namespace velmaris {
 

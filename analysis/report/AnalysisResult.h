@@ -8,8 +8,8 @@
 #include "compare/ComparisonResult.h"
 #include "core/AnalysisOptions.h"
 #include "core/AppState.h"
-#include "wav/DataLayout.h"
-#include "wav/WaveHeader.h"
+#include "input/DataLayout.h"
+#include "input/riff/WaveHeader.h"
 
 namespace velmaris {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wav/DataLayout.h"
+#include "input/DataLayout.h"
 
 namespace velmaris {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "input/DataLayout.h"
+#include "input/riff/HeaderChecks.h"
 #include "report/AnalysisResult.h"
-#include "wav/DataLayout.h"
-#include "wav/HeaderChecks.h"
 
 namespace velmaris {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails where the window program links the diagnosis or the container readers: a target in its
+# Fails where the window program links the diagnosis or the readers of the forms other than RIFF: a target in its
 # link closure, or a symbol of theirs in the executable. The command line's executable must hold
 # those symbols, so that the look can fail.
 #   window_links_no_diagnosis.sh WINDOW_PROGRAM CLI_PROGRAM WINDOW_LINKED_TARGETS(comma-separated)
@@ -11,7 +11,7 @@ linked=$3
 # Per target, classes whose code any use of it pulls in.
 declare -A symbols=(
   [velmaris_diagnosis]='velmaris::(DiagnosisWatcher|Diagnosis|CombinationCount|ChangeModel|Fft)::'
-  [velmaris_containers]='velmaris::containers::'
+  [velmaris_forms]='velmaris::forms::'
 )
 
 status=0

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/AppState.h"
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 

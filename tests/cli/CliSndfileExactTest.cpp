@@ -170,7 +170,7 @@ const ExactCase kCases[] = {
      [](auto& v, int b) { return CafFile(SampleBytes(v, b, {4, true, false, true}), 32, false, true); }},
     // No ALAC rows: libsndfile 1.2.0's ALAC encoder (sndfile-convert) does not give these values
     // back the same on every machine, so a failure here would be the encoder's. The ALAC reader
-    // is held by the copy table of tests/containers/SndfileCopiesTest.cpp.
+    // is held by the copy table of tests/forms/SndfileCopiesTest.cpp.
 };
 // clang-format on
 

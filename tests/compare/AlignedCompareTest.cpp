@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 

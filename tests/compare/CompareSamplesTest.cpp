@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "compare/CompareKernel.h"
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/FileLayer.h"
 #include "support/WavWriter.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "compare/FrameReader.h"
 #include "diagnosis/ChangedOffsetSearch.h"
+#include "input/FileLayer.h"
 #include "support/WavWriter.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris {
 namespace {

@@ -9,7 +9,7 @@
 #include "compare/CompareKernel.h"
 #include "diagnosis/CombinationCount.h"
 #include "diagnosis/DiagnosisWatcher.h"
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 

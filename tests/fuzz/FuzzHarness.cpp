@@ -6,7 +6,7 @@
 #include <exception>
 #include <optional>
 
-#include "wav/ChunkLayout.h"
+#include "input/riff/ChunkLayout.h"
 
 namespace velmaris::fuzz {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "diagnosis/Finding.h"
-#include "report/modAnalysis.h"
-#include "wav/DataLayout.h"
+#include "input/DataLayout.h"
+#include "run/modAnalysis.h"
 
 namespace velmaris::fuzz {
 

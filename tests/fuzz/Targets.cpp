@@ -8,11 +8,11 @@
 #include "ContainerSeeds.h"
 #include "FuzzHarness.h"
 #include "compare/CompareKernel.h"
-#include "containers/LosslessReaders.h"
 #include "diagnosis/DiagnosisWatcher.h"
+#include "input/FileLayer.h"
+#include "input/forms/LosslessReaders.h"
+#include "input/riff/ChunkLayout.h"
 #include "support/FakeHost.h"
-#include "wav/ChunkLayout.h"
-#include "wav/FileLayer.h"
 
 namespace velmaris::fuzz {
 
@@ -124,7 +124,7 @@ Decoding Decode(const std::vector<std::uint8_t>& file, std::size_t pieceBytes, s
   if (IsRiffForm(file)) return decoding;
   MemoryFiles memory(pieceBytes);
   memory.Hold(kCopy, file.data(), file.size());
-  const containers::LosslessReaders readers;
+  const forms::LosslessReaders readers;
   std::optional<ContainerOpening> opening =
       readers.Open(kCopy, nullptr, file.data(), std::min<std::size_t>(file.size(), 64));
   if (!opening) return decoding;
@@ -205,7 +205,7 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
   DiagnosisWatcher watcher(kFuzzDiagnosisLimits);
   if (diagnosis) options.watcher = &watcher;
   // The command line's readers: a file that is no RIFF form reaches FLAC's and WavPack's decoders.
-  const containers::LosslessReaders readers;
+  const forms::LosslessReaders readers;
   options.containers = &readers;
   testing::FakeHost host;
   AnalysisResult result;

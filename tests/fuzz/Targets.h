@@ -2,7 +2,7 @@
 
 // The fuzz targets, one per stage of the analysis. Each takes one input from memory and returns
 // an empty text when every invariant held, otherwise the first fault found. The files of an
-// input are held in memory (wav/FileLayer.h's MemoryFiles): no target touches the disk.
+// input are held in memory (input/FileLayer.h's MemoryFiles): no target touches the disk.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,21 +15,32 @@ import re
 import sys
 import tempfile
 
-CORE, WAV, COMPARE, REPORT, DIAGNOSIS, CONTAINERS = (
-    "analysis/" + name for name in ("core", "wav", "compare", "report", "diagnosis", "containers"))
+CORE, INPUT, COMPARE, REPORT, RUN, DIAGNOSIS = (
+    "analysis/" + name for name in ("core", "input", "compare", "report", "run", "diagnosis"))
+# The input layer's folders: the file layer and the RIFF forms, which the window program links,
+# and the other forms, which only velmaris-cli links.
+RIFF, DECODED, FLAC, WAVPACK, SNDFILE, FORMS = (
+    INPUT + "/" + name for name in ("riff", "decoded", "flac", "wavpack", "sndfile", "forms"))
 QT = "Qt"
 RESOURCES = "resources"
 
+READINGS = {INPUT, RIFF}
 # Which folders each folder may include besides its own; the system's headers are open to all.
 ALLOWED = {
     CORE: set(),
-    WAV: {CORE},
-    COMPARE: {CORE, WAV},
-    REPORT: {CORE, WAV, COMPARE},
-    DIAGNOSIS: {CORE, WAV, COMPARE},
-    CONTAINERS: {CORE, WAV},
-    "ui": {CORE, WAV, COMPARE, REPORT, QT, RESOURCES},
-    "cli": {CORE, WAV, COMPARE, REPORT, DIAGNOSIS, CONTAINERS},
+    INPUT: {CORE, RIFF},
+    RIFF: {CORE, INPUT},
+    DECODED: {CORE} | READINGS,
+    FLAC: {CORE, DECODED} | READINGS,
+    WAVPACK: {CORE, DECODED} | READINGS,
+    SNDFILE: {CORE, DECODED} | READINGS,
+    FORMS: {CORE, DECODED, FLAC, WAVPACK, SNDFILE} | READINGS,
+    COMPARE: {CORE} | READINGS,
+    REPORT: {CORE, COMPARE} | READINGS,
+    RUN: {CORE, COMPARE, REPORT} | READINGS,
+    DIAGNOSIS: {CORE, COMPARE} | READINGS,
+    "ui": {CORE, COMPARE, REPORT, RUN, QT, RESOURCES} | READINGS,
+    "cli": {CORE, COMPARE, REPORT, RUN, DIAGNOSIS, DECODED, FLAC, WAVPACK, SNDFILE, FORMS} | READINGS,
 }
 CHECKED_ROOTS = ("analysis", "cli", "ui")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
@@ -43,7 +54,10 @@ PENDING = set()
 def folder_of(path):
     """The folder of a source file, relative to the source root, as the table names it."""
     parts = path.split("/")
-    return "/".join(parts[:2]) if parts[0] == "analysis" else parts[0]
+    if parts[0] != "analysis":
+        return parts[0]
+    # A form's folder inside the input layer counts on its own; a file of input/ itself is input.
+    return "/".join(parts[:3]) if parts[1] == "input" and len(parts) > 3 else "/".join(parts[:2])
 
 
 def target_of(root, source, kind, name):
@@ -116,7 +130,8 @@ def allowed_text(folder):
     return ", ".join(names) if names else "the standard library only"
 
 
-ORDER = [CORE, WAV, COMPARE, REPORT, DIAGNOSIS, CONTAINERS, "ui", "cli", RESOURCES, QT]
+ORDER = [CORE, INPUT, RIFF, DECODED, FLAC, WAVPACK, SNDFILE, FORMS, COMPARE, REPORT, RUN, DIAGNOSIS, "ui", "cli",
+         RESOURCES, QT]
 
 
 def rank(folder):
@@ -125,10 +140,10 @@ def rank(folder):
 
 def table_text(table):
     lines = ["Include lines from each folder into the others (its own not counted):"]
-    for folder in ORDER[:8]:
+    for folder in ORDER[:-2]:
         counts = table[folder]
         text = ", ".join("%s %d" % (t, counts[t]) for t in sorted(counts, key=rank)) if counts else "(none)"
-        lines.append("  %-20s -> %s" % (folder, text))
+        lines.append("  %-24s -> %s" % (folder, text))
     if PENDING:
         lines.append("Pending crossings, each to be removed by its move:")
         lines.extend("  %s -> %s" % pending for pending in sorted(PENDING))
@@ -139,28 +154,34 @@ def self_test():
     """A tree with one crossing of each kind, beside includes of each kind that are allowed."""
     files = {
         "analysis/core/Record.h": "#include <cstdint>\n",
-        "analysis/core/Clock.h": '#include "core/Record.h"\n#include "wav/Layer.h"\n#include <QString>\n',
-        "analysis/wav/Layer.h": '#include "core/Record.h"\n#include "report/Lines.h"\n',
-        "analysis/wav/Layer.cpp": '#include "wav/Layer.h"\n#include "Layer.h"\n',
-        "analysis/compare/Data.h": '  #  include "wav/Layer.h"\n#include "missing/Gone.h"\n',
+        "analysis/core/Clock.h": '#include "core/Record.h"\n#include "input/Layer.h"\n#include <QString>\n',
+        "analysis/input/Layer.h": '#include "core/Record.h"\n#include "report/Lines.h"\n',
+        "analysis/input/Layer.cpp": '#include "input/Layer.h"\n#include "Layer.h"\n',
+        "analysis/input/riff/Chunks.h": '#include "input/Layer.h"\n#include "input/flac/Frames.h"\n',
+        "analysis/input/flac/Frames.h": '#include "input/riff/Chunks.h"\n#include "input/Layer.h"\n',
+        "analysis/compare/Data.h": '  #  include "input/Layer.h"\n#include "missing/Gone.h"\n',
         "analysis/report/Lines.h": '#include "compare/Data.h"\n#include "diagnosis/Finding.h"\n',
+        "analysis/run/Steps.h": '#include "report/Lines.h"\n#include "input/flac/Frames.h"\n',
         "analysis/diagnosis/Finding.h": '#include "compare/Data.h"\n#include "report/Lines.h"\n',
-        "ui/Window.cpp": '#include "Window.h"\n#include <QWidget>\n#include "report/Lines.h"\n'
-                         '#include "diagnosis/Finding.h"\n#include "icon.xpm"\n',
+        "ui/Window.cpp": '#include "Window.h"\n#include <QWidget>\n#include "run/Steps.h"\n'
+                         '#include "diagnosis/Finding.h"\n#include "icon.xpm"\n#include "input/flac/Frames.h"\n',
         "ui/Window.h": "",
         "resources/icon.xpm": "",
-        "cli/Main.cpp": '#include "diagnosis/Finding.h"\n#include <QCoreApplication>\n',
+        "cli/Main.cpp": '#include "diagnosis/Finding.h"\n#include <QCoreApplication>\n#include "input/flac/Frames.h"\n',
     }
     may = {folder: "%s may include %s" % (folder, allowed_text(folder)) for folder in ALLOWED}
     expected = [
-        'analysis/core/Clock.h:2: #include "wav/Layer.h": ' + may[CORE],
+        'analysis/core/Clock.h:2: #include "input/Layer.h": ' + may[CORE],
         "analysis/core/Clock.h:3: #include <QString>: " + may[CORE],
-        'analysis/wav/Layer.h:2: #include "report/Lines.h": ' + may[WAV],
-        'analysis/wav/Layer.cpp:2: #include "Layer.h": name its folder, as in "wav/Layer.h"',
+        'analysis/input/Layer.h:2: #include "report/Lines.h": ' + may[INPUT],
+        'analysis/input/Layer.cpp:2: #include "Layer.h": name its folder, as in "input/Layer.h"',
+        'analysis/input/riff/Chunks.h:2: #include "input/flac/Frames.h": ' + may[RIFF],
         'analysis/compare/Data.h:2: #include "missing/Gone.h": names no file of the project',
         'analysis/report/Lines.h:2: #include "diagnosis/Finding.h": ' + may[REPORT],
+        'analysis/run/Steps.h:2: #include "input/flac/Frames.h": ' + may[RUN],
         'analysis/diagnosis/Finding.h:2: #include "report/Lines.h": ' + may[DIAGNOSIS],
         'ui/Window.cpp:4: #include "diagnosis/Finding.h": ' + may["ui"],
+        'ui/Window.cpp:6: #include "input/flac/Frames.h": ' + may["ui"],
         "cli/Main.cpp:2: #include <QCoreApplication>: " + may["cli"],
     ]
     with tempfile.TemporaryDirectory() as root:
@@ -176,7 +197,7 @@ def self_test():
     for line in sorted(set(crossings) - set(expected)):
         print("self-test: found what was not planted: " + line)
         failed = True
-    planted = {COMPARE: {WAV: 1}, "ui": {REPORT: 1, DIAGNOSIS: 1, QT: 1, RESOURCES: 1}}
+    planted = {COMPARE: {INPUT: 1}, "ui": {RUN: 1, DIAGNOSIS: 1, QT: 1, RESOURCES: 1, FLAC: 1}}
     for folder, counts in planted.items():
         if table[folder] != counts:
             print("self-test: %s counted %s, planted %s" % (folder, table[folder], counts))

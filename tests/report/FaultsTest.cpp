@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "report/modAnalysis.h"
+#include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/MessageTexts.h"
 #include "support/WavWriter.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "input/riff/CanonicalLayout.h"
 #include "report/AnalysisResult.h"
 #include "support/WavWriter.h"
-#include "wav/CanonicalLayout.h"
 
 namespace velmaris {
 namespace {

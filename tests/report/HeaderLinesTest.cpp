@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "input/riff/HeaderChecks.h"
+#include "input/riff/WaveHeader.h"
 #include "report/HeaderLines.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
-#include "wav/HeaderChecks.h"
-#include "wav/WaveHeader.h"
 
 namespace velmaris {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "wav/DataLayout.h"
-#include "wav/WaveHeader.h"
+#include "input/DataLayout.h"
+#include "input/riff/WaveHeader.h"
 
 namespace velmaris::testing {
 

@@ -1,0 +1,63 @@
+#pragma once
+
+// The seam for files that are not RIFF: a reader plugged in through the options record decodes
+// them into the byte layout a WAV file of their format has, so that everything above the file
+// layer reads them as it reads WAV data. The window program plugs in none.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Container.h"
+#include "core/SampleFormat.h"
+#include "input/ByteSource.h"
+#include "input/FileLayer.h"
+
+namespace velmaris {
+
+// What a container holds, as the comparison needs it.
+struct ContainerLayout {
+  SampleFormat format;
+  std::uint64_t frames = 0;
+  Container container = Container::Unknown;
+  Codec codec = Codec::Unknown;
+  // The MD5 of the samples that the stream itself holds (FLAC's STREAMINFO, WavPack's block).
+  std::optional<std::array<std::uint8_t, 16>> embeddedMd5;
+  StreamMd5Form embeddedMd5Form = StreamMd5Form::FlacValues;
+  // Bytes of the file that belong to no part of its form, from `strayOffset` in the file to its
+  // end: data that no sample is decoded from, such as audio appended behind the sound data.
+  std::uint64_t strayOffset = 0;
+  std::uint64_t strayBytes = 0;
+  // Where the file ends inside its stored samples: the bytes of them the form declares, and the
+  // bytes of them present (whole frames of which are decoded).
+  struct CutData {
+    std::uint64_t declaredBytes = 0;
+    std::uint64_t presentBytes = 0;
+  };
+  std::optional<CutData> cut;
+};
+
+// A reader's answer for a file it recognised: its layout and its samples, or why it holds no
+// samples to compare ("lossy", "MP3"), or why it could not be read.
+struct ContainerOpening {
+  ContainerLayout layout;
+  // The decoded frames, little-endian and interleaved as in a WAV file's data chunk; frame f
+  // starts at byte f x the frame size.
+  std::unique_ptr<ByteSource> samples;
+  std::string refusalKind;  // "lossy", "not read", "not PCM"; empty where samples are given
+  std::string refusal;      // "MP3", "WavPack hybrid without correction file"
+};
+
+class ContainerReader {
+ public:
+  virtual ~ContainerReader() = default;
+  // The file at `path`, whose first bytes are `head` (`headBytes` of them, fewer for a short
+  // file), is no RIFF form. Nothing where no reader knows it: the chunk reading then takes it.
+  // Files are opened by path through the file layer with `read`. Safe to call on many threads.
+  virtual std::optional<ContainerOpening> Open(const std::string& path, const ReadFunction& read,
+                                               const std::uint8_t* head, std::size_t headBytes) const = 0;
+};
+
+}  // namespace velmaris

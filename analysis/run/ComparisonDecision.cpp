@@ -1,0 +1,87 @@
+#include "run/ComparisonDecision.h"
+
+#include "compare/ValueFormat.h"
+
+namespace velmaris {
+
+namespace {
+
+const char* const kNotComparableText =
+    "Files are not comparable due to different sample frequency and/or bit resolution and/or number "
+    "of channels (currently only 16 bit stereo supported)! Comparison aborted!";
+
+std::string FrameCountQuestion(const std::string& newLine) {
+  return "The number of samples of both files are not identical!" + newLine +
+         "Velmaris assumes, that the longer WAVE-file has inserted 'zeroes' " + newLine +
+         "at the begin and/or at the end and will try to compensate this." + newLine +
+         "(OK starts comparison, CANCEL aborts comparison)";
+}
+
+// True where the user answered the frame-count question with Cancel.
+bool CancelledAtFrameCount(AnalysisRun& analysis) {
+  const MessageAnswer answer =
+      analysis.host.ShowMessage(FrameCountQuestion(analysis.state.NewLine), "Warning", MessageStyle::OkCancel);
+  analysis.result.cancelled = answer == MessageAnswer::Cancel;
+  return analysis.result.cancelled;
+}
+
+// The window's decision: 16-bit stereo at one rate, from the values the header checks stored.
+std::optional<ComparedPair> DecideWindowPair(AnalysisRun& analysis, bool headersRead) {
+  const AppState& state = analysis.state;
+  analysis.result.comparable = headersRead && state.SampleRate(1) == state.SampleRate(2) &&
+                               state.BitsPerSample(1) == 16 && state.BitsPerSample(2) == 16 &&
+                               state.Channels(1) == 2 && state.Channels(2) == 2;
+  if (!analysis.result.comparable) {
+    analysis.host.ShowMessage(kNotComparableText, "Warning", MessageStyle::Exclamation);
+    return std::nullopt;
+  }
+  if (state.SampleFrames(1) != state.SampleFrames(2) && CancelledAtFrameCount(analysis)) return std::nullopt;
+
+  ComparedPair compared{analysis.result.files(1).layout.format, {}};
+  compared.input(1) = {&analysis.file1, state.SampleFrames(1), {}};
+  compared.input(2) = {&analysis.file2, state.SampleFrames(2), {}};
+  // Both files stand at byte 44, where the header read left them.
+  for (int n : {1, 2}) {
+    analysis.ExpectCheckedLength(n);
+    analysis.TapData(n);
+  }
+  return compared;
+}
+
+// The format both files are read in: their own where they agree; where they differ and the
+// options allow it, the common format of a comparison by value.
+std::optional<ValuePair> PairFormat(const AnalysisRun& analysis, const SampleFormat& a, const SampleFormat& b) {
+  if (SameFormat(a, b)) return ValuePair{a, {}, {}};
+  if (!analysis.options.byValue) return std::nullopt;
+  return ValuePairOf(a, b);
+}
+
+// Formats that cannot be compared are not comparable; the caller says so in its own words, so
+// no box is shown. Differing frame counts ask as the window does.
+std::optional<ComparedPair> DecideLayouts(AnalysisRun& analysis) {
+  const DataLayout& a = analysis.result.files(1).layout;
+  const DataLayout& b = analysis.result.files(2).layout;
+  const std::optional<ValuePair> pair =
+      a.formatUsable && b.formatUsable ? PairFormat(analysis, a.format, b.format) : std::nullopt;
+  analysis.result.comparable = pair.has_value();
+  if (!pair) return std::nullopt;
+  if (a.frames != b.frames && CancelledAtFrameCount(analysis)) {
+    return std::nullopt;
+  }
+  analysis.result.comparedByValue = pair->stored(1) || pair->stored(2);
+  ComparedPair compared{pair->common, {}};
+  for (int n : {1, 2}) {
+    analysis.PositionAtData(n);
+    compared.input(n) = {&analysis.File(n), analysis.result.files(n).layout.frames, pair->stored(n)};
+  }
+  return compared;
+}
+
+}  // namespace
+
+std::optional<ComparedPair> DecideComparison(AnalysisRun& analysis, bool headersRead) {
+  if (headersRead && (analysis.chunkReading(1) || analysis.chunkReading(2))) return DecideLayouts(analysis);
+  return DecideWindowPair(analysis, headersRead);
+}
+
+}  // namespace velmaris

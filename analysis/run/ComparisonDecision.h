@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include "compare/CompareData.h"
+#include "core/AppState.h"
+#include "core/SampleFormat.h"
+#include "run/AnalysisRun.h"
+
+namespace velmaris {
+
+// What the comparison is to read: both files at their first byte of samples.
+struct ComparedPair {
+  SampleFormat format;
+  PerFile<CompareInput> input;
+};
+
+// Whether the pair goes ahead, asking where the window asks; nothing where it does not. The pair
+// goes ahead only when both headers were read in this run: the per-file values of an earlier
+// run say nothing about files that were not opened.
+std::optional<ComparedPair> DecideComparison(AnalysisRun& analysis, bool headersRead);
+
+}  // namespace velmaris
