@@ -111,7 +111,7 @@ void Check(const Case& c) {
   EXPECT_LE(layout.dataOffset + layout.dataBytes, c.file.size());
 }
 
-TEST(ChunkLayout, ChunksAroundTheData) {
+TEST(ChunkLayout, ChunksAroundTheDataAreListedInTheirOrderAndStrayBytesAreTheTail) {
   // clang-format off
   const Case cases[] = {
       {"canonical",
@@ -253,7 +253,7 @@ TEST(ChunkLayout, ChunksAroundTheData) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(ChunkLayout, FormatsPlainAndExtensible) {
+TEST(ChunkLayout, PlainAndExtensibleFormatsGiveTheSampleFormatTheyDeclare) {
   const auto file = [](const Bytes& fmt, std::size_t dataBytes) {
     return Cat({T("RIFF"), U32(4 + 8 + fmt.size() + 8 + dataBytes), T("WAVE"),  //
                 T("fmt "), U32(fmt.size()), fmt,                                //
@@ -290,7 +290,7 @@ TEST(ChunkLayout, FormatsPlainAndExtensible) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(ChunkLayout, InconsistentAndUnknownFormats) {
+TEST(ChunkLayout, AnInconsistentOrUnknownFormatBlocksTheComparisonButTheDataAreFound) {
   const auto file = [](const Bytes& fmt) {
     return Cat({T("RIFF"), U32(4 + 8 + fmt.size() + 8 + 8), T("WAVE"),  //
                 T("fmt "), U32(fmt.size()), fmt,                        //
@@ -350,7 +350,7 @@ TEST(ChunkLayout, InconsistentAndUnknownFormats) {
 
 // Formats other readers take: bits that fill no whole bytes, a block alignment that is 0 or
 // wrong, the ambisonic B-format's sub-formats. Each is read, the faults only listed.
-TEST(ChunkLayout, VariantsThatRealProgramsWrite) {
+TEST(ChunkLayout, VariantsOtherReadersTakeAreReadWithTheirFaultsOnlyListed) {
   const Bytes guidBPcm = T("\x01\x00\x00\x00\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\x00\x00\x00"s);
   const Bytes guidBFloat = T("\x03\x00\x00\x00\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\x00\x00\x00"s);
   // clang-format off
@@ -410,7 +410,7 @@ TEST(ChunkLayout, VariantsThatRealProgramsWrite) {
 
 // Tags that writers append behind the RIFF form are listed as what they are; any other byte
 // outside a chunk is still the unread tail.
-TEST(ChunkLayout, TagsBehindTheForm) {
+TEST(ChunkLayout, TagsBehindTheFormAreListedByNameAndOtherBytesStayTheTail) {
   const Bytes form = Cat({T("RIFF"), U32(44), T("WAVE"),  //
                           T("fmt "), U32(16), kPcm16,     //
                           T("data"), U32(8), kFrames2});
@@ -465,7 +465,7 @@ TEST(ChunkLayout, TagsBehindTheForm) {
 
 // RIFX, the big-endian RIFF: every size and fmt field big-endian; a chunk after the data and an
 // EXTENSIBLE sub-format read the same way.
-TEST(ChunkLayout, Rifx) {
+TEST(ChunkLayout, RifxSizesAndFormatFieldsAreReadBigEndian) {
   const auto be = [](std::uint64_t value, int count) {
     Bytes out;
     for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -497,7 +497,7 @@ TEST(ChunkLayout, Rifx) {
   }
 }
 
-TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
+TEST(ChunkLayout, PlaceholderSizesAreInferredAndDataPastTheEndAreTruncated) {
   const Case cases[] = {
       {"streaming header: RIFF and data sizes 0xFFFFFFFF",
        Cat({T("RIFF"), U32(kNone), T("WAVE"),  //
@@ -548,7 +548,7 @@ TEST(ChunkLayout, PlaceholderAndTruncatedSizes) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(ChunkLayout, Rf64AndBw64) {
+TEST(ChunkLayout, Rf64AndBw64TakeTheirSizesFromDs64AndWithoutItSaySo) {
   // A true RIFF size is 104, the file's length 112 - 8; the ds64 table gives LIST its size.
   const auto rf64 = [](const char* id, std::uint64_t riffSize, std::uint64_t dataSize) {
     return Cat({T(id),
@@ -641,7 +641,7 @@ TEST(ChunkLayout, Rf64AndBw64) {
   }
 }
 
-TEST(ChunkLayout, MissingPieces) {
+TEST(ChunkLayout, MissingChunksMisspeltFormWordsAndAWrongRiffSizeAreFaults) {
   const std::string nul = "\xE2\x90\x80";  // a NUL shown as its picture
   // clang-format off
   const Case cases[] = {
