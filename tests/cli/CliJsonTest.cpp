@@ -34,7 +34,7 @@ struct DifferingPair {
   }
 };
 
-TEST(CliJson, EveryFigureOfADifferingPair) {
+TEST(CliJson, ADifferingPairsObjectHoldsEveryFigureAndTheWarningGoesToStderr) {
   DifferingPair pair;
   const CliRun run = RunCli({"--json", pair.master, pair.copy});
   EXPECT_EQ(run.status, 1);
