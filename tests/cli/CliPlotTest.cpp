@@ -72,7 +72,7 @@ TEST(CliPlot, TheLaneIsMarkedAtTheDifferenceAndNowhereElse) {
   cairo_surface_destroy(image);
 }
 
-TEST(CliPlot, SvgAndPdfAndWhatIsRefused) {
+TEST(CliPlot, TheEndingChoosesSvgOrPdfAndABadEndingNoFramesOrAnExistingFileAreRefused) {
   TempDir dir;
   const SampleFormat format = MakeFormat(SampleType::Int, 16, 2);
   std::vector<double> master = Tone(kRate);
