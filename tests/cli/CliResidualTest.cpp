@@ -68,7 +68,7 @@ Pair RunPairOf(const SampleFormat& format, const Values& master, const Values& c
   return pair;
 }
 
-TEST(CliResidual, LevelsOfMadeCopies) {
+TEST(CliResidual, EachChannelsPeakRmsAndNullDepthAreThoseOfTheDifferences) {
   struct Case {
     const char* name;
     SampleFormat format;
@@ -142,7 +142,7 @@ TEST(CliResidual, LevelsOfMadeCopies) {
   }
 }
 
-TEST(CliResidual, ExactNullOverhangAndText) {
+TEST(CliResidual, AnExactNullHasNoLevelTheOverhangHasItsOwnAndTheTextFollowsTheJson) {
   const SampleFormat format = MakeFormat(SampleType::Int, 16, 2);
   const Values master = Master(format, 2000);
   const Pair same = RunPairOf(format, master, master, {});
