@@ -174,7 +174,7 @@ TEST(CliUsage, ShardMustBeKOfN) {
   }
 }
 
-TEST(CliUsage, VersionAndHelp) {
+TEST(CliUsage, VersionAndHelpGoToStdoutWithStatus0) {
   const CliRun version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "velmaris-cli 0.90\n");
