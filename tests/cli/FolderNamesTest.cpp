@@ -58,7 +58,7 @@ TEST(FolderNames, UnescapedNameTakesEitherCaseAndRefusesALoneBackslash) {
   }
 }
 
-TEST(FolderShards, Fnv1a64TestVectors) {
+TEST(FolderShards, Fnv1a64OfTheNamesBytesMatchesTheKnownValues) {
   const std::pair<std::string, std::uint64_t> cases[] = {
       {"", 0xcbf29ce484222325u},
       {"a", 0xaf63dc4c8601ec8cu},
@@ -97,7 +97,7 @@ TEST(FolderShards, EveryKeyFallsInExactlyOneShare) {
   }
 }
 
-TEST(FolderShards, ParseShard) {
+TEST(FolderShards, OnlyKOfNWithKFromOneToNIsAShard) {
   const std::pair<const char*, std::optional<std::pair<std::uint64_t, std::uint64_t>>> cases[] = {
       {"1/1", std::pair{1u, 1u}}, {"2/4", std::pair{2u, 4u}}, {"4/4", std::pair{4u, 4u}}, {"0/4", std::nullopt},
       {"5/4", std::nullopt},      {"1/0", std::nullopt},      {"+1/4", std::nullopt},     {"1/+4", std::nullopt},
@@ -112,7 +112,7 @@ TEST(FolderShards, ParseShard) {
   }
 }
 
-TEST(FolderProgress, ExactForm) {
+TEST(FolderProgress, LineGivesPairsRateAndTimeLeftRoundedUpWithTheSeparator) {
   const struct {
     std::size_t done, total;
     std::uint64_t doneBytes, totalBytes;
