@@ -158,7 +158,7 @@ TEST(FolderPairing, ProblemLinesNameTheFileAndTheReason) {
 }
 
 // Lines as a manifest holds them, and the pairs they give, in name order.
-TEST(FolderPairing, ManifestLines) {
+TEST(FolderPairing, ManifestSkipsBlankLinesUnescapesNamesAndPairsInNameOrder) {
   TempDir dir;
   const std::string text =
       "b.wav\tb copy.wav\r\n"
