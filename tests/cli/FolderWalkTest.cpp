@@ -85,7 +85,7 @@ struct HostileTree {
 const char* const kLoop = "symbolic link that loops, not followed";
 const char* const kOutside = "symbolic link to a place outside ";
 
-TEST(FolderWalk, RecursiveWalkOfAHostileTree) {
+TEST(FolderWalk, RecursiveWalkFollowsLinksInsideAndListsThoseThatLoopOrLeaveTheTree) {
   HostileTree t;
   const WalkResult result = WalkTree(t.root.string(), {true, {}});
   ASSERT_EQ(result.error, "");
