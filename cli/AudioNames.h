@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "input/Forms.h"
+
 namespace velmaris::cli {
 
-// The extensions velmaris-cli reads, lower case, without the dot.
-inline constexpr std::string_view kAudioExtensions[] = {"wav", "flac", "wv", "aif", "aiff", "aifc", "w64", "caf"};
+// The extensions velmaris-cli reads, lower case, without the dot: those of the table of forms.
+inline constexpr const auto& kAudioExtensions = kFormExtensions;
 
 // The extension of the last part of `relative`, lower case, without the dot; empty where none.
 std::string ExtensionOf(std::string_view relative);

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "NameText.h"
+#include "input/Forms.h"
 
 namespace velmaris::cli {
 
@@ -33,36 +35,6 @@ const char* SampleFormatName(SampleType type) {
   return "int";
 }
 
-const char* ContainerName(Container container) {
-  switch (container) {
-    case Container::Unknown: break;
-    case Container::Wav: return "wav";
-    case Container::Rifx: return "rifx";
-    case Container::Rf64: return "rf64";
-    case Container::Bw64: return "bw64";
-    case Container::Flac: return "flac";
-    case Container::OggFlac: return "ogg_flac";
-    case Container::WavPack: return "wavpack";
-    case Container::Aiff: return "aiff";
-    case Container::Aifc: return "aifc";
-    case Container::W64: return "w64";
-    case Container::Caf: return "caf";
-  }
-  return nullptr;
-}
-
-const char* CodecName(Codec codec) {
-  switch (codec) {
-    case Codec::Unknown: break;
-    case Codec::Pcm: return "pcm";
-    case Codec::Float: return "float";
-    case Codec::Flac: return "flac";
-    case Codec::WavPack: return "wavpack";
-    case Codec::Alac: return "alac";
-  }
-  return nullptr;
-}
-
 // What holds the samples and how they are coded there; null where no form was recognised, or
 // no samples to compare were found in it.
 void ContainerJson(const FileFacts& f, Json& file) {
@@ -74,10 +46,10 @@ void ContainerJson(const FileFacts& f, Json& file) {
     container = riff ? Container::Wav : Container::Unknown;
     codec = riff && l.format.formatTag == 1 ? Codec::Pcm : Codec::Unknown;
   }
-  const char* containerName = f.opened ? ContainerName(container) : nullptr;
-  const char* codecName = f.opened ? CodecName(codec) : nullptr;
-  file["container"] = containerName ? Json(containerName) : Json(nullptr);
-  file["codec"] = codecName ? Json(codecName) : Json(nullptr);
+  const FormRow* form = f.opened ? FormOf(container) : nullptr;
+  const std::string_view codecName = f.opened ? CodecJsonName(codec) : std::string_view();
+  file["container"] = form ? Json(form->jsonName) : Json(nullptr);
+  file["codec"] = codecName.empty() ? Json(nullptr) : Json(codecName);
 }
 
 // Where the samples lie and how they are coded; all null for a file whose header was not read.

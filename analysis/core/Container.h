@@ -1,7 +1,7 @@
 #pragma once
 
 // What holds a file's samples and how they are coded there, beside the sample format the
-// comparison reads them in.
+// comparison reads them in. What the program knows of each is its row in input/Forms.h.
 
 namespace velmaris {
 
@@ -34,11 +34,5 @@ enum class StreamMd5Form {
   FlacValues,  // each sample signed at its valid bits, little-endian in (bits + 7) / 8 bytes
   WavData,     // the samples as a WAV file's data chunk holds them: WavPack's
 };
-
-// The RIFF forms, which our own chunk reading takes.
-inline bool IsRiffForm(Container container) {
-  return container == Container::Wav || container == Container::Rifx || container == Container::Rf64 ||
-         container == Container::Bw64;
-}
 
 }  // namespace velmaris

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "input/Forms.h"
 #include "report/ReportText.h"
 
 namespace velmaris {
@@ -36,21 +37,8 @@ std::string SampleDataText(const DataLayout& a, const DataLayout& b) {
 }
 
 std::string ContainerText(const DataLayout& layout) {
-  switch (layout.container) {
-    case Container::Unknown: break;
-    case Container::Wav: return "WAV";
-    case Container::Rifx: return "RIFX";
-    case Container::Rf64: return "RF64";
-    case Container::Bw64: return "BW64";
-    case Container::Flac: return "FLAC";
-    case Container::OggFlac: return "Ogg FLAC";
-    case Container::WavPack: return "WavPack";
-    case Container::Aiff: return "AIFF";
-    case Container::Aifc: return "AIFF-C";
-    case Container::W64: return "W64";
-    case Container::Caf: return "CAF";
-  }
-  return "-";
+  const FormRow* form = FormOf(layout.container);
+  return form ? std::string(form->reportName) : "-";
 }
 
 std::string TimeText(double seconds, const std::string& separator) {

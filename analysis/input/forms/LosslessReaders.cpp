@@ -25,18 +25,16 @@ std::optional<ContainerOpening> LosslessReaders::Open(const std::string& path, c
   std::string reason;
   if (!file.Open(path, &reason)) return Refused("cannot open", reason);
   const Recognised recognised = Recognise(head, headBytes, file);
-  switch (recognised.form) {
-    case Form::Unknown:
-    case Form::Riff: return std::nullopt;
-    case Form::Flac: return OpenFlac(path, read, false);
-    case Form::OggFlac: return OpenFlac(path, read, true);
-    case Form::WavPack: return OpenWavPack(path, read);
-    case Form::Aiff: return OpenSndfile(path, read, Container::Aiff);
-    case Form::Aifc: return OpenSndfile(path, read, Container::Aifc);
-    case Form::W64: return OpenSndfile(path, read, Container::W64);
-    case Form::Caf: return OpenSndfile(path, read, Container::Caf);
-    case Form::Lossy: return Refused("lossy", recognised.name);
-    case Form::NotRead: return Refused("not read", recognised.name);
+  if (!recognised.form) {
+    if (recognised.refusalKind.empty()) return std::nullopt;
+    return Refused(recognised.refusalKind, recognised.name);
+  }
+  const Container container = recognised.form->container;
+  switch (recognised.form->reader) {
+    case FormReader::Riff: break;
+    case FormReader::Flac: return OpenFlac(path, read, container == Container::OggFlac);
+    case FormReader::WavPack: return OpenWavPack(path, read);
+    case FormReader::Sndfile: return OpenSndfile(path, read, container);
   }
   return std::nullopt;
 }

@@ -1,32 +1,23 @@
 #pragma once
 
-// Which container a file is, by its first bytes, never by its name.
+// Which form a file is, by its first bytes, never by its name.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "input/Forms.h"
+
 namespace velmaris::forms {
 
 class InputFile;
 
-enum class Form {
-  Unknown,  // left to the chunk reading, which says what it lacks
-  Riff,     // a RIFF form behind an ID3v2 tag: WAV too
-  Flac,
-  OggFlac,
-  WavPack,
-  Aiff,
-  Aifc,
-  W64,
-  Caf,
-  Lossy,    // `name` says which
-  NotRead,  // a form this program does not read, such as MP4
-};
-
+// A form of the table; or one recognised only to be refused ("lossy", "MP3"); or neither, left
+// to the chunk reading, which says what it lacks.
 struct Recognised {
-  Form form = Form::Unknown;
-  std::string name;  // "MP3", "Ogg Vorbis", "MP4"
+  const FormRow* form = nullptr;
+  std::string refusalKind;  // "lossy", "not read"
+  std::string name;         // "MP3", "Ogg Vorbis", "MP4"
 };
 
 // `head` holds the file's first `size` bytes; `file`, open on it, is read where a tag in front
