@@ -60,7 +60,7 @@ TEST(ConvertSamples, FloatThirtyTwoKeepsItsValueAndSign) {
   EXPECT_EQ(F64At(out, 2), static_cast<double>(-1.5e-30f));
 }
 
-TEST(ValuePairOf, CommonFormatAndSteps) {
+TEST(ValuePairOf, CommonFormatHoldsBothFilesValuesInTheCoarserStepsOrThereIsNone) {
   const std::optional<ValuePair> ints = ValuePairOf(kI24, kI16);
   ASSERT_TRUE(ints);
   EXPECT_EQ(ints->common.type, SampleType::Int);
