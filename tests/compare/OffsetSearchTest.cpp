@@ -198,7 +198,7 @@ TEST(OffsetSearch, TheSmallestOffsetWinsAndOfTwoEqualOnesTheNegative) {
 
 // Silence is the format's own: 0x80 for 8-bit unsigned, where a 0 byte is sound; zero bytes for
 // the others. Frame sizes other than 4 bytes go through the same matcher.
-TEST(OffsetSearch, AnyFormatWithItsOwnSilence) {
+TEST(OffsetSearch, EachFormatSkipsItsOwnSilenceAndFindsTheShift) {
   struct Case {
     std::string name;
     SampleFormat format;
