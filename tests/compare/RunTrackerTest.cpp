@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunsOfDamage,
                          });
 
 // The reference above must itself be right: a few results spelled out.
-TEST(Runs, BurstsAtBlockEdgesAndTheEndSpelledOut) {
+TEST(Runs, BurstsAtBlockEdgesAndTheLastFrameAreOneRunEach) {
   Values master = Noise(kStereo16, 5000, 1);
   Values copy = master;
   for (std::size_t frame = 1020; frame <= 1030; ++frame) copy[2 * frame] += frame == 1025 ? 300 : 1;
