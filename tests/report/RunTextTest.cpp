@@ -51,7 +51,7 @@ SampleRun MakeRun(RunKind kind, std::int64_t start, std::int64_t end, std::uint6
   return run;
 }
 
-TEST(RunLine, TheIssuesExampleAndItsVariants) {
+TEST(RunLine, GivesFramesTimesChannelsAndLargestAndTheCdPositionOnlyAt44100) {
   EXPECT_EQ(RunLine(MakeRun(RunKind::Difference, 1000, 1009, 0b11, 213), 44100, false),
             "Difference at frames 1000-1009 (0:00:00.022675-0:00:00.022879, CD 00:00:01-00:00:01), channels 1 2, "
             "largest 213");
