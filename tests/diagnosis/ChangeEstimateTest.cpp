@@ -129,7 +129,7 @@ TEST(ChangeEstimate, NoChannelByteOrBitChangeForAnUnrelatedCopy) {
 }
 
 // Float samples have no bits or byte order to guess; a gain is found as the factor set.
-TEST(ChangeEstimate, AFloatGain) {
+TEST(ChangeEstimate, AFloatCopysGainIsFoundAsItsFactorAlone) {
   std::vector<double> master = Master();
   for (double& v : master) v /= 32768;
   const Candidates found = EstimateChanges(

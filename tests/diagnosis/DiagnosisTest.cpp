@@ -40,7 +40,7 @@ ChangeParams Params(double gain, double dc, int clearedBits) {
   return p;
 }
 
-TEST(ChangeModel, EachChangeAsItIsAppliedToOneSample) {
+TEST(ChangeModel, EachChangeExplainsTheSamplesItMakesAndNoOthers) {
   const struct {
     const char* what;
     SampleFormat format;
