@@ -169,7 +169,7 @@ TEST(FileLayer, RefusesWhatIsNoRegularFile) {
   }
 }
 
-TEST(FileLayer, LengthOfARegularFileAndClosingTwice) {
+TEST(FileLayer, ARegularFileGivesItsLengthAndClosingTwiceIsHarmless) {
   TempDir dir;
   WriteBytes(dir.File("five.bin"), {1, 2, 3, 4, 5});
   EXPECT_EQ(QueryFileLength(dir.File("five.bin"), nullptr), 5);
