@@ -21,7 +21,7 @@ constexpr bool kPosix = true;
 
 // One table for the rule both the file dialog and folder mode apply: the name decides, then the
 // entry's type, with links followed.
-TEST(WavFolder, OneRuleForWavFiles) {
+TEST(WavFolder, TheNameDecidesThenTheEntrysTypeWithLinksFollowed) {
   enum Kind { File, Folder, LinkToFile, LinkToFolder, BrokenLink, Fifo };
   enum Listed { Not, AsWavFile, AsFolder };
   const struct {
