@@ -41,12 +41,13 @@ const std::string kToleranceNeed = "give N >= 0";
 const std::string kLimitNeed = "give -1000 <= X <= 1000";
 const std::string kSearchSecondsNeed = "give 0 < S <= 600";
 const std::string kPlotNeed = "give a name ending in .png, .svg or .pdf";
-const std::string kCopyExtensionNeed = [] {
-  std::string need;
+const std::string kCopyExtensions = [] {
+  std::string list;
   for (const std::string_view extension : kAudioExtensions)
-    need += (need.empty() ? "one of " : ", ") + std::string(extension);
-  return need;
+    list += (list.empty() ? "" : ", ") + std::string(extension);
+  return list;
 }();
+const std::string kCopyExtensionNeed = "one of " + kCopyExtensions;
 
 // SOURCE_DATE_EPOCH asks for output that does not depend on when the program runs.
 std::optional<float> FixedClock() {
@@ -124,8 +125,7 @@ void DefineResidualOptions(CLI::App& app, CommandLine& line) {
 // Which pairs are compared and what the report adds.
 void DefineComparisonOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--copy-ext", line.copyExtension,
-                 "Folders: pair each master only with a copy of this extension (wav, flac, wv, aif, aiff, aifc, "
-                 "w64, caf)")
+                 "Folders: pair each master only with a copy of this extension (" + kCopyExtensions + ")")
       ->type_name("EXT")
       ->check(Given(kCopyExtensionNeed));
   app.add_flag("--strict", line.strict,

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "AudioNames.h"
 #include "CommandLine.h"
 #include "DeltaFile.h"
 #include "Explain.h"
@@ -32,9 +33,12 @@ constexpr const char* kUsage =
     "       velmaris-cli [OPTIONS] --manifest FILE\n"
     "Run 'velmaris-cli --help' for more.\n";
 
-constexpr const char* kFooter =
+// Around folder mode's extensions, which the table of forms gives.
+constexpr const char* kFooterHead =
     "\nWith two files, prints the report of the pair. With two folders, compares every audio file\n"
-    "of MASTER_DIR (a name ending in .wav, .flac, .wv, .aif, .aiff, .aifc, .w64 or .caf in any\n"
+    "of MASTER_DIR (a name ending in ";
+constexpr const char* kFooterTail =
+    " in any\n"
     "letter case, not starting with \".\") with the file of the same path in COPY_DIR, of the same\n"
     "extension or else of the one other extension there, and prints one line per pair in name\n"
     "order, then a count;\n"
@@ -51,6 +55,16 @@ constexpr const char* kFooter =
     "\nExit status: 0 identical, 1 different, 2 not compared (or trouble).\n"
     "With SOURCE_DATE_EPOCH set, the clock stands still at that time, so that the report\n"
     "comes out the same on every run.";
+
+// ".wav, .flac, ... or .caf"
+std::string ExtensionsText() {
+  std::string text;
+  for (std::size_t n = 0; n < std::size(kAudioExtensions); ++n) {
+    text += n == 0 ? "" : n + 1 < std::size(kAudioExtensions) ? ", " : " or ";
+    text.append(".").append(kAudioExtensions[n]);
+  }
+  return text;
+}
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "velmaris-cli: %s\n%s", what.c_str(), kUsage);
@@ -141,7 +155,7 @@ int RunTwoFiles(const CommandLine& line) {
 int Run(int argc, char** argv) {
   CLI::App app{"Compares a master WAV file with its copy sample by sample.", "velmaris-cli"};
   app.set_version_flag("--version", "velmaris-cli " VELMARIS_VERSION);
-  app.footer(kFooter);
+  app.footer(kFooterHead + ExtensionsText() + kFooterTail);
   CommandLine line;
   DefineOptions(app, line);
   try {

@@ -18,7 +18,7 @@ _velmaris_cli() {
       return 0
       ;;
     --copy-ext)
-      COMPREPLY=($(compgen -W "wav flac wv aif aiff aifc w64 caf" -- "$cur"))
+      COMPREPLY=($(compgen -W "wav flac oga wv aif aiff aifc w64 caf" -- "$cur"))
       return 0
       ;;
   esac

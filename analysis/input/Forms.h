@@ -50,7 +50,7 @@ inline constexpr FormRow kForms[] = {
   {Container::Bw64,    {{{0, "BW64"}, {0, ""}}},     "BW64",     "bw64",     {"", ""},        FormReader::Riff,    true},
   {Container::Flac,    {{{0, "fLaC"}, {0, ""}}},     "FLAC",     "flac",     {"flac", ""},    FormReader::Flac,    true},
   {Container::OggFlac, {{{0, "OggS"}, {kAtFirstOggPacket, "\x7F" "FLAC"}}},
-                                                     "Ogg FLAC", "ogg_flac", {"", ""},        FormReader::Flac,    false},
+                                                     "Ogg FLAC", "ogg_flac", {"oga", ""},     FormReader::Flac,    false},
   {Container::WavPack, {{{0, "wvpk"}, {0, ""}}},     "WavPack",  "wavpack",  {"wv", ""},      FormReader::WavPack, false},
   {Container::Aiff,    {{{0, "FORM"}, {8, "AIFF"}}}, "AIFF",     "aiff",     {"aif", "aiff"}, FormReader::Sndfile, false},
   {Container::Aifc,    {{{0, "FORM"}, {8, "AIFC"}}}, "AIFF-C",   "aifc",     {"aifc", ""},    FormReader::Sndfile, false},

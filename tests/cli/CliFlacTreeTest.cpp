@@ -95,5 +95,38 @@ TEST(CliFlacTrees, JsonLinesNameTheFlacCopiesAndTheChangedSample) {
                                                           {"a.wav", "identical"}}));
 }
 
+// flac --ogg writes Ogg FLAC under .oga: folder mode pairs it with its WAV master as it pairs a
+// .flac copy, and the reader decodes it.
+TEST(CliFlacTrees, AnOggFlacCopyIsPairedWithItsWavMaster) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  TempDir dir;
+  const fs::path masters = dir.path() / "masters";
+  const fs::path copies = dir.path() / "copies";
+  fs::create_directories(masters);
+  fs::create_directories(copies);
+  Noise(kFrames, 1).WriteTo(masters / "a.wav");
+  Noise(kFrames, 2).WriteTo(masters / "b.wav");
+  WithChangedSamples(kFrames, 2, {kChangedSample}).WriteTo(dir.path() / "changed.wav");
+  ASSERT_TRUE(RunTool({"flac", "-s", "--ogg", (masters / "a.wav").string(), "-o", (copies / "a.oga").string()}));
+  ASSERT_TRUE(RunTool({"flac", "-s", "--ogg", (dir.path() / "changed.wav").string(), "-o",
+                       (copies / "b.OGA").string()}));
+  const CliRun run = RunCli({masters.string(), copies.string()});
+  EXPECT_EQ(run.out,
+            "a.wav\tidentical\t0\t0.000%\n"
+            "b.wav\tdifferent\t1\t0.017%\n"
+            "1 identical, 1 different, 0 not compared\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+  const CliRun jsonl = RunCli({"--jsonl", "--copy-ext", "oga", masters.string(), copies.string()});
+  std::istringstream lines(jsonl.out);
+  int pairs = 0;
+  for (std::string line; std::getline(lines, line); ++pairs) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j.at("copy").at("container"), "ogg_flac") << line;
+    EXPECT_EQ(j.at("copy").at("codec"), "flac") << line;
+  }
+  EXPECT_EQ(pairs, 2) << jsonl.err;
+}
+
 }  // namespace
 }  // namespace velmaris::testing

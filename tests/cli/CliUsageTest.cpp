@@ -81,7 +81,7 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"--max-peak-db", ""}, "--max-peak-db: give -1000 <= X <= 1000"},
       {{"--max-rms-db", ""}, "--max-rms-db: give -1000 <= X <= 1000"},
       {{"--shard", ""}, "--shard: give K/N with 1 <= K <= N"},
-      {{"--copy-ext", ""}, "--copy-ext: one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
+      {{"--copy-ext", ""}, "--copy-ext: one of wav, flac, oga, wv, aif, aiff, aifc, w64, caf"},
       {{"--search-seconds", ""}, "--search-seconds: give 0 < S <= 600"},
       {{"-j", ""}, "--jobs: Value  not in range 1 to 1024"},
       // Given empty after "=", the value is not the next word (MASTER made the difference file).
@@ -120,7 +120,7 @@ TEST(CliUsage, BadOptionValuesNameTheOption) {
       {{"--align", ""}, "--align: one of first-nonzero, none, search"},
       {{"--align", "first"}, "--align: one of first-nonzero, none, search"},
       {{"--align", "0"}, "--align: one of first-nonzero, none, search"},
-      {{"--copy-ext", "mp3"}, "--copy-ext: one of wav, flac, wv, aif, aiff, aifc, w64, caf"},
+      {{"--copy-ext", "mp3"}, "--copy-ext: one of wav, flac, oga, wv, aif, aiff, aifc, w64, caf"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.option;
