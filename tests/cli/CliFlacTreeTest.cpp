@@ -108,8 +108,8 @@ TEST(CliFlacTrees, AnOggFlacCopyIsPairedWithItsWavMaster) {
   Noise(kFrames, 2).WriteTo(masters / "b.wav");
   WithChangedSamples(kFrames, 2, {kChangedSample}).WriteTo(dir.path() / "changed.wav");
   ASSERT_TRUE(RunTool({"flac", "-s", "--ogg", (masters / "a.wav").string(), "-o", (copies / "a.oga").string()}));
-  ASSERT_TRUE(RunTool({"flac", "-s", "--ogg", (dir.path() / "changed.wav").string(), "-o",
-                       (copies / "b.OGA").string()}));
+  ASSERT_TRUE(
+      RunTool({"flac", "-s", "--ogg", (dir.path() / "changed.wav").string(), "-o", (copies / "b.OGA").string()}));
   const CliRun run = RunCli({masters.string(), copies.string()});
   EXPECT_EQ(run.out,
             "a.wav\tidentical\t0\t0.000%\n"
