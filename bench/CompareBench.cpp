@@ -107,7 +107,7 @@ Timed RunCompareSamples(const std::string& master, const std::string& copy, std:
   const long before = peakReset ? StatusKiB("VmRSS") : MaxRssKiB();
   const auto start = Clock::now();
   {
-    AppState state;
+    AnalysisPair state;
     state.NewLine = "\r\n";
     state.SampleFrames(1) = frames;
     state.SampleFrames(2) = frames;

@@ -7,7 +7,6 @@
 #include "SampleDataHasher.h"
 #include "TerminalHost.h"
 #include "compare/DifferenceWatchers.h"
-#include "core/AppState.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "input/forms/LosslessReaders.h"
 #include "input/riff/ChunkLayout.h"
@@ -178,7 +177,7 @@ void ApplyTolerance(const ToleranceLimits& limits, PairOutcome& outcome) {
 
 // Runs the analysis with the hasher as the observer where the MD5 is asked for, and the
 // diagnosis as the watcher where it is.
-void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
+void AnalyseWithMd5(AnalysisPair& pair, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
   AnalysisOptions options = settings.options;
   std::unique_ptr<SampleDataHasher> hasher;
   if (settings.md5) {
@@ -196,7 +195,7 @@ void AnalyseWithMd5(AppState& state, TerminalHost& host, const PairSettings& set
   options.watcher = &watchers;
   static const forms::LosslessReaders kReaders;
   options.containers = &kReaders;
-  outcome.result = AnalyseFiles(state, host, options, FileAccess{settings.read});
+  outcome.result = AnalyseFiles(pair, host, options, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
   if (outcome.result.comparison) {
     residual.Settle(*outcome.result.comparison);
@@ -289,27 +288,27 @@ int ExitStatus(Verdict verdict) {
 
 PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix) {
-  AppState state;
-  state.NewLine = "\r\n";  // as the window program sets it, so that both build the same lines
-  state.FileNames(1) = master;
-  state.FileNames(2) = copy;
+  AnalysisPair pair;
+  pair.NewLine = "\r\n";  // as the window program sets it, so that both build the same lines
+  pair.FileNames(1) = master;
+  pair.FileNames(2) = copy;
 
   TerminalHost::Settings hostSettings;
   hostSettings.terminal = settings.terminal;
   hostSettings.messagePrefix = messagePrefix;
   hostSettings.reportOut = reportOut;
   hostSettings.messageOut = messageOut;
-  hostSettings.lineEnd = state.NewLine;
+  hostSettings.lineEnd = pair.NewLine;
   TerminalHost host(hostSettings);
 
   PairOutcome outcome;
-  AnalyseWithMd5(state, host, settings, outcome);
+  AnalyseWithMd5(pair, host, settings, outcome);
   host.FlushReport();
   // The record names the files as the run saw them, also where the run stopped before them.
   for (int n = 1; n <= 2; ++n) {
-    if (outcome.result.files(n).path.empty()) outcome.result.files(n).path = state.FileNames(n);
+    if (outcome.result.files(n).path.empty()) outcome.result.files(n).path = pair.FileNames(n);
   }
-  outcome.report = ToLf(host.ReportText(), state.NewLine);
+  outcome.report = ToLf(host.ReportText(), pair.NewLine);
   outcome.messages = host.MessageLines();
   outcome.verdict = outcome.result.verdict;
   ApplyTolerance(settings.tolerance, outcome);

@@ -9,7 +9,7 @@
 
 #include "Md5.h"
 #include "core/AnalysisOptions.h"
-#include "core/AppState.h"
+#include "core/PerFile.h"
 
 namespace velmaris::cli {
 

@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "AppState.h"
 #include "UiSeams.h"
-#include "core/AppState.h"
 
 class QPlainTextEdit;
 

@@ -11,9 +11,9 @@
 #include <QCoreApplication>
 #endif
 
+#include "AppState.h"
 #include "ProgramIcon.h"
 #include "UiSeams.h"
-#include "core/AppState.h"
 #include "frmMain.h"
 
 namespace {

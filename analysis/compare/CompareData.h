@@ -11,8 +11,8 @@
 #include "compare/ComparisonResult.h"
 #include "compare/DifferenceObserver.h"
 #include "core/AnalysisOptions.h"
-#include "core/AppState.h"
 #include "core/Host.h"
+#include "core/PerFile.h"
 #include "input/DataLayout.h"
 #include "input/FileLayer.h"
 

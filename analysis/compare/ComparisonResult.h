@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compare/SampleRun.h"
-#include "core/AppState.h"
+#include "core/PerFile.h"
 
 namespace velmaris {
 

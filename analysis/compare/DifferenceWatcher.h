@@ -12,7 +12,7 @@
 #include "compare/DifferenceObserver.h"
 #include "compare/OffsetSearch.h"
 #include "compare/ValueFormat.h"
-#include "core/AppState.h"
+#include "core/PerFile.h"
 #include "input/DataLayout.h"
 #include "input/FileLayer.h"
 

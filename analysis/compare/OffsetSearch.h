@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/AppState.h"
+#include "core/PerFile.h"
 #include "input/DataLayout.h"
 #include "input/FileLayer.h"
 

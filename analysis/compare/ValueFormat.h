@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "compare/SampleDistance.h"
-#include "core/AppState.h"
+#include "core/PerFile.h"
 #include "core/SampleFormat.h"
 
 namespace velmaris {

@@ -7,7 +7,7 @@
 
 #include "compare/ComparisonResult.h"
 #include "core/AnalysisOptions.h"
-#include "core/AppState.h"
+#include "core/PerFile.h"
 #include "input/DataLayout.h"
 #include "input/riff/WaveHeader.h"
 

@@ -53,9 +53,9 @@ std::vector<HeaderError> LayoutErrorsOf(int n, const DataLayout& layout) {
   return errors;
 }
 
-void AppendErrorLines(Host& host, const AppState& state, const std::vector<HeaderError>& errors) {
+void AppendErrorLines(Host& host, const std::string& newLine, const std::vector<HeaderError>& errors) {
   for (const HeaderError& error : errors) {
-    AppendLine(host, state, "Error in File " + IntToText(error.file) + error.text + error.value);
+    AppendLine(host, newLine, "Error in File " + IntToText(error.file) + error.text + error.value);
   }
 }
 

@@ -13,7 +13,6 @@
 namespace velmaris {
 
 class Host;
-struct AppState;
 
 // The errors of the nine checks that failed on file n's header, in check order, each with the
 // field's value as the line shows it.
@@ -24,6 +23,6 @@ std::vector<HeaderError> HeaderErrorsOf(int n, const WaveHeader& header, std::in
 std::vector<HeaderError> LayoutErrorsOf(int n, const DataLayout& layout);
 
 // Appends one report line per error.
-void AppendErrorLines(Host& host, const AppState& state, const std::vector<HeaderError>& errors);
+void AppendErrorLines(Host& host, const std::string& newLine, const std::vector<HeaderError>& errors);
 
 }  // namespace velmaris

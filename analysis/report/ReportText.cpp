@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/AppState.h"
 #include "core/Host.h"
 
 namespace velmaris {
@@ -128,10 +127,6 @@ std::string FormatReal(Real value, Pattern pattern, const std::string& separator
 }
 
 }  // namespace
-
-void AppendLine(Host& host, const AppState& state, const std::string& piece) {
-  AppendLine(host, state.NewLine, piece);
-}
 
 void AppendLine(Host& host, const std::string& newLine, const std::string& piece) {
   host.AppendReport(piece + newLine);

@@ -6,7 +6,6 @@
 namespace velmaris {
 
 class Host;
-struct AppState;
 
 // The five number patterns of the report.
 enum class Pattern {
@@ -17,9 +16,7 @@ enum class Pattern {
   ElapsedTime,  // " 0.00"  elapsed seconds (single precision)
 };
 
-// Appends piece + NewLine to the end of the report box, in one piece.
-void AppendLine(Host& host, const AppState& state, const std::string& piece);
-// The same for code that has the line end but not the state.
+// Appends piece + newLine to the end of the report box, in one piece.
 void AppendLine(Host& host, const std::string& newLine, const std::string& piece);
 
 // Decimal text of an integer: no blank, no grouping, "-" for negatives.

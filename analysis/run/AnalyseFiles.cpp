@@ -23,9 +23,9 @@ std::string SizeText(const std::optional<std::int64_t>& length, const std::strin
 // The names and sizes lines, then the steps as far as the pair gets.
 void AnalysePair(AnalysisRun& analysis) {
   AnalysisResult& result = analysis.result;
-  for (int n : {1, 2}) result.files(n).path = analysis.state.FileNames(n);
+  for (int n : {1, 2}) result.files(n).path = analysis.pair.FileNames(n);
   for (int n : {1, 2}) {
-    const std::string& path = analysis.state.FileNames(n);
+    const std::string& path = analysis.pair.FileNames(n);
     const auto shown = analysis.options.shownName;
     analysis.Append("Filename" + std::to_string(n) + ": " + kTab + kTab + (shown ? shown(path) : path));
   }
@@ -43,24 +43,37 @@ void AnalysePair(AnalysisRun& analysis) {
   if (bothHoldBytes && analysis.options.observer) FeedObserver(analysis);
 }
 
+// The format values of each file whose header this run read; the others keep theirs.
+void SetFormatValues(AnalysisPair& pair, const AnalysisResult& result) {
+  for (int n : {1, 2}) {
+    if (!result.files(n).formatRead) continue;
+    const FormatValues values = FormatValuesOf(result.files(n));
+    pair.Channels(n) = values.channels;
+    pair.BitsPerSample(n) = values.bitsPerSample;
+    pair.SampleRate(n) = values.sampleRate;
+    pair.SampleFrames(n) = values.sampleFrames;
+  }
+}
+
 // The files close when the analysis run ends, whichever way it ends.
-AnalysisResult Analyse(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access) {
-  AnalysisRun analysis(state, host, options, access);
+AnalysisResult Analyse(AnalysisPair& pair, Host& host, const AnalysisOptions& options, const FileAccess& access) {
+  AnalysisRun analysis(pair, host, options, access);
   AnalysePair(analysis);
   analysis.file1.Close();
   analysis.file2.Close();
+  SetFormatValues(pair, analysis.result);
   return analysis.result;
 }
 
 }  // namespace
 
-AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access) {
-  return Analyse(state, host, AnalysisOptions{}, access);
+AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const FileAccess& access) {
+  return Analyse(pair, host, AnalysisOptions{}, access);
 }
 
-AnalysisResult AnalyseFiles(AppState& state, Host& host, const AnalysisOptions& options,
+AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
                             const FileAccess& access) {
-  return Analyse(state, host, options, access);
+  return Analyse(pair, host, options, access);
 }
 
 }  // namespace velmaris

@@ -5,9 +5,9 @@
 
 namespace velmaris {
 
-AnalysisRun::AnalysisRun(AppState& appState, Host& appHost, const AnalysisOptions& analysisOptions,
+AnalysisRun::AnalysisRun(AnalysisPair& analysisPair, Host& appHost, const AnalysisOptions& analysisOptions,
                          const FileAccess& access)
-    : state(appState),
+    : pair(analysisPair),
       host(appHost),
       options(analysisOptions),
       separator(appHost.DecimalSeparator()),
@@ -16,11 +16,11 @@ AnalysisRun::AnalysisRun(AppState& appState, Host& appHost, const AnalysisOption
       file1(access.read),
       file2(access.read) {}
 
-void AnalysisRun::Append(const std::string& piece) { AppendLine(host, state, piece); }
+void AnalysisRun::Append(const std::string& piece) { AppendLine(host, pair.NewLine, piece); }
 
 std::optional<std::int64_t> AnalysisRun::Length(int n) {
   std::string reason;
-  const auto length = QueryFileLength(state.FileNames(n), &reason);
+  const auto length = QueryFileLength(pair.FileNames(n), &reason);
   result.files(n).problem = length ? std::string() : reason;
   return length;
 }

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "core/AnalysisOptions.h"
-#include "core/AppState.h"
 #include "core/Host.h"
 #include "input/FileLayer.h"
 #include "report/AnalysisResult.h"
+#include "run/AnalysisPair.h"
 #include "run/modAnalysis.h"
 
 namespace velmaris {
 
 struct AnalysisRun {
-  AnalysisRun(AppState& state, Host& host, const AnalysisOptions& options, const FileAccess& access);
+  AnalysisRun(AnalysisPair& pair, Host& host, const AnalysisOptions& options, const FileAccess& access);
 
   WavFile& File(int n) { return n == 1 ? file1 : file2; }
   void Append(const std::string& piece);
@@ -33,7 +33,7 @@ struct AnalysisRun {
   // From here on the observer sees file n's sample data as the comparison reads it.
   void TapData(int n);
 
-  AppState& state;
+  AnalysisPair& pair;
   Host& host;
   const AnalysisOptions options;
   const std::string separator;

@@ -4,13 +4,13 @@
 
 namespace velmaris {
 
-ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, WavFile& file2) {
+ComparisonResult CompareSamples(const AnalysisPair& pair, Host& host, WavFile& file1, WavFile& file2) {
   SampleFormat stereo16;
-  stereo16.sampleRate = static_cast<std::uint32_t>(state.SampleRate(1));
+  stereo16.sampleRate = static_cast<std::uint32_t>(pair.SampleRate(1));
   PerFile<CompareInput> input;
-  input(1) = {&file1, state.SampleFrames(1), {}};
-  input(2) = {&file2, state.SampleFrames(2), {}};
-  ComparisonLineWriter lines(host, state.NewLine);
+  input(1) = {&file1, pair.SampleFrames(1), {}};
+  input(2) = {&file2, pair.SampleFrames(2), {}};
+  ComparisonLineWriter lines(host, pair.NewLine);
   return CompareData(host, lines, stereo16, input, AnalysisOptions{});
 }
 

@@ -34,7 +34,7 @@ class PairComparison {
       const StepScale scale = StepScaleOf(format_, input_(1).stored, input_(2).stored);
       if (!scale.Identity()) watcher->CoarserSteps(scale);
     }
-    ComparisonLineWriter lines(analysis_.host, analysis_.state.NewLine);
+    ComparisonLineWriter lines(analysis_.host, analysis_.pair.NewLine);
     result_.comparison = CompareData(analysis_.host, lines, format_, input_, options_, start, watcher);
     CountUnread(*result_.comparison);
     result_.verdict = VerdictOf(*result_.comparison);
@@ -99,7 +99,7 @@ class PairComparison {
       const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
       files.frames(n) = std::clamp<std::int64_t>(input_(n).frames, 0, held);
     }
-    files.copyPath = analysis_.state.FileNames(2);
+    files.copyPath = analysis_.pair.FileNames(2);
     files.read = analysis_.read;
     files.openCopy = [this](WavFile& file) { return OpenAgain(analysis_, 2, file); };
     const DataLayout& copy = result_.files(2).layout;

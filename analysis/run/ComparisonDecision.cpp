@@ -20,26 +20,26 @@ std::string FrameCountQuestion(const std::string& newLine) {
 // True where the user answered the frame-count question with Cancel.
 bool CancelledAtFrameCount(AnalysisRun& analysis) {
   const MessageAnswer answer =
-      analysis.host.ShowMessage(FrameCountQuestion(analysis.state.NewLine), "Warning", MessageStyle::OkCancel);
+      analysis.host.ShowMessage(FrameCountQuestion(analysis.pair.NewLine), "Warning", MessageStyle::OkCancel);
   analysis.result.cancelled = answer == MessageAnswer::Cancel;
   return analysis.result.cancelled;
 }
 
-// The window's decision: 16-bit stereo at one rate, from the values the header checks stored.
+// The window's decision: 16-bit stereo at one rate, from the format values of the headers read.
 std::optional<ComparedPair> DecideWindowPair(AnalysisRun& analysis, bool headersRead) {
-  const AppState& state = analysis.state;
-  analysis.result.comparable = headersRead && state.SampleRate(1) == state.SampleRate(2) &&
-                               state.BitsPerSample(1) == 16 && state.BitsPerSample(2) == 16 &&
-                               state.Channels(1) == 2 && state.Channels(2) == 2;
+  const FormatValues a = FormatValuesOf(analysis.result.files(1));
+  const FormatValues b = FormatValuesOf(analysis.result.files(2));
+  analysis.result.comparable = headersRead && a.sampleRate == b.sampleRate && a.bitsPerSample == 16 &&
+                               b.bitsPerSample == 16 && a.channels == 2 && b.channels == 2;
   if (!analysis.result.comparable) {
     analysis.host.ShowMessage(kNotComparableText, "Warning", MessageStyle::Exclamation);
     return std::nullopt;
   }
-  if (state.SampleFrames(1) != state.SampleFrames(2) && CancelledAtFrameCount(analysis)) return std::nullopt;
+  if (a.sampleFrames != b.sampleFrames && CancelledAtFrameCount(analysis)) return std::nullopt;
 
   ComparedPair compared{analysis.result.files(1).layout.format, {}};
-  compared.input(1) = {&analysis.file1, state.SampleFrames(1), {}};
-  compared.input(2) = {&analysis.file2, state.SampleFrames(2), {}};
+  compared.input(1) = {&analysis.file1, a.sampleFrames, {}};
+  compared.input(2) = {&analysis.file2, b.sampleFrames, {}};
   // Both files stand at byte 44, where the header read left them.
   for (int n : {1, 2}) {
     analysis.ExpectCheckedLength(n);

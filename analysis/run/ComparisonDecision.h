@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "compare/CompareData.h"
-#include "core/AppState.h"
+#include "core/PerFile.h"
 #include "core/SampleFormat.h"
 #include "run/AnalysisRun.h"
 

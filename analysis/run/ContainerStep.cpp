@@ -59,7 +59,7 @@ std::optional<ContainerOpening> AskReader(AnalysisRun& analysis, int n, WavFile&
   std::array<std::uint8_t, kHeadBytes> head{};
   file.Seek(0);
   file.ReadRecord(head.data(), head.size());
-  return analysis.options.containers->Open(analysis.state.FileNames(n), analysis.read, head.data(),
+  return analysis.options.containers->Open(analysis.pair.FileNames(n), analysis.read, head.data(),
                                            static_cast<std::size_t>(file.Position()));
 }
 
@@ -84,7 +84,7 @@ void ServeLittleEndian(const DataLayout& layout, WavFile& file) {
 }
 
 bool OpenAgain(AnalysisRun& analysis, int n, WavFile& file) {
-  if (!file.Open(analysis.state.FileNames(n), nullptr)) return false;
+  if (!file.Open(analysis.pair.FileNames(n), nullptr)) return false;
   ServeLittleEndian(analysis.result.files(n).layout, file);
   if (!analysis.decoded(n)) return true;
   std::optional<ContainerOpening> opening = AskReader(analysis, n, file);

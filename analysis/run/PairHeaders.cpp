@@ -49,7 +49,7 @@ class PairHeaders {
     for (int n : {1, 2}) {
       std::string reason;
       if (analysis_.beforeOpen) analysis_.beforeOpen(n);
-      if (!analysis_.File(n).Open(analysis_.state.FileNames(n), &reason)) result_.files(n).problem = reason;
+      if (!analysis_.File(n).Open(analysis_.pair.FileNames(n), &reason)) result_.files(n).problem = reason;
     }
     if (!analysis_.File(1).IsOpen() || !analysis_.File(2).IsOpen()) {
       analysis_.Fail("cannot open");
@@ -80,12 +80,11 @@ class PairHeaders {
     return !IsCanonical(result_.files(n).header, static_cast<std::uint64_t>(analysis_.checkedLength(n)));
   }
 
-  // The nine checks of the 44-byte header; they store the file's format values.
+  // The nine checks of the 44-byte header; the canonical layout gives the file's format values.
   bool WindowChecks(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
-    AppState& state = analysis_.state;
     const std::int64_t length = analysis_.checkedLength(n);
-    const HeaderCheckResult checked = CheckWaveHeader(n, facts.header, length, state);
+    const HeaderCheckResult checked = CheckWaveHeader(facts.header, length);
     AddErrors(HeaderErrorsOf(n, facts.header, length, checked), errors);
     facts.layout = CanonicalLayout(facts.header, static_cast<std::uint64_t>(length));
     facts.formatRead = true;
@@ -107,30 +106,24 @@ class PairHeaders {
     }
     facts.formatRead = true;
     AddErrors(LayoutErrorsOf(n, facts.layout), errors);
-    // The window's names for the values, as the header checks store them.
-    const FormatValues values = FormatValuesOf(facts);
-    AppState& state = analysis_.state;
-    state.Channels(n) = values.channels;
-    state.BitsPerSample(n) = values.bitsPerSample;
-    state.SampleRate(n) = values.sampleRate;
-    state.SampleFrames(n) = values.sampleFrames;
     return true;
   }
 
   // File n's error lines, written before the next file is looked at.
   void AddErrors(const std::vector<HeaderError>& found, std::vector<HeaderError>& errors) {
-    AppendErrorLines(analysis_.host, analysis_.state, found);
+    AppendErrorLines(analysis_.host, analysis_.pair.NewLine, found);
     errors.insert(errors.end(), found.begin(), found.end());
   }
 
   void WindowFormatLines() {
-    const AppState& state = analysis_.state;
-    analysis_.Append("Number of channels: " + kTab + WindowChannelText(state.Channels(1)) + " / " +
-                     WindowChannelText(state.Channels(2)));
-    analysis_.Append("Sample frequency: " + kTab + IntToText(state.SampleRate(1)) + " / " +
-                     IntToText(state.SampleRate(2)) + " Hz");
-    analysis_.Append("Resolution: " + kTab + kTab + IntToText(state.BitsPerSample(1)) + " / " +
-                     IntToText(state.BitsPerSample(2)) + " bit");
+    const FormatValues a = FormatValuesOf(result_.files(1));
+    const FormatValues b = FormatValuesOf(result_.files(2));
+    analysis_.Append("Number of channels: " + kTab + WindowChannelText(a.channels) + " / " +
+                     WindowChannelText(b.channels));
+    analysis_.Append("Sample frequency: " + kTab + IntToText(a.sampleRate) + " / " + IntToText(b.sampleRate) +
+                     " Hz");
+    analysis_.Append("Resolution: " + kTab + kTab + IntToText(a.bitsPerSample) + " / " +
+                     IntToText(b.bitsPerSample) + " bit");
     LengthLine();
   }
 
@@ -155,7 +148,7 @@ class PairHeaders {
     analysis_.Append("Length of file:" + kTab + kTab +
                      TimeText(FormatValuesOf(result_.files(1)).durationSeconds, analysis_.separator) + " / " +
                      TimeText(FormatValuesOf(result_.files(2)).durationSeconds, analysis_.separator) +
-                     " (Min:Sec)" + analysis_.state.NewLine);
+                     " (Min:Sec)" + analysis_.pair.NewLine);
   }
 
   AnalysisRun& analysis_;

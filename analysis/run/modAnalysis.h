@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "core/AnalysisOptions.h"
-#include "core/AppState.h"
 #include "core/Host.h"
 #include "input/FileLayer.h"
 #include "report/AnalysisResult.h"
 #include "report/ReportText.h"
+#include "run/AnalysisPair.h"
 
 namespace velmaris {
 
@@ -22,13 +22,13 @@ struct FileAccess {
 
 // Writes the whole report of the pair FileNames(1), FileNames(2) through `host`, asking the
 // user where needed, and returns what it found. Both files are closed on return.
-AnalysisResult AnalyseFiles(AppState& state, Host& host, const FileAccess& access = {});
+AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const FileAccess& access = {});
 // The same with the options of velmaris-cli: how the files are read, and what else is worked out.
-AnalysisResult AnalyseFiles(AppState& state, Host& host, const AnalysisOptions& options,
+AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
                             const FileAccess& access = {});
 
 // The window's comparison: two open 16-bit stereo files positioned at byte 44, SampleFrames
 // governing the loops; appends the result lines.
-ComparisonResult CompareSamples(AppState& state, Host& host, WavFile& file1, WavFile& file2);
+ComparisonResult CompareSamples(const AnalysisPair& pair, Host& host, WavFile& file1, WavFile& file2);
 
 }  // namespace velmaris

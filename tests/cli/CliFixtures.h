@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/AppState.h"
+#include "run/AnalysisPair.h"
 #include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
@@ -20,7 +20,7 @@ namespace velmaris::testing {
 // the command-line program's clock stand.
 inline FakeHost WindowAnalysis(const std::string& master, const std::string& copy,
                                const std::string& separator = ".", std::deque<MessageAnswer> answers = {}) {
-  AppState state;
+  AnalysisPair state;
   state.NewLine = "\r\n";
   state.FileNames(1) = master;
   state.FileNames(2) = copy;

@@ -61,7 +61,7 @@ Analysis Analyse(const std::vector<std::uint8_t>& master, const std::vector<std:
                  const AnalysisOptions& options, const TempDir& dir = TempDir()) {
   testing::WriteBytes(dir.File("m.wav"), master);
   testing::WriteBytes(dir.File("c.wav"), copy);
-  AppState state;
+  AnalysisPair state;
   state.NewLine = "\r\n";
   state.FileNames(1) = dir.File("m.wav");
   state.FileNames(2) = dir.File("c.wav");

@@ -63,7 +63,7 @@ class RecordingHost : public FakeHost {
 
 struct Pair {
   TempDir dir;
-  AppState state;
+  AnalysisPair state;
   RecordingHost host;
 
   Pair() { state.NewLine = "\r\n"; }

@@ -357,7 +357,7 @@ TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   m.Samples(master).WriteTo(dir.File("m.wav"));
   c.Samples(copy).WriteTo(dir.File("c.wav"));
   const auto analyse = [&](const AnalysisOptions* options, FakeHost& host, const std::string& copyName) {
-    AppState state;
+    AnalysisPair state;
     state.NewLine = "\r\n";
     state.FileNames(1) = dir.File("m.wav");
     state.FileNames(2) = dir.File(copyName);

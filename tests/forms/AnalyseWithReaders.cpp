@@ -1,15 +1,15 @@
 #include "AnalyseWithReaders.h"
 
 #include "core/AnalysisOptions.h"
-#include "core/AppState.h"
 #include "input/forms/LosslessReaders.h"
+#include "run/AnalysisPair.h"
 #include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 
 namespace velmaris::testing {
 
 Analysed AnalyseWithReaders(const std::string& master, const std::string& copy, bool runs) {
-  AppState state;
+  AnalysisPair state;
   state.NewLine.assign(1, '\n');  // not = "\n": GCC 12 sees an overlap there (-Wrestrict)
   state.FileNames(1) = master;
   state.FileNames(2) = copy;

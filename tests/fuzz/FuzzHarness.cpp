@@ -230,7 +230,7 @@ std::vector<std::uint8_t> Join(const std::vector<std::uint8_t>& master, const st
   return input;
 }
 
-std::string CheckRun(const std::string& report, const AppState& state, const AnalysisResult& result,
+std::string CheckRun(const std::string& report, const AnalysisPair& state, const AnalysisResult& result,
                      int messagesShown, std::int64_t shorterLength) {
   if (report.size() < 2 || report.compare(report.size() - 2, 2, kCrLf) != 0)
     return "report does not end with CR LF";

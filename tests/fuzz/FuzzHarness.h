@@ -25,7 +25,7 @@ std::vector<std::uint8_t> Join(const std::vector<std::uint8_t>& master, const st
 
 // What a finished run must satisfy whatever the files held. Returns an empty text when it
 // does, otherwise what is wrong. `shorterLength` is the smaller of the two file lengths.
-std::string CheckRun(const std::string& report, const AppState& state, const AnalysisResult& result,
+std::string CheckRun(const std::string& report, const AnalysisPair& state, const AnalysisResult& result,
                      int messagesShown, std::int64_t shorterLength);
 
 // What a chunk reading must satisfy whatever the file held. Returns an empty text when it

@@ -40,7 +40,7 @@ TEST(FuzzSplit, FirstTwoBytesGiveTheMasterLength) {
 }
 
 TEST(FuzzInvariants, CatchBrokenReports) {
-  AppState state;
+  AnalysisPair state;
   state.NewLine = "\r\n";
   state.FileNames(1) = "/a/one.wav";
   state.FileNames(2) = "/a/two.wav";
@@ -73,7 +73,7 @@ TEST(FuzzInvariants, CatchBrokenReports) {
 }
 
 TEST(FuzzInvariants, CatchImpossibleCounts) {
-  AppState state;
+  AnalysisPair state;
   state.FileNames(1) = "/a/one.wav";
   state.FileNames(2) = "/a/two.wav";
   for (int n : {1, 2}) {

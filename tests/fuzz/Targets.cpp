@@ -51,7 +51,7 @@ struct HeldPair {
     state.FileNames(2) = kCopy;
   }
   MemoryFiles memory;
-  AppState state;
+  AnalysisPair state;
 };
 
 std::int64_t ShorterLength(const SplitInput& input) {
@@ -259,7 +259,7 @@ std::string FuzzChunkWalk(const std::uint8_t* data, std::size_t size) {
 
 std::string FuzzWindow(const std::uint8_t* data, std::size_t size) {
   const SplitInput input = Split(data, size);
-  // Both runs share one AppState, as the window's runs do; the second reads in short pieces.
+  // Both runs share one AnalysisPair, as the window's runs do; the second reads in short pieces.
   HeldPair pair(input, kFilePieceBytes);
   std::string firstReport;
   bool firstCancelled = false;

@@ -18,7 +18,7 @@ namespace velmaris::fuzz {
 // pieces and once in short ones; both layout records alike and possible.
 std::string FuzzChunkWalk(const std::uint8_t* data, std::size_t size);
 
-// The input is a pair (Split): the window's analysis run twice in one AppState, answering the
+// The input is a pair (Split): the window's analysis run twice in one AnalysisPair, answering the
 // frame-count question first with Cancel, then with OK and the runs kept, in short pieces.
 std::string FuzzWindow(const std::uint8_t* data, std::size_t size);
 

@@ -117,7 +117,7 @@ class AnalyseFilesTest : public ::testing::Test {
   }
 
   TempDir dir;
-  AppState state;
+  AnalysisPair state;
   FakeHost host;
 };
 
@@ -312,7 +312,7 @@ TEST_F(AnalyseFilesTest, EmptyFileBeforeAnyRunGivesTheHeadAndTheWarning) {
   };
   for (const Case& c : {Case{"file 1", true, false}, Case{"file 2", false, true}, Case{"both", true, true}}) {
     SCOPED_TRACE(c.name);
-    AppState fresh;
+    AnalysisPair fresh;
     fresh.NewLine = "\r\n";
     fresh.FileNames = state.FileNames;
     WriteBytes(state.FileNames(1), c.firstEmpty ? std::vector<std::uint8_t>{} : Stereo16(5).Bytes());

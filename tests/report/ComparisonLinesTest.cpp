@@ -45,7 +45,7 @@ class ComparisonMoments : public ::testing::TestWithParam<MomentCase> {};
 TEST_P(ComparisonMoments, SkipLinesBeforeTheRepaintAndTheClockBehindTheThirdResultLine) {
   const MomentCase& c = GetParam();
   TempDir dir;
-  AppState state;
+  AnalysisPair state;
   state.NewLine = "\r\n";
   state.FileNames(1) = dir.File("master.wav");
   state.FileNames(2) = dir.File("copy.wav");

@@ -1,5 +1,5 @@
 // Broken, vanishing and unreadable inputs, run through the whole analysis: each ends in a
-// report a person can act on, and the next analysis in the same AppState is unaffected.
+// report a person can act on, and the next analysis in the same AnalysisPair is unaffected.
 #include <gtest/gtest.h>
 
 // FIFOs, descriptor limits and /proc are POSIX and Linux matters.
@@ -108,13 +108,13 @@ class Faults : public ::testing::Test {
     return boxes;
   }
 
-  // A good pair analysed now, in the same AppState, reports exactly what it reports in a fresh one.
+  // A good pair analysed now, in the same AnalysisPair, reports exactly what it reports in a fresh one.
   void ExpectUsableAfterwards() {
     const std::string one = dir.File("good-master.wav");
     const std::string two = dir.File("good-copy.wav");
     Good(20).WriteTo(one);
     WavBuilder().Samples(Noise(20)).ZeroFrames(3).WriteTo(two);
-    AppState fresh;
+    AnalysisPair fresh;
     fresh.NewLine = "\r\n";
     fresh.FileNames(1) = one;
     fresh.FileNames(2) = two;
@@ -132,7 +132,7 @@ class Faults : public ::testing::Test {
   }
 
   TempDir dir;
-  AppState state;
+  AnalysisPair state;
   FakeHost host;
 };
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/AppState.h"
+#include "input/riff/CanonicalLayout.h"
 #include "input/riff/HeaderChecks.h"
 #include "input/riff/WaveHeader.h"
+#include "report/AnalysisResult.h"
 #include "report/HeaderLines.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
@@ -25,7 +26,16 @@ std::array<char, N> Field(const std::string& text) {
   return field;
 }
 
-// One file's header checks: the error lines the report writes and the values the checks store.
+// The format values the analysis run takes from a canonical file's header.
+FormatValues CanonicalValues(const WaveHeader& header, std::int64_t fileLength) {
+  FileFacts facts;
+  facts.header = header;
+  facts.layout = CanonicalLayout(header, static_cast<std::uint64_t>(fileLength));
+  facts.formatRead = true;
+  return FormatValuesOf(facts);
+}
+
+// One file's header checks: the error lines the report writes and the file's format values.
 struct CheckCase {
   const char* name;
   void (*edit)(WaveHeader&);
@@ -109,18 +119,16 @@ TEST(CheckWaveHeader, ErrorLinesAndStoredValues) {
     SCOPED_TRACE(c.name);
     WaveHeader header = CanonicalHeader(400);
     c.edit(header);
-    AppState state;
-    state.NewLine = "\r\n";
     FakeHost host;
-    const HeaderCheckResult checked = CheckWaveHeader(1, header, c.fileLength, state);
+    const HeaderCheckResult checked = CheckWaveHeader(header, c.fileLength);
     const std::vector<HeaderError> errors = HeaderErrorsOf(1, header, c.fileLength, checked);
-    AppendErrorLines(host, state, errors);
+    AppendErrorLines(host, "\r\n", errors);
     EXPECT_EQ(host.report, c.lines);
-    EXPECT_EQ(state.Channels(1), c.channels);
-    EXPECT_EQ(state.BitsPerSample(1), c.bits);
-    EXPECT_EQ(state.SampleRate(1), c.rate);
-    EXPECT_EQ(state.SampleFrames(1), c.frames);
-    EXPECT_EQ(state.Channels(2), 0) << "file 2's entries are left alone";
+    const FormatValues values = CanonicalValues(header, c.fileLength);
+    EXPECT_EQ(values.channels, c.channels);
+    EXPECT_EQ(values.bitsPerSample, c.bits);
+    EXPECT_EQ(values.sampleRate, c.rate);
+    EXPECT_EQ(values.sampleFrames, c.frames);
     std::size_t failedCount = 0;
     for (bool failed : checked.failed) failedCount += failed;
     EXPECT_EQ(failedCount, errors.size());
@@ -129,23 +137,21 @@ TEST(CheckWaveHeader, ErrorLinesAndStoredValues) {
 }
 
 TEST(CheckWaveHeader, FileTwoWritesItsOwnLinesAndEntries) {
-  AppState state;
-  state.NewLine = "\r\n";
   FakeHost host;
   WaveHeader bad = CanonicalHeader(400);
   bad.FmtSize = 18;
   WaveHeader mono = CanonicalHeader(400);
   mono.ChannelCount = 1, mono.BlockAlign = 2, mono.FmtSize = 17;
-  const HeaderCheckResult checked1 = CheckWaveHeader(1, bad, kCanonicalLength, state);
-  const HeaderCheckResult checked2 = CheckWaveHeader(2, mono, kCanonicalLength, state);
+  const HeaderCheckResult checked1 = CheckWaveHeader(bad, kCanonicalLength);
+  const HeaderCheckResult checked2 = CheckWaveHeader(mono, kCanonicalLength);
   std::vector<HeaderError> errors = HeaderErrorsOf(1, bad, kCanonicalLength, checked1);
   const std::vector<HeaderError> errors2 = HeaderErrorsOf(2, mono, kCanonicalLength, checked2);
   errors.insert(errors.end(), errors2.begin(), errors2.end());
-  AppendErrorLines(host, state, errors);
+  AppendErrorLines(host, "\r\n", errors);
   EXPECT_EQ(host.report, "Error in File 1 (Value not 16): 18\r\nError in File 2 (Value not 16): 17\r\n");
-  EXPECT_EQ(state.Channels(1), 2);
-  EXPECT_EQ(state.Channels(2), 1);
-  EXPECT_EQ(state.SampleFrames(2), 200);
+  EXPECT_EQ(CanonicalValues(bad, kCanonicalLength).channels, 2);
+  EXPECT_EQ(CanonicalValues(mono, kCanonicalLength).channels, 1);
+  EXPECT_EQ(CanonicalValues(mono, kCanonicalLength).sampleFrames, 200);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[1].file, 2);
   EXPECT_EQ(errors[1].check, 4);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/AppState.h"
 #include "report/ReportText.h"
 #include "support/FakeHost.h"
 
@@ -120,15 +119,14 @@ TEST(IntToText, PlainDecimalAtTheExtremes) {
 }
 
 TEST(AppendLine, JoinsBoxTextPieceAndNewLine) {
-  AppState state;
-  state.NewLine = "\r\n";
+  const std::string newLine = "\r\n";
   testing::FakeHost host;
-  AppendLine(host, state, "first");
+  AppendLine(host, newLine, "first");
   EXPECT_EQ(host.report, "first\r\n");
-  AppendLine(host, state, "");
+  AppendLine(host, newLine, "");
   EXPECT_EQ(host.report, "first\r\n\r\n");
   host.report += "typed by the user";
-  AppendLine(host, state, "Filename1: \t\tx");
+  AppendLine(host, newLine, "Filename1: \t\tx");
   EXPECT_EQ(host.report, "first\r\n\r\ntyped by the userFilename1: \t\tx\r\n");
 }
 

@@ -168,7 +168,7 @@ TEST(SampleDataObserver, SeesEveryByteOfTheSampleDataOnceInOrder) {
     TempDir dir;
     WriteBytes(dir.File("m.wav"), c.master);
     WriteBytes(dir.File("c.wav"), c.copy);
-    AppState state;
+    AnalysisPair state;
     state.NewLine = "\r\n";
     state.FileNames(1) = dir.File("m.wav");
     state.FileNames(2) = dir.File("c.wav");
@@ -215,7 +215,7 @@ TEST(SampleDataObserver, TheOffsetSearchesLeaveTheDataSeenOnceInOrder) {
   };
   for (const Case& c : {Case{"search", AlignMode::Search, false},
                         Case{"suggestion", AlignMode::FirstNonZero, true}, Case{"none", AlignMode::None, false}}) {
-    AppState state;
+    AnalysisPair state;
     state.NewLine = "\r\n";
     state.FileNames(1) = dir.File("m.wav");
     state.FileNames(2) = dir.File("c.wav");
@@ -247,7 +247,7 @@ TEST(SampleDataObserver, AReadErrorLeavesThatFileWithoutAnEnd) {
   const Bytes data = Noise(3 * 1024 * 1024, 4);
   WriteBytes(dir.File("m.wav"), Canonical(data));
   WriteBytes(dir.File("c.wav"), Canonical(data));
-  AppState state;
+  AnalysisPair state;
   state.NewLine = "\r\n";
   state.FileNames(1) = dir.File("m.wav");
   state.FileNames(2) = dir.File("c.wav");

@@ -61,7 +61,7 @@ TEST_P(VerdictOfHeaders, NeverIdenticalForDataNobodyRead) {
   }
   master.WriteTo(dir.File("m.wav"));
   copy.WriteTo(dir.File("c.wav"));
-  AppState state;
+  AnalysisPair state;
   state.NewLine = "\r\n";
   state.FileNames(1) = dir.File("m.wav");
   state.FileNames(2) = dir.File("c.wav");

@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, AppendingGivesWhatReadingAndReplacingGave) {
   for (int round = 0; round < kRounds; ++round) {
     for (const std::string& piece : pieces) {
       SetBoxText(replaced, QString::fromStdString(BoxText(replaced).toStdString() + piece + state.NewLine));
-      AppendLine(window->host(), state, piece);
+      AppendLine(window->host(), state.NewLine, piece);
       ASSERT_EQ(BoxText(*window->txtOut()), BoxText(replaced)) << "round " << round << ", piece " << piece;
     }
   }
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, AppendingMovesNeitherTheCaretNorTheScrollBars) {
   ASSERT_GT(vertical, 0);
   ASSERT_GT(horizontal, 0);
 
-  for (int i = 0; i < 20; ++i) AppendLine(window->host(), state, "appended line " + std::to_string(i));
+  for (int i = 0; i < 20; ++i) AppendLine(window->host(), state.NewLine, "appended line " + std::to_string(i));
   QCoreApplication::processEvents();
   EXPECT_EQ(box->textCursor().anchor(), 30);
   EXPECT_EQ(box->textCursor().position(), 40);

@@ -35,28 +35,22 @@ double DurationOf(std::int64_t frames, std::int32_t rate) {
   return static_cast<double>(frames) / static_cast<double>(rate);
 }
 
-HeaderCheckResult CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, AppState& state) {
+HeaderCheckResult CheckWaveHeader(const WaveHeader& header, std::int64_t fileLength) {
   HeaderCheckResult result;
   auto& failed = result.failed;
   const std::int64_t riffSize = SizeField(header.RiffSize, fileLength);
-  const std::int64_t dataSize = SizeField(header.DataSize, fileLength);
 
   failed[0] = !Spells(header.RiffId, "RIFF");
   failed[1] = riffSize != fileLength - 8;
   failed[2] = !Spells(header.WaveFmtId, "WAVEfmt ");
   failed[3] = header.FmtSize != 16;
   failed[4] = header.FormatTag != 1;
-  state.Channels(n) = header.ChannelCount;
-  failed[5] = state.Channels(n) != 1 && state.Channels(n) != 2;
-  state.SampleRate(n) = header.SamplesPerSec;
-  state.BitsPerSample(n) = header.SampleBits;
-  failed[6] = state.BitsPerSample(n) != 16 && state.BitsPerSample(n) != 8;
+  failed[5] = header.ChannelCount != 1 && header.ChannelCount != 2;
+  failed[6] = header.SampleBits != 16 && header.SampleBits != 8;
   // channels x bits / 8 == BlockAlign, compared exactly in whole numbers so that a fraction such
   // as 1.5 matches nothing and no product can overflow.
-  failed[7] = std::int64_t{state.Channels(n)} * state.BitsPerSample(n) != std::int64_t{header.BlockAlign} * 8;
+  failed[7] = std::int64_t{header.ChannelCount} * header.SampleBits != std::int64_t{header.BlockAlign} * 8;
   failed[8] = !Spells(header.DataId, "data");
-
-  state.SampleFrames(n) = FramesOf(dataSize, state.BitsPerSample(n), state.Channels(n));
   return result;
 }
 

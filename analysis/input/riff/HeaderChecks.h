@@ -1,14 +1,13 @@
 #pragma once
 
-// The nine header checks of one file, the per-file format values they store, and the helpers
-// they are built from. The report writes the lines of the checks that failed.
+// The nine header checks of one file and the helpers they are built from. The report writes the
+// lines of the checks that failed.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "core/AppState.h"
 #include "input/riff/WaveHeader.h"
 
 namespace velmaris {
@@ -41,8 +40,8 @@ std::string HeaderFieldText(const std::array<char, kLength>& field) {
   return HeaderFieldText(field.data(), kLength);
 }
 
-// Runs the checks on file n's header against the file's length in bytes and stores file n's
-// Channels, BitsPerSample, SampleRate and SampleFrames in `state`.
-HeaderCheckResult CheckWaveHeader(int n, const WaveHeader& header, std::int64_t fileLength, AppState& state);
+// Runs the checks on a file's header against the file's length in bytes. The format values they
+// look at are the canonical layout's (CanonicalLayout).
+HeaderCheckResult CheckWaveHeader(const WaveHeader& header, std::int64_t fileLength);
 
 }  // namespace velmaris
