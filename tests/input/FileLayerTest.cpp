@@ -46,7 +46,7 @@ TEST(FileLayer, AShortReadKeepsWhatTheFileHoldsAndZeroesTheRest) {
   EXPECT_EQ(record, (std::array<std::uint8_t, 4>{9, 8, 7, 0}));
 }
 
-TEST(FileLayer, RecordsSpanningChunkBoundariesArriveIntact) {
+TEST(FileLayer, RecordsSpanningPieceBoundariesArriveIntact) {
   TempDir dir;
   std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
