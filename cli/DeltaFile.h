@@ -21,9 +21,7 @@ class DeltaFile final : public DifferenceWatcher {
   explicit DeltaFile(SafeOutputFile file) : file_(std::move(file)) {}
 
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
-  void Differing(const std::uint8_t*, const std::uint8_t*, std::size_t, std::int64_t) override {}
-  void Overhang(int, const std::uint8_t*, std::size_t, std::int64_t) override {}
-  void LeadIn(int, const std::uint8_t*, std::size_t, std::int64_t) override {}
+  void Piece(const ComparedPiece&) override {}
   // For a pair that differs: reads the compared part of both files again and writes it.
   void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override;
 

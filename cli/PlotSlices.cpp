@@ -88,6 +88,13 @@ void PlotSlices::Note(std::vector<std::vector<double>>& peaks, const double* val
   });
 }
 
+void PlotSlices::Piece(const ComparedPiece& piece) {
+  if (piece.Part() == PiecePart::Compared) {
+    return Differing(piece.Bytes(1), piece.Bytes(2), piece.Frames(), piece.Frame(1));
+  }
+  Sound(piece.File(), piece.Bytes(piece.File()), piece.Frames(), piece.Frame(piece.File()));
+}
+
 void PlotSlices::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                            std::int64_t masterFrame) {
   if (format_.type == SampleType::Int && format_.containerBits == 16 && peaks_.size() == 2) {
@@ -113,15 +120,11 @@ void PlotSlices::Differing(const std::uint8_t* master, const std::uint8_t* copy,
 
 // Sound beside the compared part: the master's frames are on the axis already; the copy's are
 // placed at Finish by the shift of the alignment.
-void PlotSlices::Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
+void PlotSlices::Sound(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
   const std::size_t samples = frames * peaks_.size();
   a_.resize(samples);
   DecodeSamples(bytes, samples, format_, a_.data());
   Note(fileNumber == 1 ? soundPeaks_ : copySound_, a_.data(), frames, fileFrame);
-}
-
-void PlotSlices::LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
-  Overhang(fileNumber, bytes, frames, fileFrame);
 }
 
 void PlotSlices::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {

@@ -19,10 +19,7 @@ class PlotSlices final : public DifferenceWatcher {
   static constexpr double kMostSpectrumSeconds = 60;
 
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame) override;
-  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
-  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  void Piece(const ComparedPiece& piece) override;
   void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override;
 
   const SampleFormat& Format() const { return format_; }
@@ -42,6 +39,9 @@ class PlotSlices final : public DifferenceWatcher {
   void ForSlices(std::int64_t axisFrame, std::size_t frames, Part part) const;
   void Note(std::vector<std::vector<double>>& peaks, const double* values, std::size_t frames,
             std::int64_t axisFrame);
+  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                 std::int64_t masterFrame);
+  void Sound(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame);
   void ReadSpectrum(const ComparisonResult& comparison, const WatchedFiles& files);
 
   SampleFormat format_;

@@ -22,8 +22,9 @@ namespace {
 // data from its first byte of samples.
 class Tally {
  public:
-  // `runs` and `observer`, where given, are handed every stretch of frames that differs.
-  Tally(const SampleFormat& format, const StepScale& scale, RunTracker* runs, DifferenceObserver* observer)
+  // `runs` and `consumer`, where given, are handed every piece that differs; a consumer that asks
+  // for them the equal ones too.
+  Tally(const SampleFormat& format, const StepScale& scale, RunTracker* runs, PieceConsumer* consumer)
       : format_(format),
         scale_(scale),
         width_(format.SampleBytes()),
@@ -31,15 +32,27 @@ class Tally {
         stereo16_(IsStereo16(format)),
         perChannel_(channels_, 0),
         runs_(runs),
-        observer_(observer) {}
+        consumer_(consumer),
+        everyPiece_(consumer && consumer->WantsEveryPiece()),
+        piece_(format) {}
 
-  // `count` frames of each file, side by side.
-  void AddFrames(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex) {
+  // The copy's frame that stands at master frame 0 as the pair is aligned.
+  void AlignCopy(std::int64_t copyShift) { copyShift_ = copyShift; }
+  ComparedPiece& Piece() { return piece_; }
+  PieceConsumer* Consumer() const { return consumer_; }
+  bool EveryPiece() const { return everyPiece_; }
+
+  // `count` frames of each file, side by side. An equal piece goes on only where `handEqual`.
+  void AddFrames(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex,
+                 bool handEqual = true) {
     const std::size_t bytes = count * channels_ * width_;
-    if (std::memcmp(a, b, bytes) == 0) return;
-    if (observer_) observer_->Differing(a, b, count, frameIndex);
+    const bool equal = std::memcmp(a, b, bytes) == 0;
+    if (equal && !(everyPiece_ && handEqual)) return;
+    piece_.SetCompared(a, b, count, !equal, frameIndex, frameIndex + copyShift_);
+    if (consumer_) consumer_->Piece(piece_);
+    if (equal) return;
     if (stereo16_ && count == kFramesPerBlock) return AddStereo16Block(a, b, frameIndex);
-    if (runs_) runs_->Differences(a, b, count, frameIndex);
+    if (runs_) runs_->Differences(piece_);
     for (std::size_t frame = 0; frame < count; ++frame) {
       bool differs = false;
       for (std::size_t channel = 0; channel < channels_; ++channel) {
@@ -83,7 +96,7 @@ class Tally {
     const std::int32_t largest = LargestDifference(a, b);
     largest_.steps = std::max<std::int64_t>(largest_.steps, largest);
     if (first_ < 0) first_ = frameIndex + FirstDifference(a, b) / 2;
-    if (runs_) runs_->Stereo16Block(a, b, frameIndex, differing, largest);
+    if (runs_) runs_->Stereo16Block(piece_, differing, largest);
   }
 
   SampleFormat format_;
@@ -95,7 +108,10 @@ class Tally {
   LargestDistance largest_;
   std::int64_t first_ = -1;
   RunTracker* runs_;
-  DifferenceObserver* observer_;
+  PieceConsumer* consumer_;
+  bool everyPiece_;
+  std::int64_t copyShift_ = 0;
+  ComparedPiece piece_;
 };
 
 // Samples of `count` frames that are not silent.
@@ -134,7 +150,7 @@ class DataComparison {
  public:
   DataComparison(Host& host, ComparisonLines& lines, const SampleFormat& format,
                  const PerFile<CompareInput>& input, const AnalysisOptions& options, const CompareStart& start,
-                 DifferenceObserver* observer)
+                 PieceConsumer* consumer)
       : host_(host),
         lines_(lines),
         format_(format),
@@ -146,8 +162,7 @@ class DataComparison {
         start_(start),
         scale_(ScaleOf(format, input)),
         runs_(options.runs ? std::optional<RunTracker>(std::in_place, format, scale_) : std::nullopt),
-        observer_(observer),
-        tally_(format, scale_, runs_ ? &*runs_ : nullptr, observer),
+        tally_(format, scale_, runs_ ? &*runs_ : nullptr, consumer),
         scratch1_(blockBytes_),
         scratch2_(blockBytes_) {}
 
@@ -155,6 +170,7 @@ class DataComparison {
     lines_.Started();
     result_.firstNonZero = start_.firstNonZero;
     for (int n = 1; n <= 2; ++n) StartFile(n);
+    tally_.AlignCopy(result_.startFrame(2) - result_.startFrame(1));
 
     host_.RepaintMain();
     Progress& progress = host_.ProgressWindow();
@@ -203,9 +219,10 @@ class DataComparison {
     if (!start_.firstNonZero) return index;
     // A read that failed before a file's first sound left filler there: nothing to compare.
     if (EitherFailed(reader1_, reader2_)) return index + 1;
-    tally_.AddFrames(firstFrame_(1).data(), firstFrame_(2).data(), 1, index++);
     result_.firstFramesCompared = !Silent(firstFrame_(1).data()) && !Silent(firstFrame_(2).data());
     result_.firstFramesCounted = !Silent(firstFrame_(1).data()) || !Silent(firstFrame_(2).data());
+    // Two silent first frames are no compared frame: an equal pair of them goes on to no one.
+    tally_.AddFrames(firstFrame_(1).data(), firstFrame_(2).data(), 1, index++, result_.firstFramesCounted);
     return index;
   }
 
@@ -317,26 +334,26 @@ class DataComparison {
   // loop would stop at the first one past the end, and the filler such a read leaves counts for
   // nothing.
   // The overhang's frames, from `overhangIndex` on, are numbered on from the compared part, past
-  // the master's end where the copy is the longer file; a lead-in makes no run. The observer sees
-  // either with the frames numbered in their own file, from `fileFrame` on.
+  // the master's end where the copy is the longer file; a lead-in makes no run. The pieces number
+  // them in their own file, from `fileFrame` on.
   std::int64_t ScanSound(int fileNumber, std::int64_t remainingFrames, std::optional<std::int64_t> overhangIndex,
                          std::int64_t fileFrame) {
     FrameReader& reader = Reader(fileNumber);
     std::int64_t sound = 0;
     RunTracker* runs = runs_ && overhangIndex ? &*runs_ : nullptr;
-    std::int64_t frameIndex = overhangIndex.value_or(0);
+    PieceConsumer* consumer = tally_.Consumer();
+    ComparedPiece& piece = tally_.Piece();
+    const PiecePart part = overhangIndex ? PiecePart::Overhang : PiecePart::LeadIn;
+    const int other = fileNumber == 1 ? 2 : 1;
+    const std::int64_t otherShift = AlignedStart(other) - AlignedStart(fileNumber);
     const auto scan = [&](const std::uint8_t* frames, std::size_t count) {
       const std::int64_t found = NonSilentSamples(frames, count, format_);
-      if (found > 0 && runs) runs->Overhang(frames, count, frameIndex);
-      if (found > 0 && observer_) {
-        if (overhangIndex) {
-          observer_->Overhang(fileNumber, frames, count, fileFrame);
-        } else {
-          observer_->LeadIn(fileNumber, frames, count, fileFrame);
-        }
+      if (found > 0 || tally_.EveryPiece()) {
+        piece.SetAlone(part, fileNumber, frames, count, found > 0, fileFrame, fileFrame + otherShift);
+        if (found > 0 && runs) runs->Overhang(piece);
+        if (consumer) consumer->Piece(piece);
       }
       sound += found;
-      frameIndex += static_cast<std::int64_t>(count);
       fileFrame += static_cast<std::int64_t>(count);
     };
     while (!reader.Eof() && remainingFrames >= kBlockFrames) {
@@ -350,6 +367,11 @@ class DataComparison {
       --remainingFrames;
     }
     return sound;
+  }
+
+  // File n's first compared frame: found by the skip, or as it was told to start.
+  std::int64_t AlignedStart(int n) const {
+    return start_.firstNonZero ? result_.startFrame(n) : std::clamp<std::int64_t>(start_.frame(n), 0, kFrameLimit);
   }
 
   void RunsInto(ComparisonResult& result) {
@@ -371,7 +393,6 @@ class DataComparison {
   const CompareStart start_;
   const StepScale scale_;
   std::optional<RunTracker> runs_;
-  DifferenceObserver* observer_;
   Tally tally_;
   std::vector<std::uint8_t> scratch1_;
   std::vector<std::uint8_t> scratch2_;
@@ -384,8 +405,8 @@ class DataComparison {
 
 ComparisonResult CompareData(Host& host, ComparisonLines& lines, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const AnalysisOptions& options,
-                             const CompareStart& start, DifferenceObserver* observer) {
-  return DataComparison(host, lines, format, input, options, start, observer).Compare();
+                             const CompareStart& start, PieceConsumer* consumer) {
+  return DataComparison(host, lines, format, input, options, start, consumer).Compare();
 }
 
 }  // namespace velmaris

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "compare/ComparedPiece.h"
 #include "compare/ComparisonLines.h"
 #include "compare/ComparisonResult.h"
-#include "compare/DifferenceObserver.h"
 #include "core/AnalysisOptions.h"
 #include "core/Host.h"
 #include "core/PerFile.h"
@@ -38,9 +38,10 @@ struct CompareStart {
 };
 
 // Both files hold samples of `format`, or are read in it where their own format is `stored`. Tells `lines` where
-// each file starts and what was found; an `observer` is shown every piece that makes the pair different.
+// each file starts and what was found; a `consumer` is handed every piece that makes the pair different
+// (and every piece, where it asks).
 ComparisonResult CompareData(Host& host, ComparisonLines& lines, const SampleFormat& format,
                              const PerFile<CompareInput>& input, const AnalysisOptions& options,
-                             const CompareStart& start = {}, DifferenceObserver* observer = nullptr);
+                             const CompareStart& start = {}, PieceConsumer* consumer = nullptr);
 
 }  // namespace velmaris

@@ -1,15 +1,15 @@
 #pragma once
 
-// A watcher of the differences that the analysis run starts before the comparison and finishes
-// after it, so that a part of its own (the command line's diagnosis) can look into why a pair
-// differs without the run knowing what it is.
+// A consumer of the comparison's pieces that the analysis run starts before the comparison and
+// finishes after it, so that a part of its own (the command line's diagnosis) can look into why a
+// pair differs without the run knowing what it is.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "compare/DifferenceObserver.h"
+#include "compare/ComparedPiece.h"
 #include "compare/OffsetSearch.h"
 #include "compare/ValueFormat.h"
 #include "core/PerFile.h"
@@ -39,7 +39,7 @@ struct WatchedFiles {
   std::function<std::optional<OffsetMatch>()> exactSearch;
 };
 
-class DifferenceWatcher : public DifferenceObserver {
+class DifferenceWatcher : public PieceConsumer {
  public:
   // Before the comparison of a pair of `format`; the frame counts govern the comparison's loops.
   virtual void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) = 0;

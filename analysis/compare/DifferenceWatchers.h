@@ -19,15 +19,17 @@ class DifferenceWatchers final : public DifferenceWatcher {
   void CoarserSteps(const StepScale& scale) override {
     for (DifferenceWatcher* w : watchers_) w->CoarserSteps(scale);
   }
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame) override {
-    for (DifferenceWatcher* w : watchers_) w->Differing(master, copy, frames, masterFrame);
+  bool WantsEveryPiece() const override {
+    for (const DifferenceWatcher* w : watchers_) {
+      if (w->WantsEveryPiece()) return true;
+    }
+    return false;
   }
-  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override {
-    for (DifferenceWatcher* w : watchers_) w->Overhang(fileNumber, bytes, frames, fileFrame);
-  }
-  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override {
-    for (DifferenceWatcher* w : watchers_) w->LeadIn(fileNumber, bytes, frames, fileFrame);
+  // A piece that makes the pair different goes to every watcher, any other only to those that ask.
+  void Piece(const ComparedPiece& piece) override {
+    for (DifferenceWatcher* w : watchers_) {
+      if (piece.Differs() || w->WantsEveryPiece()) w->Piece(piece);
+    }
   }
   void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override {
     for (DifferenceWatcher* w : watchers_) w->Finish(comparison, files);

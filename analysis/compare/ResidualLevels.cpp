@@ -10,7 +10,6 @@
 #endif
 
 #include "compare/ComparisonResult.h"
-#include "compare/FrameReader.h"
 #include "compare/KernelTarget.h"
 #include "core/LittleEndian.h"
 #include "core/SampleCodec.h"
@@ -19,8 +18,6 @@
 namespace velmaris {
 
 namespace {
-
-constexpr std::size_t kPassFrames = 4096;  // frames of the master read at a time in the second pass
 
 std::optional<double> Db(double ratio) {
   if (!(ratio > 0) || !std::isfinite(ratio)) return std::nullopt;
@@ -172,6 +169,7 @@ void ResidualLevels::Start(const SampleFormat& format, std::int64_t, std::int64_
   overhang_ = {};
   leadIn_ = {};
   masterSquares_.assign(channels, 0);
+  allMasterSquares_.assign(channels, 0);
   framesSeen_ = 0;
   settled_ = false;
   perStep_ = 1;
@@ -182,39 +180,73 @@ void ResidualLevels::CoarserSteps(const StepScale& scale) {
   figures_.fullScale /= perStep_;
 }
 
-void ResidualLevels::Decode(const std::uint8_t* bytes, std::size_t samples, std::vector<double>& values) const {
-  values.resize(samples);
-  DecodeSamples(bytes, samples, format_, values.data());
+void ResidualLevels::Scaled(const ComparedPiece& piece, int n, std::vector<double>& values) const {
+  const double* decoded = piece.Values(n);
+  values.assign(decoded, decoded + piece.Samples());
   if (perStep_ == 1) return;
   // A power of two: the values stay exact.
   const double scale = 1 / perStep_;
   for (double& value : values) value *= scale;
 }
 
-void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                               std::int64_t) {
-  framesSeen_ += static_cast<std::int64_t>(frames);
+void ResidualLevels::Piece(const ComparedPiece& piece) {
+  switch (piece.Part()) {
+    case PiecePart::Compared: return piece.Differs() ? Differing(piece) : Equal(piece);
+    case PiecePart::Overhang: return piece.Differs() ? AddSound(overhang_, piece) : void();
+    case PiecePart::LeadIn: return piece.Differs() ? AddSound(leadIn_, piece) : void();
+  }
+}
+
+bool ResidualLevels::Stereo16() const {
+  return format_.type == SampleType::Int && format_.containerBits == 16 && figures_.channels.size() == 2;
+}
+
+// An equal piece adds only to the master's level over the whole compared part.
+void ResidualLevels::Equal(const ComparedPiece& piece) {
   const std::size_t channels = figures_.channels.size();
-  if (format_.type == SampleType::Int && format_.containerBits == 16 && channels == 2) {
+  if (Stereo16()) {
     Sums16 sums[2];
-    AddStereo16(master, copy, frames, sums[0], sums[1]);
+    AddStereo16(piece.Bytes(1), piece.Bytes(1), piece.Frames(), sums[0], sums[1]);
+    const double scale = 1 / perStep_;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+      allMasterSquares_[channel] += static_cast<double>(sums[channel].masterSquares) * scale * scale;
+    }
+    return;
+  }
+  Scaled(piece, 1, master_);
+  for (std::size_t i = 0; i < master_.size(); ++i) {
+    if (std::isfinite(master_[i])) allMasterSquares_[i % channels] += master_[i] * master_[i];
+  }
+}
+
+void ResidualLevels::Differing(const ComparedPiece& piece) {
+  const std::uint8_t* master = piece.Bytes(1);
+  const std::uint8_t* copy = piece.Bytes(2);
+  framesSeen_ += static_cast<std::int64_t>(piece.Frames());
+  const std::size_t channels = figures_.channels.size();
+  if (Stereo16()) {
+    Sums16 sums[2];
+    AddStereo16(master, copy, piece.Frames(), sums[0], sums[1]);
     // A power of two: the figures stay exact in the coarser steps.
     const double scale = 1 / perStep_;
     for (std::size_t channel = 0; channel < 2; ++channel) {
       ResidualLevel& level = figures_.channels[channel];
       level.peak = std::max(level.peak, sums[channel].peak * scale);
       level.sumOfSquares += static_cast<double>(sums[channel].squares) * scale * scale;
-      masterSquares_[channel] += static_cast<double>(sums[channel].masterSquares) * scale * scale;
+      const double squares = static_cast<double>(sums[channel].masterSquares) * scale * scale;
+      masterSquares_[channel] += squares;
+      allMasterSquares_[channel] += squares;
     }
     return;
   }
-  const std::size_t samples = frames * channels;
-  Decode(master, samples, master_);
-  Decode(copy, samples, copy_);
+  const std::size_t samples = piece.Samples();
+  Scaled(piece, 1, master_);
+  Scaled(piece, 2, copy_);
   // A double holds 53 of a 64-bit sample's bits: its difference is worked out in integers.
   const bool wide = format_.type == SampleType::Int && format_.containerBits == 64;
   for (std::size_t i = 0; i < samples; ++i) {
     ResidualLevel& level = figures_.channels[i % channels];
+    if (std::isfinite(master_[i])) allMasterSquares_[i % channels] += master_[i] * master_[i];
     const double difference =
         wide ? IntegerDifference(copy + 8 * i, master + 8 * i, format_) : copy_[i] - master_[i];
     if (!std::isfinite(difference)) {
@@ -229,25 +261,16 @@ void ResidualLevels::Differing(const std::uint8_t* master, const std::uint8_t* c
   }
 }
 
-void ResidualLevels::AddSound(ResidualLevel& level, const std::uint8_t* bytes, std::size_t frames) {
-  const std::size_t samples = frames * figures_.channels.size();
-  Decode(bytes, samples, copy_);
-  for (std::size_t i = 0; i < samples; ++i) {
-    if (!std::isfinite(copy_[i])) {
+void ResidualLevels::AddSound(ResidualLevel& level, const ComparedPiece& piece) {
+  Scaled(piece, piece.File(), copy_);
+  for (const double value : copy_) {
+    if (!std::isfinite(value)) {
       level.nonFinite = true;
       continue;
     }
-    level.peak = std::max(level.peak, std::fabs(copy_[i]));
-    level.sumOfSquares += copy_[i] * copy_[i];
+    level.peak = std::max(level.peak, std::fabs(value));
+    level.sumOfSquares += value * value;
   }
-}
-
-void ResidualLevels::Overhang(int, const std::uint8_t* bytes, std::size_t frames, std::int64_t) {
-  AddSound(overhang_, bytes, frames);
-}
-
-void ResidualLevels::LeadIn(int, const std::uint8_t* bytes, std::size_t frames, std::int64_t) {
-  AddSound(leadIn_, bytes, frames);
 }
 
 void ResidualLevels::Settle(const ComparisonResult& comparison) {
@@ -277,37 +300,18 @@ void ResidualLevels::Settle(const ComparisonResult& comparison) {
   }
 }
 
-void ResidualLevels::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {
+void ResidualLevels::Finish(const ComparisonResult& comparison, const WatchedFiles&) {
   Settle(comparison);
   if (figures_.exact) return;
+  // Where some of the compared part was equal, the differing pieces did not see all of the master.
   const std::int64_t frames = figures_.channels.front().frames;
-  if (framesSeen_ < frames) ReadMasterAgain(comparison, files);
+  const std::vector<double>& squares = framesSeen_ < frames ? allMasterSquares_ : masterSquares_;
   double all = 0;
   for (std::size_t channel = 0; channel < figures_.channels.size(); ++channel) {
-    figures_.channels[channel].masterSumOfSquares = masterSquares_[channel];
-    all += masterSquares_[channel];
+    figures_.channels[channel].masterSumOfSquares = squares[channel];
+    all += squares[channel];
   }
   figures_.all.masterSumOfSquares = all;
-}
-
-// Where some of the compared part was equal, the master's samples there were never seen: read
-// the whole compared part of the master once more.
-void ResidualLevels::ReadMasterAgain(const ComparisonResult& comparison, const WatchedFiles& files) {
-  const std::size_t channels = figures_.channels.size();
-  std::fill(masterSquares_.begin(), masterSquares_.end(), 0.0);
-  FrameReader reader(*files.file(1), files.dataOffset(1), files.frames(1), format_, files.stored(1));
-  std::vector<std::uint8_t> bytes;
-  std::vector<double> values;
-  const std::int64_t first = comparison.startFrame(1);
-  const std::int64_t end = first + figures_.channels.front().frames;
-  for (std::int64_t at = first; at < end; at += static_cast<std::int64_t>(kPassFrames)) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kPassFrames));
-    reader.ReadValues(at, count, bytes, values);
-    for (std::size_t i = 0; i < count * channels; ++i) {
-      const double value = values[i] / perStep_;
-      if (std::isfinite(value)) masterSquares_[i % channels] += value * value;
-    }
-  }
 }
 
 }  // namespace velmaris

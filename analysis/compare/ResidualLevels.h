@@ -2,9 +2,9 @@
 
 // The residual of a pair, copy - master over the compared part as aligned, in level terms: its
 // peak and RMS per channel and for all channels, the master's RMS beside it and the depth of the
-// null; sound in the overhang and in an unmatched lead-in counted against silence apart. It
-// watches only the pieces that differ, so an identical pair costs nothing; the master's RMS is
-// worked out after a pair that differs, in a second pass where the pieces did not cover it all.
+// null; sound in the overhang and in an unmatched lead-in counted against silence apart. It takes
+// every compared piece: the residual from those that differ, the master's RMS from all of them,
+// so that no second pass over the master is needed.
 
 #include <cstdint>
 #include <optional>
@@ -46,10 +46,8 @@ class ResidualLevels final : public DifferenceWatcher {
  public:
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
   void CoarserSteps(const StepScale& scale) override;
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame) override;
-  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
-  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  bool WantsEveryPiece() const override { return true; }
+  void Piece(const ComparedPiece& piece) override;
   void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override;
 
   // The figures of the pair last compared; call Settle first for a pair that was not finished
@@ -58,10 +56,12 @@ class ResidualLevels final : public DifferenceWatcher {
   const ResidualFigures& Figures() const { return figures_; }
 
  private:
-  void AddSound(ResidualLevel& level, const std::uint8_t* bytes, std::size_t frames);
-  // The samples as values in the steps the figures are told in.
-  void Decode(const std::uint8_t* bytes, std::size_t samples, std::vector<double>& values) const;
-  void ReadMasterAgain(const ComparisonResult& comparison, const WatchedFiles& files);
+  bool Stereo16() const;
+  void Differing(const ComparedPiece& piece);
+  void Equal(const ComparedPiece& piece);
+  void AddSound(ResidualLevel& level, const ComparedPiece& piece);
+  // File n's samples of the piece as values in the steps the figures are told in.
+  void Scaled(const ComparedPiece& piece, int n, std::vector<double>& values) const;
 
   SampleFormat format_;
   double perStep_ = 1;  // values of the format in one step of the figures
@@ -70,8 +70,10 @@ class ResidualLevels final : public DifferenceWatcher {
   ResidualLevel leadIn_;
   std::vector<double> master_;
   std::vector<double> copy_;
-  std::vector<double> masterSquares_;  // per channel, over the pieces seen
-  std::int64_t framesSeen_ = 0;        // of the compared part, in pieces that differ
+  std::vector<double> masterSquares_;  // per channel, over the pieces that differ
+  // Per channel, over every compared piece: for a pair whose differing pieces do not cover it all.
+  std::vector<double> allMasterSquares_;
+  std::int64_t framesSeen_ = 0;  // of the compared part, in pieces that differ
   bool settled_ = false;
 };
 

@@ -25,28 +25,29 @@ RunTracker::RunTracker(const SampleFormat& format, const StepScale& scale)
       silence_(frameBytes_, SilenceByte(format)),
       silenceRule_(SilenceOf(format)) {}
 
-void RunTracker::Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
-                             std::int64_t frameIndex) {
-  Scan(RunKind::Difference, a, b, frameBytes_, count, frameIndex);
+void RunTracker::Differences(const ComparedPiece& piece) {
+  Scan(RunKind::Difference, piece.Bytes(1), piece.Bytes(2), frameBytes_, piece.Frames(), piece.Frame(1));
 }
 
-void RunTracker::Stereo16Block(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex,
-                               std::int32_t differing, std::int32_t largest) {
+void RunTracker::Stereo16Block(const ComparedPiece& piece, std::int32_t differing, std::int32_t largest) {
+  const std::int64_t frameIndex = piece.Frame(1);
   // Every sample differs, as in two unrelated files: one run over the whole block, for free.
   if (differing == static_cast<std::int32_t>(kSamplesPerBlock)) {
-    SampleRun piece{RunKind::Difference, frameIndex, frameIndex + kBlockFrames - 1, 0b11};
-    piece.largest = largest;
-    return Add(piece);
+    SampleRun stretch{RunKind::Difference, frameIndex, frameIndex + kBlockFrames - 1, 0b11};
+    stretch.largest = largest;
+    return Add(stretch);
   }
-  ScanStereo16Block(RunKind::Difference, a, b, frameIndex, largest);
+  ScanStereo16Block(RunKind::Difference, piece.Bytes(1), piece.Bytes(2), frameIndex, largest);
 }
 
-void RunTracker::Overhang(const std::uint8_t* frames, std::size_t count, std::int64_t frameIndex) {
-  if (stereo16_ && count == kFramesPerBlock) {
-    return ScanStereo16Block(RunKind::Overhang, frames, kSilentBlock, frameIndex,
+// The overhang's frames stand on the master's axis, past its end where the copy is the longer file.
+void RunTracker::Overhang(const ComparedPiece& piece) {
+  const std::uint8_t* frames = piece.Bytes(piece.File());
+  if (stereo16_ && piece.Frames() == kFramesPerBlock) {
+    return ScanStereo16Block(RunKind::Overhang, frames, kSilentBlock, piece.Frame(1),
                              LargestDifference(frames, kSilentBlock));
   }
-  Scan(RunKind::Overhang, frames, silence_.data(), 0, count, frameIndex);
+  Scan(RunKind::Overhang, frames, silence_.data(), 0, piece.Frames(), piece.Frame(1));
 }
 
 void RunTracker::Finish() { Close(); }
@@ -67,22 +68,22 @@ template <std::size_t kWidth>
 void RunTracker::ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint8_t* b, std::size_t bStep,
                             std::size_t count, std::int64_t frameIndex) {
   for (std::size_t frame = 0; frame < count; ++frame, a += frameBytes_, b += bStep) {
-    SampleRun piece{kind, frameIndex + static_cast<std::int64_t>(frame), 0, 0};
+    SampleRun stretch{kind, frameIndex + static_cast<std::int64_t>(frame), 0, 0};
     LargestDistance largest;
     for (std::size_t channel = 0; channel < channels_; ++channel) {
       const std::size_t at = channel * kWidth;
       if (std::memcmp(a + at, b + at, kWidth) == 0) continue;
       // A float's -0.0 is silent, though its bits are not those of the silent frame.
       if (kind == RunKind::Overhang && IsSilent(a + at, kWidth, silenceRule_)) continue;
-      piece.channels |= std::uint64_t{1} << channel;
+      stretch.channels |= std::uint64_t{1} << channel;
       largest.Add(a + at, b + at, format_);
     }
-    if (piece.channels == 0) continue;
-    piece.endFrame = piece.startFrame;
-    piece.largest = largest.steps;
-    piece.largestFloat = largest.value;
-    piece.nonFinite = largest.nonFinite > 0;
-    Add(piece);
+    if (stretch.channels == 0) continue;
+    stretch.endFrame = stretch.startFrame;
+    stretch.largest = largest.steps;
+    stretch.largestFloat = largest.value;
+    stretch.nonFinite = largest.nonFinite > 0;
+    Add(stretch);
   }
 }
 
@@ -111,10 +112,10 @@ void RunTracker::ScanStereo16Block(RunKind kind, const std::uint8_t* a, const st
   std::size_t start = kFramesPerBlock;  // of the stretch being walked; kFramesPerBlock for none
   std::uint8_t channels = 0;
   const auto endStretch = [&](std::size_t end) {
-    SampleRun piece{kind, frameIndex + static_cast<std::int64_t>(start),
-                    frameIndex + static_cast<std::int64_t>(end) - 1, channels};
-    piece.largest = start == 0 && end == kFramesPerBlock ? blockLargest : LargestDifferenceIn(a, b, start, end);
-    Add(piece);
+    SampleRun stretch{kind, frameIndex + static_cast<std::int64_t>(start),
+                      frameIndex + static_cast<std::int64_t>(end) - 1, channels};
+    stretch.largest = start == 0 && end == kFramesPerBlock ? blockLargest : LargestDifferenceIn(a, b, start, end);
+    Add(stretch);
     start = kFramesPerBlock;
     channels = 0;
   };

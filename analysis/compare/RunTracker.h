@@ -1,13 +1,15 @@
 #pragma once
 
-// Finds the runs of differing frames in what the comparison hands it: only blocks that differ
-// (and overhang blocks that hold sound) ever get here, so equal blocks cost nothing.
+// Finds the runs of differing frames in what the comparison hands it, and the stretches of sound
+// in the overhang: only pieces that differ (and overhang pieces that hold sound) ever get here,
+// so equal blocks cost nothing.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "compare/ComparedPiece.h"
 #include "compare/SampleRun.h"
 #include "compare/ValueFormat.h"
 #include "core/SampleCodec.h"
@@ -20,14 +22,13 @@ class RunTracker {
   // Largest distances are told by `scale`, in steps of the coarser format of a pair compared by value.
   explicit RunTracker(const SampleFormat& format, const StepScale& scale = {});
 
-  // `count` frames of each file, side by side, the first of them at `frameIndex`.
-  void Differences(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, std::int64_t frameIndex);
-  // A 16-bit stereo block of each file that differs, with what the comparison's kernels found:
-  // the samples that differ and the largest distance, both over the whole block.
-  void Stereo16Block(const std::uint8_t* a, const std::uint8_t* b, std::int64_t frameIndex, std::int32_t differing,
-                     std::int32_t largest);
-  // `count` frames of the longer file's overhang: each sample that is not silent is a difference.
-  void Overhang(const std::uint8_t* frames, std::size_t count, std::int64_t frameIndex);
+  // A compared piece that differs.
+  void Differences(const ComparedPiece& piece);
+  // A compared 16-bit stereo block that differs, with what the comparison's kernels found: the
+  // samples that differ and the largest distance, both over the whole block.
+  void Stereo16Block(const ComparedPiece& piece, std::int32_t differing, std::int32_t largest);
+  // A piece of the longer file's overhang: each sample that is not silent is a difference.
+  void Overhang(const ComparedPiece& piece);
 
   // Ends the open run. The first kRunsKept runs, in frame order.
   void Finish();
@@ -47,22 +48,22 @@ class RunTracker {
                          std::int32_t blockLargest);
 
   // Frames of one kind that follow the open run directly extend it.
-  void Add(SampleRun piece) {
-    if (!scale_.Identity()) piece.largest = scale_.Steps({piece.largest, piece.largestFloat, 0}, true);
-    if (open_ && piece.kind == current_.kind && piece.startFrame == current_.endFrame + 1) {
-      current_.endFrame = piece.endFrame;
-      current_.channels |= piece.channels;
-      current_.largest = current_.largest > piece.largest ? current_.largest : piece.largest;
+  void Add(SampleRun stretch) {
+    if (!scale_.Identity()) stretch.largest = scale_.Steps({stretch.largest, stretch.largestFloat, 0}, true);
+    if (open_ && stretch.kind == current_.kind && stretch.startFrame == current_.endFrame + 1) {
+      current_.endFrame = stretch.endFrame;
+      current_.channels |= stretch.channels;
+      current_.largest = current_.largest > stretch.largest ? current_.largest : stretch.largest;
       current_.largestFloat =
-          current_.largestFloat > piece.largestFloat ? current_.largestFloat : piece.largestFloat;
-      current_.nonFinite = current_.nonFinite || piece.nonFinite;
+          current_.largestFloat > stretch.largestFloat ? current_.largestFloat : stretch.largestFloat;
+      current_.nonFinite = current_.nonFinite || stretch.nonFinite;
     } else {
       Close();
-      current_ = piece;
+      current_ = stretch;
       open_ = true;
       ++count_;
     }
-    if (piece.kind == RunKind::Difference) lastDifference_ = piece.endFrame;
+    if (stretch.kind == RunKind::Difference) lastDifference_ = stretch.endFrame;
   }
 
   void Close() {

@@ -40,6 +40,18 @@ ComparedPass::ComparedPass(const SampleFormat& format, std::int64_t masterFrames
 
 ComparedPass::~ComparedPass() = default;
 
+void ComparedPass::Piece(const ComparedPiece& piece) {
+  switch (piece.Part()) {
+    case PiecePart::Compared: return Differing(piece.Bytes(1), piece.Bytes(2), piece.Frames(), piece.Frame(1));
+    case PiecePart::Overhang:
+      return Unmatched(Part::Overhang, piece.File(), piece.Bytes(piece.File()), piece.Frames(),
+                       piece.Frame(piece.File()));
+    case PiecePart::LeadIn:
+      return Unmatched(Part::LeadIn, piece.File(), piece.Bytes(piece.File()), piece.Frames(),
+                       piece.Frame(piece.File()));
+  }
+}
+
 void ComparedPass::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
                              std::int64_t masterFrame) {
   stretches_.Add(masterFrame, frames);
@@ -52,15 +64,6 @@ void ComparedPass::Differing(const std::uint8_t* master, const std::uint8_t* cop
   const std::size_t bytes = frames * channels_ * sampleBytes_;
   const std::int64_t base = DifferingSamples(master, copy, frames * channels_, sampleBytes_);
   Keep({Part::Compared, 1, masterFrame, frames, {master, master + bytes}, {copy, copy + bytes}}, base);
-}
-
-void ComparedPass::Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames,
-                            std::int64_t fileFrame) {
-  Unmatched(Part::Overhang, fileNumber, bytes, frames, fileFrame);
-}
-
-void ComparedPass::LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
-  Unmatched(Part::LeadIn, fileNumber, bytes, frames, fileFrame);
 }
 
 void ComparedPass::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames,
@@ -77,7 +80,7 @@ void ComparedPass::Unmatched(Part part, int fileNumber, const std::uint8_t* byte
   Keep({part, fileNumber, fileFrame, frames, {bytes, bytes + size}, {}}, base);
 }
 
-void ComparedPass::Keep(Piece piece, std::int64_t baseSamples) {
+void ComparedPass::Keep(KeptPiece piece, std::int64_t baseSamples) {
   pendingBytes_ += piece.first.size() + piece.second.size();
   pendingMasterOverhang_ = pendingMasterOverhang_ || (piece.part == Part::Overhang && piece.file == 1);
   pending_.push_back(std::move(piece));
@@ -89,7 +92,7 @@ void ComparedPass::Keep(Piece piece, std::int64_t baseSamples) {
 EstimateFrames ComparedPass::PendingFrames() {
   EstimateFrames frames;
   frames.channels = channels_;
-  for (const Piece& piece : pending_) {
+  for (const KeptPiece& piece : pending_) {
     if (piece.part != Part::Compared) continue;
     const std::size_t samples = piece.frames * channels_;
     first_.resize(samples);
@@ -125,7 +128,7 @@ void ComparedPass::StartCounting() {
 
   // Of the candidates, those that the first pieces bear out.
   CombinationCount trial(*model_, candidates.kinds | truncated);
-  for (const Piece& piece : pending_) Fill(trial, piece);
+  for (const KeptPiece& piece : pending_) Fill(trial, piece);
   batch_.Flush(trial);
   // Where the best combination explains little of the first samples, the list will be empty all
   // but certainly: counting the rest against it would only cost time.
@@ -136,14 +139,14 @@ void ComparedPass::StartCounting() {
   chosen = WithOneStepTolerance(chosen, applicable_);
 
   count_ = std::make_unique<CombinationCount>(*model_, chosen | truncated);
-  for (const Piece& piece : pending_) Fill(*count_, piece);
+  for (const KeptPiece& piece : pending_) Fill(*count_, piece);
   batch_.Flush(*count_);
   pending_.clear();
   pending_.shrink_to_fit();
   CheckProgress();
 }
 
-void ComparedPass::Fill(CombinationCount& target, const Piece& piece) {
+void ComparedPass::Fill(CombinationCount& target, const KeptPiece& piece) {
   if (piece.part == Part::Compared) {
     return FillCompared(target, piece.first.data(), piece.second.data(), piece.frames);
   }

@@ -33,17 +33,14 @@ struct KeptPiece {
 // Samples that the comparison counted as making the pair different.
 std::int64_t CountedBase(const ComparisonResult& comparison);
 
-class ComparedPass final : public DifferenceObserver {
+class ComparedPass final : public PieceConsumer {
  public:
   // `masterFrames` and `copyFrames` bound the base from above, for the early stop.
   ComparedPass(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames,
                std::size_t batchSamples);
   ~ComparedPass() override;
 
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame) override;
-  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
-  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  void Piece(const ComparedPiece& piece) override;
 
   // After the comparison of a pair that differs: the findings where the pair as compared settles
   // them (empty where nothing differed that could be explained); nothing where a pass at another
@@ -55,13 +52,14 @@ class ComparedPass final : public DifferenceObserver {
 
  private:
   using Part = KeptPiece::Part;
-  using Piece = KeptPiece;
 
-  void Keep(Piece piece, std::int64_t baseSamples);
+  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
+                 std::int64_t masterFrame);
+  void Keep(KeptPiece piece, std::int64_t baseSamples);
   EstimateFrames PendingFrames();
   void StartCounting();
   void Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame);
-  void Fill(CombinationCount& target, const Piece& piece);
+  void Fill(CombinationCount& target, const KeptPiece& piece);
   void FillCompared(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
                     std::size_t frames);
   void FillUnmatched(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
@@ -77,7 +75,7 @@ class ComparedPass final : public DifferenceObserver {
   std::int64_t leadInBase_ = 0;
   ChangeSet applicable_;
 
-  std::vector<Piece> pending_;  // the first pieces, until the candidates are guessed
+  std::vector<KeptPiece> pending_;  // the first pieces, until the candidates are guessed
   std::int64_t pendingBase_ = 0;
   std::size_t pendingBytes_ = 0;
   bool pendingMasterOverhang_ = false;

@@ -14,19 +14,8 @@ void DiagnosisWatcher::Start(const SampleFormat& format, std::int64_t masterFram
   findings_.reset();
 }
 
-void DiagnosisWatcher::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                                 std::int64_t masterFrame) {
-  if (compared_) compared_->Differing(master, copy, frames, masterFrame);
-}
-
-void DiagnosisWatcher::Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames,
-                                std::int64_t fileFrame) {
-  if (compared_) compared_->Overhang(fileNumber, bytes, frames, fileFrame);
-}
-
-void DiagnosisWatcher::LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames,
-                              std::int64_t fileFrame) {
-  if (compared_) compared_->LeadIn(fileNumber, bytes, frames, fileFrame);
+void DiagnosisWatcher::Piece(const ComparedPiece& piece) {
+  if (compared_) compared_->Piece(piece);
 }
 
 void DiagnosisWatcher::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {

@@ -26,10 +26,7 @@ class DiagnosisWatcher final : public DifferenceWatcher {
   ~DiagnosisWatcher() override;
 
   void Start(const SampleFormat& format, std::int64_t masterFrames, std::int64_t copyFrames) override;
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame) override;
-  void Overhang(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
-  void LeadIn(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) override;
+  void Piece(const ComparedPiece& piece) override;
   void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override;
 
   // What explains the differences of the pair last finished: nothing for a pair that was not

@@ -101,6 +101,19 @@ TEST(CliResidual, EachChannelsPeakRmsAndNullDepthAreThoseOfTheDifferences) {
          for (double& v : c) v *= 0.75;
          return c;
        }},
+      // One sample changed, every other block equal: the master's level counts the equal ones too.
+      {"16-bit one sample in the first block", MakeFormat(SampleType::Int, 16, 2),
+       [](const Values& m) {
+         Values c = m;
+         c[101] += 2;
+         return c;
+       }},
+      {"24-bit one sample near the end", MakeFormat(SampleType::Int, 24, 1),
+       [](const Values& m) {
+         Values c = m;
+         c[c.size() - 7] -= 4;
+         return c;
+       }},
       {"8-bit one channel off by three", MakeFormat(SampleType::UInt8, 8, 2),
        [](const Values& m) {
          Values c = m;
