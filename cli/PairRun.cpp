@@ -289,7 +289,7 @@ int ExitStatus(Verdict verdict) {
 PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,
                     std::FILE* reportOut, std::FILE* messageOut, const std::string& messagePrefix) {
   AnalysisPair pair;
-  pair.NewLine = "\r\n";  // as the window program sets it, so that both build the same lines
+  pair.NewLine = "\n";  // the terminal's: the report's lines are the window's, ended with LF
   pair.FileNames(1) = master;
   pair.FileNames(2) = copy;
 
@@ -308,7 +308,7 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Pa
   for (int n = 1; n <= 2; ++n) {
     if (outcome.result.files(n).path.empty()) outcome.result.files(n).path = pair.FileNames(n);
   }
-  outcome.report = ToLf(host.ReportText(), pair.NewLine);
+  outcome.report = host.ReportText();
   outcome.messages = host.MessageLines();
   outcome.verdict = outcome.result.verdict;
   ApplyTolerance(settings.tolerance, outcome);

@@ -25,21 +25,6 @@ std::string OneLine(const std::string& text, const std::string& lineEnd) {
 
 }  // namespace
 
-std::string ToLf(const std::string& text, const std::string& lineEnd) {
-  if (lineEnd.empty() || lineEnd == "\n") return text;
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (text.compare(i, lineEnd.size(), lineEnd) == 0) {
-      out += '\n';
-      i += lineEnd.size();
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
-}
-
 TerminalHost::TerminalHost(Settings settings) : settings_(std::move(settings)) {}
 
 TerminalHost::~TerminalHost() { status_.Clear(); }
@@ -60,8 +45,7 @@ void TerminalHost::FlushReport() {
 
 void TerminalHost::WriteReport(std::size_t end) {
   status_.Clear();
-  const std::string part = ToLf(report_.substr(written_, end - written_), settings_.lineEnd);
-  std::fwrite(part.data(), 1, part.size(), settings_.reportOut);
+  std::fwrite(report_.data() + written_, 1, end - written_, settings_.reportOut);
   std::fflush(settings_.reportOut);
   written_ = end;
 }

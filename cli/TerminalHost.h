@@ -29,7 +29,7 @@ class TerminalHost : public Host, private Progress {
     std::string messagePrefix;        // put in front of every message line
     std::FILE* reportOut = nullptr;   // stream the report's complete lines here (LF ends)
     std::FILE* messageOut = nullptr;  // write message lines here at once; else only collect
-    std::string lineEnd = "\r\n";     // the report's line end, turned into LF on output
+    std::string lineEnd = "\n";       // the report's line end, also within a message
   };
 
   explicit TerminalHost(Settings settings);
@@ -63,8 +63,5 @@ class TerminalHost : public Host, private Progress {
   bool progressShown_ = false;
   StatusLine status_;  // the percentage on the terminal
 };
-
-// The report's text with each `lineEnd` turned into a plain LF.
-std::string ToLf(const std::string& text, const std::string& lineEnd);
 
 }  // namespace velmaris::cli
