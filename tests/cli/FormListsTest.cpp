@@ -1,0 +1,106 @@
+// Every list of forms outside the code (the help, the completion, the manual, the JSON schema)
+// against the table of forms: a form added to the table and missing from one of them, or a
+// name one of them still lists after it left the table, fails here.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "input/Forms.h"
+
+namespace velmaris::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string FileText(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Names TableExtensions() { return Names(std::begin(kFormExtensions), std::end(kFormExtensions)); }
+
+// The text between the first `before` and the `after` behind it; empty where either is missing.
+std::string Between(const std::string& text, const std::string& before, const std::string& after) {
+  const std::size_t start = text.find(before);
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find(after, start + before.size());
+  if (end == std::string::npos) return {};
+  return text.substr(start + before.size(), end - start - before.size());
+}
+
+// Each first group of `pattern` in `text`, in order.
+Names Matches(const std::string& text, const std::string& pattern) {
+  Names names;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+TEST(FormLists, HelpNamesEveryExtensionOfTheTableInItsOrder) {
+  const CliRun help = RunCli({"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::string choices = Between(help.out, "copy of this extension (", ")");
+  EXPECT_EQ(Matches(choices, R"(([a-z0-9]+))"), TableExtensions()) << choices;
+  const std::string footer = Between(help.out, "a name ending in ", " in any");
+  EXPECT_EQ(Matches(footer, R"(\.([a-z0-9]+))"), TableExtensions()) << footer;
+}
+
+TEST(FormLists, CompletionOffersEveryExtensionOfTheTableForCopyExt) {
+  const std::string words = Between(FileText(VELMARIS_COMPLETION), "--copy-ext)", "return 0");
+  EXPECT_EQ(Matches(Between(words, "-W \"", "\""), R"(([a-z0-9]+))"), TableExtensions()) << words;
+}
+
+TEST(FormLists, ManualNamesEveryExtensionOfTheTableInBothLists) {
+  const std::string manual = FileText(VELMARIS_MANUAL);
+  const std::string option = Between(manual, "--copy-ext EXT", "see FOLDERS");
+  EXPECT_EQ(Matches(option, R"(\*\*([a-z0-9]+)\*\*)"), TableExtensions()) << option;
+  const std::string folders = Between(manual, "whose name ends in", "letter case");
+  EXPECT_EQ(Matches(folders, R"(``\.([a-z0-9]+)``)"), TableExtensions()) << folders;
+}
+
+// Every "container" and "codec" property of the schema that lists its values.
+void CollectEnums(const nlohmann::json& node, std::vector<nlohmann::json>& containers,
+                  std::vector<nlohmann::json>& codecs) {
+  if (node.is_array()) {
+    for (const nlohmann::json& item : node) CollectEnums(item, containers, codecs);
+    return;
+  }
+  if (!node.is_object()) return;
+  for (const auto& [key, value] : node.items()) {
+    if (value.is_object() && value.contains("enum")) {
+      if (key == "container") containers.push_back(value.at("enum"));
+      if (key == "codec") codecs.push_back(value.at("enum"));
+    }
+    CollectEnums(value, containers, codecs);
+  }
+}
+
+TEST(FormLists, SchemaEnumeratesTheTablesJsonNamesAndNull) {
+  const nlohmann::json schema = nlohmann::json::parse(FileText(VELMARIS_JSON_SCHEMA));
+  std::vector<nlohmann::json> containers;
+  std::vector<nlohmann::json> codecs;
+  CollectEnums(schema, containers, codecs);
+  nlohmann::json containerNames = nlohmann::json::array();
+  for (const FormRow& form : kForms) containerNames.push_back(std::string(form.jsonName));
+  containerNames.push_back(nullptr);
+  nlohmann::json codecNames = nlohmann::json::array();
+  for (const CodecRow& codec : kCodecs) codecNames.push_back(std::string(codec.jsonName));
+  codecNames.push_back(nullptr);
+  EXPECT_GE(containers.size(), 1u);
+  EXPECT_EQ(containers.size(), codecs.size());
+  for (const nlohmann::json& listed : containers) EXPECT_EQ(listed, containerNames);
+  for (const nlohmann::json& listed : codecs) EXPECT_EQ(listed, codecNames);
+}
+
+}  // namespace
+}  // namespace velmaris::testing
