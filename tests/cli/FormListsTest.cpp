@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,23 @@ TEST(FormLists, SchemaEnumeratesTheTablesJsonNamesAndNull) {
   EXPECT_EQ(containers.size(), codecs.size());
   for (const nlohmann::json& listed : containers) EXPECT_EQ(listed, containerNames);
   for (const nlohmann::json& listed : codecs) EXPECT_EQ(listed, codecNames);
+}
+
+// A parser keeps one of two properties of one name and drops the other unseen: a list of forms
+// written twice in one object can go stale in the copy no reader looks at.
+TEST(FormLists, SchemaNamesEachPropertyOfAnObjectOnce) {
+  std::vector<std::set<std::string>> open;
+  Names twice;
+  const nlohmann::json::parser_callback_t note = [&](int, nlohmann::json::parse_event_t event,
+                                                     nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::object_start) open.emplace_back();
+    if (event == nlohmann::json::parse_event_t::object_end) open.pop_back();
+    if (event == nlohmann::json::parse_event_t::key && !open.back().insert(parsed.get<std::string>()).second)
+      twice.push_back(parsed.get<std::string>());
+    return true;
+  };
+  EXPECT_FALSE(nlohmann::json::parse(FileText(VELMARIS_JSON_SCHEMA), note).is_discarded());
+  EXPECT_EQ(twice, Names{});
 }
 
 }  // namespace
