@@ -27,7 +27,10 @@
 
 #include "BenchFiles.h"
 #include "compare/CompareKernel.h"
-#include "run/modAnalysis.h"
+#include "input/FileLayer.h"
+#include "input/riff/WaveHeader.h"
+#include "run/AnalysisPair.h"
+#include "support/CompareSamples.h"
 
 extern char** environ;
 
@@ -115,7 +118,7 @@ Timed RunCompareSamples(const std::string& master, const std::string& copy, std:
     WavFile file1;
     WavFile file2;
     if (!OpenBehindHeader(file1, master) || !OpenBehindHeader(file2, copy)) std::exit(2);
-    timed.mismatches = CompareSamples(state, host, file1, file2).mismatches;
+    timed.mismatches = testing::CompareSamples(state, host, file1, file2).mismatches;
   }
   timed.seconds = SecondsSince(start);
   timed.addedPeakKiB = (peakReset ? StatusKiB("VmHWM") : MaxRssKiB()) - before;

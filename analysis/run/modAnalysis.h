@@ -1,6 +1,6 @@
 #pragma once
 
-// The analysis module: one analysis run over the pair in FileNames, and the sample comparison.
+// The analysis module: one analysis run over the pair in FileNames.
 
 #include <functional>
 
@@ -26,9 +26,5 @@ AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const FileAccess& ac
 // The same with the options of velmaris-cli: how the files are read, and what else is worked out.
 AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
                             const FileAccess& access = {});
-
-// The window's comparison: two open 16-bit stereo files positioned at byte 44, SampleFrames
-// governing the loops; appends the result lines.
-ComparisonResult CompareSamples(const AnalysisPair& pair, Host& host, WavFile& file1, WavFile& file2);
 
 }  // namespace velmaris

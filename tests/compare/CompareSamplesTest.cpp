@@ -11,13 +11,17 @@
 #include <unistd.h>
 
 #include "compare/CompareKernel.h"
-#include "run/modAnalysis.h"
+#include "input/FileLayer.h"
+#include "input/riff/WaveHeader.h"
+#include "run/AnalysisPair.h"
+#include "support/CompareSamples.h"
 #include "support/FakeHost.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
 namespace {
 
+using testing::CompareSamples;
 using testing::FakeHost;
 using testing::TempDir;
 using testing::WavBuilder;

@@ -1,8 +1,9 @@
+#include "support/CompareSamples.h"
+
 #include "compare/CompareData.h"
 #include "report/ComparisonLineWriter.h"
-#include "run/modAnalysis.h"
 
-namespace velmaris {
+namespace velmaris::testing {
 
 ComparisonResult CompareSamples(const AnalysisPair& pair, Host& host, WavFile& file1, WavFile& file2) {
   SampleFormat stereo16;
@@ -14,4 +15,4 @@ ComparisonResult CompareSamples(const AnalysisPair& pair, Host& host, WavFile& f
   return CompareData(host, lines, stereo16, input, AnalysisOptions{});
 }
 
-}  // namespace velmaris
+}  // namespace velmaris::testing
