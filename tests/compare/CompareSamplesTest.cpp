@@ -236,7 +236,7 @@ std::vector<ReportCase> ReportCases() {
 
 class CompareReport : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(CompareReport, WritesTheseLines) {
+TEST_P(CompareReport, WritesTheResultLinesAndRepaintsOnceBothSkipLinesStand) {
   const ReportCase& c = GetParam();
   Pair run;
   run.host.report = "head\r\n";
@@ -383,7 +383,7 @@ TEST(CompareSamples, FirstFramesCountAsComparedOnlyWhereBothFilesReachSound) {
   }
 }
 
-TEST(CompareSamples, CommaSeparatorInTheRatio) {
+TEST(CompareSamples, TheRatioTakesTheHostsDecimalSeparator) {
   Pair run;
   run.host.separator = ",";
   const Samples samples = Noise(5);
@@ -605,7 +605,7 @@ TEST(CompareKernel, EveryPositionIsSeenWithItsChannel) {
   }
 }
 
-TEST(CompareKernel, AllPositionsDiffer) {
+TEST(CompareKernel, ABlockDifferingEverywhereCountsEachPositionAndItsLeftHalf) {
   std::vector<std::uint8_t> a(kBytesPerBlock, 0x11);
   std::vector<std::uint8_t> b(kBytesPerBlock, 0x12);
   EXPECT_EQ(CountDifferences(a.data(), b.data()), 2048);
