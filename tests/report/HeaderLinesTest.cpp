@@ -114,7 +114,7 @@ const std::vector<CheckCase> kCheckCases = {
 };
 // clang-format on
 
-TEST(CheckWaveHeader, ErrorLinesAndStoredValues) {
+TEST(CheckWaveHeader, WritesOneLinePerFailedFieldAndStoresTheHeadersValues) {
   for (const CheckCase& c : kCheckCases) {
     SCOPED_TRACE(c.name);
     WaveHeader header = CanonicalHeader(400);
