@@ -188,7 +188,7 @@ class RemovingHost : public FakeHost {
   }
 };
 
-TEST_F(Faults, FileRemovedBeforeItIsOpened) {
+TEST_F(Faults, AFileRemovedBeforeItIsOpenedGivesOneCannotOpenLineAndNoComparison) {
   const std::string one = dir.File("master.wav");
   const std::string two = dir.File("copy.wav");
   for (const bool atTheOpen : {false, true}) {
@@ -289,7 +289,7 @@ TEST_F(Faults, OpenRefusedAfterTheLengthWasGivenClosesWhatWasOpened) {
 
 // ----- Headers whose fields make no sense
 
-TEST_F(Faults, HeaderFieldsOutOfRange) {
+TEST_F(Faults, HeaderFieldsOutOfRangeStopOnlyAPairThatCannotBeCompared) {
   struct Case {
     const char* name;
     void (*edit)(WaveHeader&);  // applied to the copy's header
@@ -385,7 +385,7 @@ TEST_F(Faults, HeaderFieldsOutOfRange) {
 
 // ----- Files too short for their header
 
-TEST_F(Faults, FilesShorterThanTheHeader) {
+TEST_F(Faults, ACopyShorterThanTheHeaderReadsItsMissingBytesAsZero) {
   const auto header = Good().Bytes();
   // Eight NUL bytes, as the report shows them.
   const std::string nuls = "\u2400\u2400\u2400\u2400";
@@ -435,7 +435,7 @@ std::string PathOf(int fd) {
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
 }
 
-TEST_F(Faults, CopyThatShrinksOrFailsWhileItIsCompared) {
+TEST_F(Faults, ACopyThatShrinksOrFailsMidwayIsAReadErrorWithNothingBehindItCompared) {
   // Reads deliver at most 4096 bytes, so that the copy's first read holds its header and 1013
   // frames. At its second read, inside the first block, the copy is cut to 100 frames, or its
   // reads start to fail.
