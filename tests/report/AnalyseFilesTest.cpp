@@ -137,7 +137,7 @@ struct ReportCase {
   std::vector<Box> messages;
 };
 
-TEST_F(AnalyseFilesTest, WholeReportsOfPairsThatAreNotCompared) {
+TEST_F(AnalyseFilesTest, APairNotComparedEndsAfterItsFormatLinesAndOneBoxWithBothFilesClosed) {
   WavBuilder riffOff1 = Stereo16(10), riffOff2 = Stereo16(11);
   ++riffOff1.EditHeader().RiffSize, ++riffOff2.EditHeader().RiffSize;
   WavBuilder ch0 = Stereo16(4), ch6 = Stereo16(4);
