@@ -34,11 +34,11 @@ const FormRow* FormAt(const std::uint8_t* head, std::size_t size) {
   return nullptr;
 }
 
-Container RiffFormOf(const char* id) {
+Container RiffFormOf(const std::array<char, 4>& id) {
   for (const FormRow& form : kForms) {
     const Mark& first = form.magic[0];
     if (form.reader == FormReader::Riff && first.offset == 0 && first.bytes.size() == 4 &&
-        std::memcmp(id, first.bytes.data(), 4) == 0)
+        std::memcmp(id.data(), first.bytes.data(), 4) == 0)
       return form.container;
   }
   return Container::Unknown;

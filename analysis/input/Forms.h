@@ -105,8 +105,8 @@ inline constexpr auto kFormExtensions = [] {
 const FormRow* FormOf(Container container);
 // The row whose marks the file's first `size` bytes hold; null where none does.
 const FormRow* FormAt(const std::uint8_t* head, std::size_t size);
-// The RIFF form whose id the four bytes at `id` are; Container::Unknown where none is.
-Container RiffFormOf(const char* id);
+// The RIFF form whose id `id` is; Container::Unknown where none is.
+Container RiffFormOf(const std::array<char, 4>& id);
 // The JSON name of `codec`; empty for Codec::Unknown.
 std::string_view CodecJsonName(Codec codec);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/ContainerReader.h"
+#include "input/Forms.h"
 #include "input/riff/ChunkLayout.h"
 
 namespace velmaris {
@@ -12,11 +13,6 @@ namespace velmaris {
 namespace {
 
 constexpr std::size_t kHeadBytes = 64;
-
-bool IsRiffForm(const std::array<char, 4>& id) {
-  const auto is = [&id](const char* tag) { return std::equal(id.begin(), id.end(), tag); };
-  return is("RIFF") || is("RIFX") || is("RF64") || is("BW64");
-}
 
 // The layout of a decoded file: its frames from byte 0, or, where it holds no samples to
 // compare, the reason as a fault that blocks the comparison. A cut file is truncated as a WAV
@@ -66,7 +62,8 @@ std::optional<ContainerOpening> AskReader(AnalysisRun& analysis, int n, WavFile&
 }  // namespace
 
 void OpenContainer(AnalysisRun& analysis, int n) {
-  if (!analysis.options.containers || IsRiffForm(analysis.result.files(n).header.RiffId)) return;
+  if (!analysis.options.containers || RiffFormOf(analysis.result.files(n).header.RiffId) != Container::Unknown)
+    return;
   WavFile& file = analysis.File(n);
   const std::uint64_t headerEnd = file.Position();  // the window's reading goes on from there
   std::optional<ContainerOpening> opening = AskReader(analysis, n, file);

@@ -10,6 +10,7 @@
 #include "compare/CompareKernel.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "input/FileLayer.h"
+#include "input/Forms.h"
 #include "input/forms/LosslessReaders.h"
 #include "input/riff/ChunkLayout.h"
 #include "support/FakeHost.h"
@@ -27,8 +28,6 @@ const std::string kCopy = "copy.wav";
 constexpr std::size_t kShortPieceBytes = 61;
 // Decoded samples are also taken in reads of this many bytes: a part of a frame of any format.
 constexpr std::size_t kOddReadBytes = 1001;
-
-const char* const kRiffForms[] = {"RIFF", "RIFX", "RF64", "BW64"};
 
 // A FLAC frame of constant samples takes a few bytes for up to 65,535 frames of 8 channels, so a
 // small input may declare gigabytes of samples. Streams that declare more than this are opened
@@ -88,9 +87,8 @@ AnalysisOptions OptionsOf(std::uint8_t byte, Recorder& recorder) {
 }
 
 bool IsRiffForm(const std::vector<std::uint8_t>& file) {
-  return std::any_of(std::begin(kRiffForms), std::end(kRiffForms), [&file](const char* form) {
-    return file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, form);
-  });
+  const FormRow* form = FormAt(file.data(), file.size());
+  return form && form->reader == FormReader::Riff;
 }
 
 // One file as the command line's container reader serves it from memory: the file read in

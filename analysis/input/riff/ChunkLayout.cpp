@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/LittleEndian.h"
+#include "input/Forms.h"
 #include "input/riff/ChunkParts.h"
 #include "input/riff/HeaderChecks.h"
 
@@ -52,16 +53,12 @@ class ChunkWalker {
     std::array<std::uint8_t, kFormHeaderBytes> form{};
     bytes_.Read(0, form.data(), form.size());
     const Tag id = TagAt(form.data());
-    bytes_.bigEndian = Is(id, "RIFX");
+    layout_.container = RiffFormOf(id);
+    bytes_.bigEndian = layout_.container == Container::Rifx;
     riff32_ = bytes_.U32(form.data() + 4);
     const Tag type = TagAt(form.data() + 8);
-    rf64Form_ = Is(id, "RF64") || Is(id, "BW64");
-    riffFound_ = rf64Form_ || Is(id, "RIFF") || bytes_.bigEndian;
-    layout_.container = Is(id, "RF64")     ? Container::Rf64
-                        : Is(id, "BW64")   ? Container::Bw64
-                        : bytes_.bigEndian ? Container::Rifx
-                        : riffFound_       ? Container::Wav
-                                           : Container::Unknown;
+    rf64Form_ = layout_.container == Container::Rf64 || layout_.container == Container::Bw64;
+    riffFound_ = layout_.container != Container::Unknown;
     if (!riffFound_) faults_.Add(layout_fault::kRiffMissing, "RIFF missing", HeaderFieldText(id), true);
     if (!Is(type, "WAVE")) faults_.Add(layout_fault::kWaveMissing, "WAVE missing", HeaderFieldText(type), true);
   }
