@@ -1,7 +1,5 @@
 #include "DeltaFile.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,7 +8,6 @@
 #include <memory>
 
 #include "compare/ComparisonResult.h"
-#include "compare/FrameReader.h"
 #include "core/LittleEndian.h"
 #include "report/ReportText.h"
 
@@ -18,13 +15,9 @@ namespace velmaris::cli {
 
 namespace {
 
-// Frames read and written at a time: libsndfile's own conversion writes 8 KiB at a time, which
-// cost more than both reads; the samples go out as raw bytes in blocks of up to 1 MiB instead.
+// Frames written at a time: libsndfile's own conversion writes 8 KiB at a time, which cost more
+// than the comparison; the samples go out as raw bytes in blocks of up to 1 MiB instead.
 constexpr std::size_t kFramesAtOnce = 65536;
-
-struct SndfileClose {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
 
 // Whether a - b came out of the subtraction exactly (Knuth's two-sum error term is zero).
 bool Exact(double a, double b, double difference) {
@@ -55,12 +48,6 @@ void Delta16(const std::uint8_t* master, const std::uint8_t* copy, std::size_t s
   }
 }
 
-// Frames [first, first + count) of `reader` as they are compared, into `out`.
-void ReadStored(FrameReader& reader, std::int64_t first, std::size_t count, std::vector<std::uint8_t>& out) {
-  out.resize(count * reader.FrameBytes());
-  reader.Read(first, count, out.data());
-}
-
 // 64-bit integers: copy - master exact in integers, then rounded once into float 64 at full scale;
 // returns how many differences the rounding changed.
 std::int64_t Delta64(const std::uint8_t* master, const std::uint8_t* copy, std::size_t samples,
@@ -88,77 +75,98 @@ void DeltaFile::Start(const SampleFormat& format, std::int64_t, std::int64_t) {
   if (format.sampleRate > kMaxRate) {
     error_ = "a sample rate of " + IntToText(format.sampleRate) + " Hz is more than it can hold (at most " +
              IntToText(kMaxRate) + " Hz)";
+    return;
   }
+  Open();
 }
 
-void DeltaFile::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {
-  if (error_.empty()) written_ = Write(comparison, &files);
-}
-
-bool DeltaFile::Write(const ComparisonResult& comparison, const WatchedFiles* files) {
-  const bool wide = format_.type == SampleType::Float || format_.containerBits > 16;
+bool DeltaFile::Open() {
+  wide_ = format_.type == SampleType::Float || format_.containerBits > 16;
   SF_INFO info{};
   info.samplerate = static_cast<int>(format_.sampleRate);
   info.channels = format_.channels;
-  info.format = SF_FORMAT_RF64 | (wide ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT);
-  std::unique_ptr<SNDFILE, SndfileClose> out(sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_FALSE));
-  if (!out) {
+  info.format = SF_FORMAT_RF64 | (wide_ ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT);
+  out_.reset(sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_FALSE));
+  if (!out_) {
     error_ = sf_strerror(nullptr);
     return false;
   }
   // Plain WAV where the file stays below 4 GiB, RF64 past it.
-  sf_command(out.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-  const double fullScale = format_.type == SampleType::Float ? 1.0 : std::ldexp(1.0, format_.containerBits - 1);
-  const auto channels = static_cast<std::size_t>(format_.channels);
-  const std::size_t width = wide ? 8 : 4;
-  const bool direct16 = format_.type == SampleType::Int && format_.containerBits == 16;
-  const bool direct64 = format_.type == SampleType::Int && format_.containerBits == 64;
-  std::vector<std::uint8_t> delta(kFramesAtOnce * channels * width);
-  std::vector<std::uint8_t> bytes[2];
-  std::vector<double> master;
-  std::vector<double> copy;
-  std::optional<FrameReader> readers[2];
-  if (files) {
-    readers[0].emplace(*files->file(1), files->dataOffset(1), files->frames(1), format_, files->stored(1));
-    readers[1].emplace(*files->file(2), files->dataOffset(2), files->frames(2), format_, files->stored(2));
-  }
-  const std::int64_t frames = ComparedFrames(comparison);
-  for (std::int64_t done = 0; done < frames;) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(frames - done, kFramesAtOnce));
-    const std::size_t samples = count * channels;
-    if (!files) {
-      std::fill(delta.begin(), delta.end(), std::uint8_t{0});  // +0.0 in either float
-    } else if (direct16 || direct64) {
-      for (int n : {0, 1}) ReadStored(*readers[n], comparison.startFrame(n + 1) + done, count, bytes[n]);
-      if (direct16) Delta16(bytes[0].data(), bytes[1].data(), samples, delta.data());
-      if (direct64) rounded_ += Delta64(bytes[0].data(), bytes[1].data(), samples, delta.data());
-    } else {
-      readers[0]->ReadValues(comparison.startFrame(1) + done, count, bytes[0], master);
-      readers[1]->ReadValues(comparison.startFrame(2) + done, count, bytes[1], copy);
-      for (std::size_t i = 0; i < samples; ++i) {
-        const double difference = copy[i] - master[i];
-        if (wide && std::isfinite(difference) && !Exact(copy[i], master[i], difference)) ++rounded_;
-        if (wide) {
-          Store<double, std::uint64_t>(difference / fullScale, delta.data() + 8 * i);
-        } else {
-          Store<float, std::uint32_t>(difference / fullScale, delta.data() + 4 * i);
-        }
-      }
-    }
-    const auto length = static_cast<sf_count_t>(samples * width);
-    if (sf_write_raw(out.get(), delta.data(), length) != length) {
-      error_ = sf_strerror(out.get());
-      return false;
-    }
-    done += static_cast<std::int64_t>(count);
-  }
+  sf_command(out_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  fullScale_ = format_.type == SampleType::Float ? 1.0 : std::ldexp(1.0, format_.containerBits - 1);
+  held_.resize(kFramesAtOnce * static_cast<std::size_t>(format_.channels) * (wide_ ? 8 : 4));
   return true;
+}
+
+// Only the compared part is written: the overhang and the lead-ins have no partner to differ from.
+void DeltaFile::Piece(const ComparedPiece& piece) {
+  if (!out_ || piece.Part() != PiecePart::Compared) return;
+  const std::size_t frameBytes = static_cast<std::size_t>(format_.channels) * (wide_ ? 8 : 4);
+  frames_ += static_cast<std::int64_t>(piece.Frames());
+  if (piece.Differs()) {
+    // A piece that differs is a block at most, which the buffer holds whole.
+    if (held_.size() - heldBytes_ < piece.Frames() * frameBytes) Flush();
+    Differences(piece, held_.data() + heldBytes_);
+    heldBytes_ += piece.Frames() * frameBytes;
+    return;
+  }
+  for (std::size_t left = piece.Frames() * frameBytes; left > 0;) {
+    const std::size_t count = std::min(left, held_.size() - heldBytes_);
+    std::fill_n(held_.data() + heldBytes_, count, std::uint8_t{0});  // +0.0 in either float
+    heldBytes_ += count;
+    left -= count;
+    if (heldBytes_ == held_.size()) Flush();
+  }
+}
+
+void DeltaFile::Differences(const ComparedPiece& piece, std::uint8_t* out) {
+  const std::size_t samples = piece.Samples();
+  if (format_.type == SampleType::Int && format_.containerBits == 16) {
+    return Delta16(piece.Bytes(1), piece.Bytes(2), samples, out);
+  }
+  if (format_.type == SampleType::Int && format_.containerBits == 64) {
+    rounded_ += Delta64(piece.Bytes(1), piece.Bytes(2), samples, out);
+    return;
+  }
+  const double* master = piece.Values(1);
+  const double* copy = piece.Values(2);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const double difference = copy[i] - master[i];
+    if (wide_ && std::isfinite(difference) && !Exact(copy[i], master[i], difference)) ++rounded_;
+    if (wide_) {
+      Store<double, std::uint64_t>(difference / fullScale_, out + 8 * i);
+    } else {
+      Store<float, std::uint32_t>(difference / fullScale_, out + 4 * i);
+    }
+  }
+}
+
+void DeltaFile::Flush() {
+  const auto length = static_cast<sf_count_t>(heldBytes_);
+  heldBytes_ = 0;
+  if (!out_ || length == 0) return;
+  if (sf_write_raw(out_.get(), held_.data(), length) != length) {
+    error_ = sf_strerror(out_.get());
+    out_.reset();
+  }
+}
+
+bool DeltaFile::Close(const ComparisonResult& comparison) {
+  Flush();
+  if (!out_) return false;
+  out_.reset();
+  return frames_ == ComparedFrames(comparison);
+}
+
+void DeltaFile::Finish(const ComparisonResult& comparison, const WatchedFiles&) {
+  if (error_.empty()) written_ = Close(comparison);
 }
 
 std::vector<std::string> DeltaFile::Complete(const ComparisonResult* comparison, bool identical) {
   std::vector<std::string> lines;
   const bool compared = comparison && ComparedFrames(*comparison) > 0;
-  if (compared && !written_ && error_.empty() && identical) written_ = Write(*comparison, nullptr);
+  if (compared && !written_ && error_.empty() && identical) written_ = Close(*comparison);
+  out_.reset();
   if (!error_.empty()) return {"the difference file was not written: " + error_};
   if (!written_) {
     return {compared ? "the difference file was not written: the pair was not compared to its end"
