@@ -8,7 +8,6 @@
 #include "compare/FrameReader.h"
 #include "compare/KernelTarget.h"
 #include "core/LittleEndian.h"
-#include "core/SampleValues.h"
 #include "diagnosis/Fft.h"
 
 namespace velmaris::cli {
@@ -89,15 +88,19 @@ void PlotSlices::Note(std::vector<std::vector<double>>& peaks, const double* val
 }
 
 void PlotSlices::Piece(const ComparedPiece& piece) {
-  if (piece.Part() == PiecePart::Compared) {
-    return Differing(piece.Bytes(1), piece.Bytes(2), piece.Frames(), piece.Frame(1));
-  }
-  Sound(piece.File(), piece.Bytes(piece.File()), piece.Frames(), piece.Frame(piece.File()));
+  if (piece.Part() == PiecePart::Compared) return Differing(piece);
+  // Sound beside the compared part: the master's frames are on the axis already; the copy's are
+  // placed at Finish by the shift of the alignment.
+  const int n = piece.File();
+  Note(n == 1 ? soundPeaks_ : copySound_, piece.Values(n), piece.Frames(), piece.Frame(n));
 }
 
-void PlotSlices::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                           std::int64_t masterFrame) {
+void PlotSlices::Differing(const ComparedPiece& piece) {
+  const std::size_t frames = piece.Frames();
+  const std::int64_t masterFrame = piece.Frame(1);
   if (format_.type == SampleType::Int && format_.containerBits == 16 && peaks_.size() == 2) {
+    const std::uint8_t* master = piece.Bytes(1);
+    const std::uint8_t* copy = piece.Bytes(2);
     ForSlices(masterFrame, frames, [&](std::size_t slice, std::size_t from, std::size_t count) {
       std::uint16_t left = 0;
       std::uint16_t right = 0;
@@ -107,24 +110,11 @@ void PlotSlices::Differing(const std::uint8_t* master, const std::uint8_t* copy,
     });
     return;
   }
-  const std::size_t samples = frames * peaks_.size();
-  a_.resize(samples);
-  b_.resize(samples);
-  DecodeSamples(master, samples, format_, a_.data());
-  DecodeSamples(copy, samples, format_, b_.data());
-  for (std::size_t i = 0; i < samples; ++i) {
-    a_[i] = a_[i] == b_[i] ? 0 : b_[i] - a_[i];
-  }
-  Note(peaks_, a_.data(), frames, masterFrame);
-}
-
-// Sound beside the compared part: the master's frames are on the axis already; the copy's are
-// placed at Finish by the shift of the alignment.
-void PlotSlices::Sound(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame) {
-  const std::size_t samples = frames * peaks_.size();
-  a_.resize(samples);
-  DecodeSamples(bytes, samples, format_, a_.data());
-  Note(fileNumber == 1 ? soundPeaks_ : copySound_, a_.data(), frames, fileFrame);
+  const double* a = piece.Values(1);
+  const double* b = piece.Values(2);
+  difference_.resize(piece.Samples());
+  for (std::size_t i = 0; i < difference_.size(); ++i) difference_[i] = a[i] == b[i] ? 0 : b[i] - a[i];
+  Note(peaks_, difference_.data(), frames, masterFrame);
 }
 
 void PlotSlices::Finish(const ComparisonResult& comparison, const WatchedFiles& files) {

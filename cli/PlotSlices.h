@@ -39,9 +39,7 @@ class PlotSlices final : public DifferenceWatcher {
   void ForSlices(std::int64_t axisFrame, std::size_t frames, Part part) const;
   void Note(std::vector<std::vector<double>>& peaks, const double* values, std::size_t frames,
             std::int64_t axisFrame);
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame);
-  void Sound(int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame);
+  void Differing(const ComparedPiece& piece);
   void ReadSpectrum(const ComparisonResult& comparison, const WatchedFiles& files);
 
   SampleFormat format_;
@@ -52,8 +50,7 @@ class PlotSlices final : public DifferenceWatcher {
   std::vector<std::vector<double>> soundPeaks_;
   std::vector<std::vector<double>> copySound_;  // the copy's sound on its own axis, placed at Finish
   std::vector<std::vector<double>> spectrum_;
-  std::vector<double> a_;
-  std::vector<double> b_;
+  std::vector<double> difference_;
 };
 
 }  // namespace velmaris::cli
