@@ -130,8 +130,11 @@ void DeltaFile::Differences(const ComparedPiece& piece, std::uint8_t* out) {
   }
   const double* master = piece.Values(1);
   const double* copy = piece.Values(2);
+  const std::size_t width = format_.SampleBytes();
   for (std::size_t i = 0; i < samples; ++i) {
-    const double difference = copy[i] - master[i];
+    // A sample both files hold alike is zero, as an equal piece is: an infinity minus itself is not.
+    const bool equal = std::memcmp(piece.Bytes(1) + i * width, piece.Bytes(2) + i * width, width) == 0;
+    const double difference = equal ? 0.0 : copy[i] - master[i];
     if (wide_ && std::isfinite(difference) && !Exact(copy[i], master[i], difference)) ++rounded_;
     if (wide_) {
       Store<double, std::uint64_t>(difference / fullScale_, out + 8 * i);

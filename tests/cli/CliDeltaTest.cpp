@@ -82,6 +82,28 @@ TEST(CliDelta, HoldsEachComparedFramesDifferenceAtFullScale) {
   }
 }
 
+// An infinity both files hold is no difference, whether a differing sample stands beside it in
+// the piece the comparison read or not: inf - inf would be NaN.
+TEST(CliDelta, IsZeroWhereBothFilesHoldTheSameInfinity) {
+  const SampleFormat format = MakeFormat(SampleType::Float, 32, 1);
+  Values master = Ramp(3000, 0.25, 1.0 / 4096);
+  master[10] = HUGE_VAL;    // in the block that differs
+  master[1500] = HUGE_VAL;  // in an equal block
+  Values copy = master;
+  copy[20] += 1.0 / 1024;
+  TempDir dir;
+  WriteBytes(dir.File("m.wav"), FormatWav(format, master));
+  WriteBytes(dir.File("c.wav"), FormatWav(format, copy));
+  const CliRun run =
+      RunCli({"-q", "--align", "none", "--delta", dir.File("d.wav"), dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const Read d = ReadDelta(dir.File("d.wav"));
+  ASSERT_EQ(d.values.size(), master.size()) << run.err;
+  for (std::size_t i = 0; i < d.values.size(); ++i) {
+    ASSERT_EQ(d.values[i], i == 20 ? copy[20] - master[20] : 0.0) << i;
+  }
+}
+
 TEST(CliDelta, FollowsTheAlignmentAndIsSilenceForAnIdenticalPair) {
   const SampleFormat format = MakeFormat(SampleType::Int, 16, 2);
   const Values master = Ramp(2 * 6000, 50, 3);
