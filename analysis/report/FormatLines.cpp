@@ -7,7 +7,7 @@
 
 namespace velmaris {
 
-std::string WindowChannelText(std::int16_t channels) {
+std::string CanonicalChannelText(std::int16_t channels) {
   return IntToText(channels) + (channels == 1 ? " (Mono)" : " (Stereo)");
 }
 

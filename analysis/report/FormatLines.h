@@ -1,6 +1,7 @@
 #pragma once
 
-// The texts of the format lines, for the window's pair and for a pair read by chunks.
+// The texts of the format lines, for a pair read by its canonical headers and for a pair read by
+// chunks.
 
 #include <cstdint>
 #include <string>
@@ -9,8 +10,8 @@
 
 namespace velmaris {
 
-// "2 (Stereo)": the window's words, which call every count but 1 stereo.
-std::string WindowChannelText(std::int16_t channels);
+// "2 (Stereo)": the canonical reading's words, which call every count but 1 stereo.
+std::string CanonicalChannelText(std::int16_t channels);
 // "1 (Mono)", "2 (Stereo)", otherwise the bare count.
 std::string ChannelText(int channels);
 // "16 / 24 bit", and "32 / 32 bit float" where both hold float samples.

@@ -39,7 +39,7 @@ class PairHeaders {
     if (analysis_.chunkReading(1) || analysis_.chunkReading(2)) {
       LayoutFormatLines();
     } else {
-      WindowFormatLines();
+      CanonicalFormatLines();
     }
     return true;
   }
@@ -115,11 +115,12 @@ class PairHeaders {
     errors.insert(errors.end(), found.begin(), found.end());
   }
 
-  void WindowFormatLines() {
+  // Both files read by their 44-byte headers.
+  void CanonicalFormatLines() {
     const FormatValues a = FormatValuesOf(result_.files(1));
     const FormatValues b = FormatValuesOf(result_.files(2));
-    analysis_.Append("Number of channels: " + kTab + WindowChannelText(a.channels) + " / " +
-                     WindowChannelText(b.channels));
+    analysis_.Append("Number of channels: " + kTab + CanonicalChannelText(a.channels) + " / " +
+                     CanonicalChannelText(b.channels));
     analysis_.Append("Sample frequency: " + kTab + IntToText(a.sampleRate) + " / " + IntToText(b.sampleRate) +
                      " Hz");
     analysis_.Append("Resolution: " + kTab + kTab + IntToText(a.bitsPerSample) + " / " +
