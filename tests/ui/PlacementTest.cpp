@@ -13,7 +13,7 @@ struct CentreCase {
   float top;
 };
 
-TEST(Placement, CentreOverMainWindow) {
+TEST(Placement, CentresOverTheMainWindowInSinglePrecisionEvenOffTheScreen) {
   const CentreCase cases[] = {
       {{1000, 500, 9600, 7200}, 4635, 3870, 3482.5f, 2165},
       {{0, 0, 9600, 7200}, 8610, 5415, 495, 892.5f},
@@ -32,7 +32,7 @@ TEST(Placement, CentreOverMainWindow) {
   }
 }
 
-TEST(Placement, NearestPixel) {
+TEST(Placement, NearestPixelRoundsHalvesAwayFromZero) {
   const std::pair<float, int> cases[] = {
       {0, 0}, {3482.5f, 232}, {2165, 144}, {7.4f, 0}, {7.5f, 1}, {-3517.5f, -235}, {-7.5f, -1}, {9600, 640},
   };

@@ -17,7 +17,7 @@ TEST(Twips, ToPixelsRoundsToTheNearestPixel) {
   EXPECT_EQ(FromPixels(-3), -45);
 }
 
-TEST(Twips, CentredOnTheScreen) {
+TEST(Twips, CentredSplitsTheSpareRoomEvenWhereItIsNegative) {
   struct Case {
     Size screen;
     Size outer;
