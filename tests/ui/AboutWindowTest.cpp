@@ -59,7 +59,7 @@ class AboutWindowTest : public ::testing::Test {
   std::unique_ptr<frmMain> window;
 };
 
-TEST_F(AboutWindowTest, TitleFrameLabelsAndButton) {
+TEST_F(AboutWindowTest, OpensWithItsTitleFixedSizeFontPictureLabelsAndButton) {
   frmAbout* about = open();
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->windowTitle(), QStringLiteral("About Velmaris"));

@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, BoxFollowsResizeAndMaximizeWithItsMargin) {
   WAIT_EXPECT_EQ(window->txtOut()->geometry(), QRect(8, 8, client()->width() - 16, client()->height() - 16));
 }
 
-TEST_F(MainWindowTest, MenuIsExactlyAsDesigned) {
+TEST_F(MainWindowTest, MenusHoldTheirItemsCaptionsAndShortcutsInOrder) {
   struct Item {
     const char* name;
     QString caption;

@@ -487,7 +487,7 @@ TEST_F(SelectionDialogTest, HourglassForTheWholeAnalysisQuestionIncluded) {
   EXPECT_TRUE(report().contains(QStringLiteral("\nLonger files contains 0 out of 4 Non-Zero-Samples at end!\n")));
 }
 
-TEST_F(SelectionDialogTest, DialogLayoutFontAndFrame) {
+TEST_F(SelectionDialogTest, OpensAtItsFixedSizeWithEachControlInPlaceInTheDialogsFont) {
   frmSel* dialog = openInFolder();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->size(), QSize(568, 334));
