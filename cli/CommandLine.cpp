@@ -238,7 +238,6 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.terminal.progress = !line.quiet && StandardErrorIsTerminal();
   settings.terminal.fixedClock = FixedClock();
   settings.options.layout = line.layout;
-  settings.options.shownName = &EscapedName;
   settings.options.runs = line.runs || line.AnyJson();
   settings.options.byValue = !line.strict;
   // The picture's title names the findings, and its lanes mark the runs.

@@ -178,12 +178,13 @@ void ApplyTolerance(const ToleranceLimits& limits, PairOutcome& outcome) {
 // Runs the analysis with the hasher as the observer where the MD5 is asked for, and the
 // diagnosis as the watcher where it is.
 void AnalyseWithMd5(AnalysisPair& pair, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
-  AnalysisOptions options = settings.options;
+  AnalysisPlugIns plugIns;
+  plugIns.shownName = &EscapedName;
   std::unique_ptr<SampleDataHasher> hasher;
   if (settings.md5) {
     hasher = SampleDataHasher::Create(settings.md5OnThreads);
     outcome.md5Unavailable = !hasher;
-    options.observer = hasher.get();
+    plugIns.observer = hasher.get();
   }
   // The residual's levels always (they cost nothing where the pair is identical), then the diagnosis.
   ResidualLevels residual;
@@ -192,10 +193,10 @@ void AnalyseWithMd5(AnalysisPair& pair, TerminalHost& host, const PairSettings& 
   watchers.Add(&residual);
   if (settings.diagnosis) watchers.Add(&diagnosis);
   for (DifferenceWatcher* watcher : settings.extraWatchers) watchers.Add(watcher);
-  options.watcher = &watchers;
+  plugIns.watcher = &watchers;
   static const forms::LosslessReaders kReaders;
-  options.containers = &kReaders;
-  outcome.result = AnalyseFiles(pair, host, options, FileAccess{settings.read});
+  plugIns.containers = &kReaders;
+  outcome.result = AnalyseFiles(pair, host, settings.options, plugIns, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
   if (outcome.result.comparison) {
     residual.Settle(*outcome.result.comparison);

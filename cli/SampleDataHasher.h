@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "Md5.h"
-#include "core/AnalysisOptions.h"
 #include "core/PerFile.h"
+#include "core/SampleDataObserver.h"
 
 namespace velmaris::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The seam for files that are not RIFF: a reader plugged in through the options record decodes
+// The seam for files that are not RIFF: a reader plugged into the analysis run decodes
 // them into the byte layout a WAV file of their format has, so that everything above the file
 // layer reads them as it reads WAV data. The window program plugs in none.
 

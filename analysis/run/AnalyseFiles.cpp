@@ -26,7 +26,7 @@ void AnalysePair(AnalysisRun& analysis) {
   for (int n : {1, 2}) result.files(n).path = analysis.pair.FileNames(n);
   for (int n : {1, 2}) {
     const std::string& path = analysis.pair.FileNames(n);
-    const auto shown = analysis.options.shownName;
+    const auto shown = analysis.plugIns.shownName;
     analysis.Append("Filename" + std::to_string(n) + ": " + kTab + kTab + (shown ? shown(path) : path));
   }
   for (int n : {1, 2}) result.files(n).length = analysis.Length(n);
@@ -40,7 +40,7 @@ void AnalysePair(AnalysisRun& analysis) {
   if (bothHoldBytes && !ReadHeaders(analysis)) return;
   if (const std::optional<ComparedPair> compared = DecideComparison(analysis, bothHoldBytes))
     ComparePair(analysis, *compared);
-  if (bothHoldBytes && analysis.options.observer) FeedObserver(analysis);
+  if (bothHoldBytes && analysis.plugIns.observer) FeedObserver(analysis);
 }
 
 // The format values of each file whose header this run read; the others keep theirs.
@@ -56,8 +56,9 @@ void SetFormatValues(AnalysisPair& pair, const AnalysisResult& result) {
 }
 
 // The files close when the analysis run ends, whichever way it ends.
-AnalysisResult Analyse(AnalysisPair& pair, Host& host, const AnalysisOptions& options, const FileAccess& access) {
-  AnalysisRun analysis(pair, host, options, access);
+AnalysisResult Analyse(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
+                       const AnalysisPlugIns& plugIns, const FileAccess& access) {
+  AnalysisRun analysis(pair, host, options, plugIns, access);
   AnalysePair(analysis);
   analysis.file1.Close();
   analysis.file2.Close();
@@ -68,12 +69,17 @@ AnalysisResult Analyse(AnalysisPair& pair, Host& host, const AnalysisOptions& op
 }  // namespace
 
 AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const FileAccess& access) {
-  return Analyse(pair, host, AnalysisOptions{}, access);
+  return Analyse(pair, host, AnalysisOptions{}, AnalysisPlugIns{}, access);
 }
 
 AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
                             const FileAccess& access) {
-  return Analyse(pair, host, options, access);
+  return Analyse(pair, host, options, AnalysisPlugIns{}, access);
+}
+
+AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
+                            const AnalysisPlugIns& plugIns, const FileAccess& access) {
+  return Analyse(pair, host, options, plugIns, access);
 }
 
 }  // namespace velmaris

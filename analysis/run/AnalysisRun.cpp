@@ -6,10 +6,11 @@
 namespace velmaris {
 
 AnalysisRun::AnalysisRun(AnalysisPair& analysisPair, Host& appHost, const AnalysisOptions& analysisOptions,
-                         const FileAccess& access)
+                         const AnalysisPlugIns& analysisPlugIns, const FileAccess& access)
     : pair(analysisPair),
       host(appHost),
       options(analysisOptions),
+      plugIns(analysisPlugIns),
       separator(appHost.DecimalSeparator()),
       beforeOpen(access.beforeOpen),
       read(access.read),
@@ -48,7 +49,7 @@ void AnalysisRun::ExpectCheckedLength(int n) {
 }
 
 void AnalysisRun::TapData(int n) {
-  SampleDataObserver* observer = options.observer;
+  SampleDataObserver* observer = plugIns.observer;
   if (!observer || tapped(n)) return;
   tapped(n) = true;
   const DataLayout& layout = result.files(n).layout;

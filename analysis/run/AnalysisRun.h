@@ -13,12 +13,14 @@
 #include "input/FileLayer.h"
 #include "report/AnalysisResult.h"
 #include "run/AnalysisPair.h"
+#include "run/AnalysisPlugIns.h"
 #include "run/modAnalysis.h"
 
 namespace velmaris {
 
 struct AnalysisRun {
-  AnalysisRun(AnalysisPair& pair, Host& host, const AnalysisOptions& options, const FileAccess& access);
+  AnalysisRun(AnalysisPair& pair, Host& host, const AnalysisOptions& options, const AnalysisPlugIns& plugIns,
+              const FileAccess& access);
 
   WavFile& File(int n) { return n == 1 ? file1 : file2; }
   void Append(const std::string& piece);
@@ -36,6 +38,7 @@ struct AnalysisRun {
   AnalysisPair& pair;
   Host& host;
   const AnalysisOptions options;
+  const AnalysisPlugIns plugIns;
   const std::string separator;
   const std::function<void(int)> beforeOpen;
   const ReadFunction read;

@@ -28,7 +28,7 @@ class PairComparison {
 
   void Compare() {
     const CompareStart start = Align();
-    DifferenceWatcher* watcher = options_.watcher;
+    DifferenceWatcher* watcher = analysis_.plugIns.watcher;
     if (watcher) {
       watcher->Start(format_, input_(1).frames, input_(2).frames);
       const StepScale scale = StepScaleOf(format_, input_(1).stored, input_(2).stored);

@@ -55,14 +55,14 @@ std::optional<ContainerOpening> AskReader(AnalysisRun& analysis, int n, WavFile&
   std::array<std::uint8_t, kHeadBytes> head{};
   file.Seek(0);
   file.ReadRecord(head.data(), head.size());
-  return analysis.options.containers->Open(analysis.pair.FileNames(n), analysis.read, head.data(),
+  return analysis.plugIns.containers->Open(analysis.pair.FileNames(n), analysis.read, head.data(),
                                            static_cast<std::size_t>(file.Position()));
 }
 
 }  // namespace
 
 void OpenContainer(AnalysisRun& analysis, int n) {
-  if (!analysis.options.containers || RiffFormOf(analysis.result.files(n).header.RiffId) != Container::Unknown)
+  if (!analysis.plugIns.containers || RiffFormOf(analysis.result.files(n).header.RiffId) != Container::Unknown)
     return;
   WavFile& file = analysis.File(n);
   const std::uint64_t headerEnd = file.Position();  // the window's reading goes on from there

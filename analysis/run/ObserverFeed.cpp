@@ -26,7 +26,7 @@ void FeedObserver(AnalysisRun& analysis) {
   for (int n : {1, 2}) {
     if (!LocatesData(analysis, n)) continue;
     if (!analysis.tapped(n)) analysis.PositionAtData(n);
-    if (analysis.File(n).DrainTap()) analysis.options.observer->End(n);
+    if (analysis.File(n).DrainTap()) analysis.plugIns.observer->End(n);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "report/AnalysisResult.h"
 #include "report/ReportText.h"
 #include "run/AnalysisPair.h"
+#include "run/AnalysisPlugIns.h"
 
 namespace velmaris {
 
@@ -23,8 +24,11 @@ struct FileAccess {
 // Writes the whole report of the pair FileNames(1), FileNames(2) through `host`, asking the
 // user where needed, and returns what it found. Both files are closed on return.
 AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const FileAccess& access = {});
-// The same with the options of velmaris-cli: how the files are read, and what else is worked out.
+// The same with the options of velmaris-cli: how the files are read, and what else is worked out;
+// and with what it plugs in.
 AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
                             const FileAccess& access = {});
+AnalysisResult AnalyseFiles(AnalysisPair& pair, Host& host, const AnalysisOptions& options,
+                            const AnalysisPlugIns& plugIns, const FileAccess& access = {});
 
 }  // namespace velmaris

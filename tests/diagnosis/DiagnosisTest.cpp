@@ -356,19 +356,19 @@ TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   testing::WavBuilder m, c;
   m.Samples(master).WriteTo(dir.File("m.wav"));
   c.Samples(copy).WriteTo(dir.File("c.wav"));
-  const auto analyse = [&](const AnalysisOptions* options, FakeHost& host, const std::string& copyName) {
+  const auto analyse = [&](const AnalysisPlugIns* plugIns, FakeHost& host, const std::string& copyName) {
     AnalysisPair state;
     state.NewLine = "\r\n";
     state.FileNames(1) = dir.File("m.wav");
     state.FileNames(2) = dir.File(copyName);
-    return options ? AnalyseFiles(state, host, *options) : AnalyseFiles(state, host);
+    return plugIns ? AnalyseFiles(state, host, AnalysisOptions{}, *plugIns) : AnalyseFiles(state, host);
   };
   FakeHost windowHost, askedHost;
   const AnalysisResult window = analyse(nullptr, windowHost, "c.wav");
   DiagnosisWatcher watcher;
-  AnalysisOptions options;
-  options.watcher = &watcher;
-  const AnalysisResult asked = analyse(&options, askedHost, "c.wav");
+  AnalysisPlugIns plugIns;
+  plugIns.watcher = &watcher;
+  const AnalysisResult asked = analyse(&plugIns, askedHost, "c.wav");
   EXPECT_EQ(window.verdict, Verdict::Different);
   ASSERT_TRUE(watcher.Findings());
   ASSERT_EQ(watcher.Findings()->size(), 1u);
@@ -379,7 +379,7 @@ TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
 
   // The same watcher on a pair that does not differ: the last pair's findings are gone.
   FakeHost identicalHost;
-  EXPECT_EQ(analyse(&options, identicalHost, "m.wav").verdict, Verdict::Identical);
+  EXPECT_EQ(analyse(&plugIns, identicalHost, "m.wav").verdict, Verdict::Identical);
   EXPECT_FALSE(watcher.Findings());
 }
 

@@ -3,6 +3,7 @@
 #include "core/AnalysisOptions.h"
 #include "input/forms/LosslessReaders.h"
 #include "run/AnalysisPair.h"
+#include "run/AnalysisPlugIns.h"
 #include "run/modAnalysis.h"
 #include "support/FakeHost.h"
 
@@ -17,10 +18,11 @@ Analysed AnalyseWithReaders(const std::string& master, const std::string& copy, 
   const forms::LosslessReaders readers;
   AnalysisOptions options;
   options.layout = LayoutMode::Auto;
-  options.containers = &readers;
   options.runs = runs;
+  AnalysisPlugIns plugIns;
+  plugIns.containers = &readers;
   Analysed out;
-  out.result = AnalyseFiles(state, host, options);
+  out.result = AnalyseFiles(state, host, options, plugIns);
   out.report = host.report;
   return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SampleDataObserver.h"
 #include "diagnosis/Finding.h"
 #include "input/DataLayout.h"
 #include "run/modAnalysis.h"

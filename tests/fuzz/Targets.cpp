@@ -73,7 +73,8 @@ std::string WalkChunks(const std::uint8_t* data, std::size_t size, std::size_t p
   return {};
 }
 
-AnalysisOptions OptionsOf(std::uint8_t byte, Recorder& recorder) {
+// The options the byte chooses; the recorder plugged in as the observer where it chooses one.
+AnalysisOptions OptionsOf(std::uint8_t byte, Recorder& recorder, AnalysisPlugIns& plugIns) {
   const unsigned b = byte;
   const CliChoice choice{b % 3, b / 3 % 3, (b / 9 & 1) != 0, (b / 18 & 1) != 0, (b / 36 & 1) != 0, b / 72 % 3};
   AnalysisOptions options;
@@ -81,7 +82,7 @@ AnalysisOptions OptionsOf(std::uint8_t byte, Recorder& recorder) {
   options.align = std::array{AlignMode::FirstNonZero, AlignMode::None, AlignMode::Search}[choice.align];
   options.runs = choice.runs;
   options.suggestOffset = choice.suggestOffset;
-  options.observer = choice.observer ? &recorder : nullptr;
+  plugIns.observer = choice.observer ? &recorder : nullptr;
   options.searchSeconds = std::array{10.0, 0.01, 0.0}[choice.reach];
   return options;
 }
@@ -199,16 +200,17 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
   }
   HeldPair pair(input, kShortPieceBytes);
   Recorder recorder;
-  AnalysisOptions options = OptionsOf(data[0], recorder);
+  AnalysisPlugIns plugIns;
+  const AnalysisOptions options = OptionsOf(data[0], recorder, plugIns);
   DiagnosisWatcher watcher(kFuzzDiagnosisLimits);
-  if (diagnosis) options.watcher = &watcher;
+  if (diagnosis) plugIns.watcher = &watcher;
   // The command line's readers: a file that is no RIFF form reaches FLAC's and WavPack's decoders.
   const forms::LosslessReaders readers;
-  options.containers = &readers;
+  plugIns.containers = &readers;
   testing::FakeHost host;
   AnalysisResult result;
   try {
-    result = AnalyseFiles(pair.state, host, options);
+    result = AnalyseFiles(pair.state, host, options, plugIns);
   } catch (const std::exception& error) {
     return std::string("the analysis threw: ") + error.what();
   }
@@ -229,7 +231,7 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
     bytes(n) = decodings(n).bytes;
     cutShort(n) = !decodings(n).failure.empty();
   }
-  if (fault.empty() && options.observer) fault = CheckObserved(result, recorder.observed, bytes, cutShort);
+  if (fault.empty() && plugIns.observer) fault = CheckObserved(result, recorder.observed, bytes, cutShort);
   if (fault.empty() && diagnosis) fault = CheckDiagnosis(result, watcher.Findings());
   for (int n : {1, 2}) {
     if (fault.empty() && !decodings(n).failure.empty() && result.verdict == Verdict::Identical) {

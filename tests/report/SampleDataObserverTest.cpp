@@ -1,4 +1,4 @@
-// The run hands each file's sample data to the options' observer: every byte, once and in
+// The run hands each file's sample data to the observer plugged in: every byte, once and in
 // order, whether the pair is compared, not comparable or stopped before the end.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/SampleDataObserver.h"
 #include "run/modAnalysis.h"
 #include "support/ByteLiteral.h"
 #include "support/FakeHost.h"
@@ -176,8 +177,9 @@ TEST(SampleDataObserver, SeesEveryByteOfTheSampleDataOnceInOrder) {
     host.answers = c.answers;
     Recorder recorder;
     AnalysisOptions options{c.layout};
-    options.observer = &recorder;
-    const AnalysisResult result = AnalyseFiles(state, host, options);
+    AnalysisPlugIns plugIns;
+    plugIns.observer = &recorder;
+    const AnalysisResult result = AnalyseFiles(state, host, options, plugIns);
     EXPECT_EQ(result.verdict, c.verdict) << c.name << "\n" << host.report;
     PerFile<std::optional<Bytes>> expected;
     expected(1) = c.data1;
@@ -224,8 +226,9 @@ TEST(SampleDataObserver, TheOffsetSearchesLeaveTheDataSeenOnceInOrder) {
     AnalysisOptions options{LayoutMode::Auto};
     options.align = c.align;
     options.suggestOffset = c.suggest;
-    options.observer = &recorder;
-    const AnalysisResult result = AnalyseFiles(state, host, options);
+    AnalysisPlugIns plugIns;
+    plugIns.observer = &recorder;
+    const AnalysisResult result = AnalyseFiles(state, host, options, plugIns);
     ASSERT_TRUE(result.comparison) << c.name;
     if (c.align == AlignMode::Search) {
       EXPECT_EQ(result.alignment.found, true) << c.name;
@@ -254,7 +257,8 @@ TEST(SampleDataObserver, AReadErrorLeavesThatFileWithoutAnEnd) {
   FakeHost host;
   Recorder recorder;
   AnalysisOptions options{LayoutMode::Auto};
-  options.observer = &recorder;
+  AnalysisPlugIns plugIns;
+  plugIns.observer = &recorder;
   int reads = 0;
   FileAccess access;
   access.read = [&reads](int fd, void* buffer, std::size_t size) -> long {
@@ -264,7 +268,7 @@ TEST(SampleDataObserver, AReadErrorLeavesThatFileWithoutAnEnd) {
     }
     return static_cast<long>(::read(fd, buffer, size));
   };
-  const AnalysisResult result = AnalyseFiles(state, host, options, access);
+  const AnalysisResult result = AnalyseFiles(state, host, options, plugIns, access);
   ASSERT_TRUE(result.comparison);
   EXPECT_EQ(result.verdict, Verdict::NotCompared);
   int failed = 0;
