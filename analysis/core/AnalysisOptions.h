@@ -6,9 +6,9 @@
 namespace velmaris {
 
 enum class LayoutMode {
-  Canonical,  // every file read as the window reads it: the 44-byte header, samples from byte 44
+  Canonical,  // every file read the canonical way: the 44-byte header, samples from byte 44
   Chunks,     // every file read by walking its RIFF chunks
-  Auto,       // the window's reading for a canonical file, the chunks otherwise
+  Auto,       // the canonical reading for a canonical file, the chunks otherwise
 };
 
 enum class AlignMode {

@@ -36,7 +36,7 @@ void AnalysisRun::Fail(const std::string& what) {
 void AnalysisRun::PositionAtData(int n) {
   const DataLayout& layout = result.files(n).layout;
   File(n).Seek(layout.dataOffset);
-  // The window's reading runs to the end of the file; the chunks' stops at the end of the data.
+  // The canonical reading runs to the end of the file; the chunks' stops at the end of the data.
   if (chunkReading(n)) File(n).LimitTo(layout.dataOffset + layout.dataBytes);
   ExpectCheckedLength(n);
   TapData(n);

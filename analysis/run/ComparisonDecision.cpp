@@ -25,8 +25,9 @@ bool CancelledAtFrameCount(AnalysisRun& analysis) {
   return analysis.result.cancelled;
 }
 
-// The window's decision: 16-bit stereo at one rate, from the format values of the headers read.
-std::optional<ComparedPair> DecideWindowPair(AnalysisRun& analysis, bool headersRead) {
+// The decision on a pair read the canonical way: 16-bit stereo at one rate, from the format values
+// of the headers read.
+std::optional<ComparedPair> DecideCanonicalPair(AnalysisRun& analysis, bool headersRead) {
   const FormatValues a = FormatValuesOf(analysis.result.files(1));
   const FormatValues b = FormatValuesOf(analysis.result.files(2));
   analysis.result.comparable = headersRead && a.sampleRate == b.sampleRate && a.bitsPerSample == 16 &&
@@ -81,7 +82,7 @@ std::optional<ComparedPair> DecideLayouts(AnalysisRun& analysis) {
 
 std::optional<ComparedPair> DecideComparison(AnalysisRun& analysis, bool headersRead) {
   if (headersRead && (analysis.chunkReading(1) || analysis.chunkReading(2))) return DecideLayouts(analysis);
-  return DecideWindowPair(analysis, headersRead);
+  return DecideCanonicalPair(analysis, headersRead);
 }
 
 }  // namespace velmaris
