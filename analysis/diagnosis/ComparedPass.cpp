@@ -6,7 +6,6 @@
 #include "compare/CompareKernel.h"
 #include "compare/ComparisonResult.h"
 #include "core/SampleCodec.h"
-#include "core/SampleValues.h"
 #include "diagnosis/FindingList.h"
 #include "diagnosis/ListingRule.h"
 
@@ -40,44 +39,66 @@ ComparedPass::ComparedPass(const SampleFormat& format, std::int64_t masterFrames
 
 ComparedPass::~ComparedPass() = default;
 
+namespace {
+
+// A piece as the comparison hands it on: its values decoded where the count asks for them.
+PieceSamples Live(const ComparedPiece& piece) {
+  const int first = piece.Part() == PiecePart::Compared ? 1 : piece.File();
+  return {piece.Bytes(first), piece.Part() == PiecePart::Compared ? piece.Bytes(2) : nullptr, piece.Frames(),
+          [&piece, first](int side) { return piece.Values(side == 1 ? first : 2); }};
+}
+
+PieceSamples Kept(const KeptPiece& piece) {
+  return {piece.first.data(), piece.second.data(), piece.frames,
+          [&piece](int side) { return side == 1 ? piece.firstValues.data() : piece.secondValues.data(); }};
+}
+
+std::vector<std::uint8_t> BytesOf(const ComparedPiece& piece, int n) {
+  const std::size_t size = piece.Samples() * piece.Format().SampleBytes();
+  return {piece.Bytes(n), piece.Bytes(n) + size};
+}
+
+std::vector<double> ValuesOf(const ComparedPiece& piece, int n) {
+  return {piece.Values(n), piece.Values(n) + piece.Samples()};
+}
+
+}  // namespace
+
 void ComparedPass::Piece(const ComparedPiece& piece) {
   switch (piece.Part()) {
-    case PiecePart::Compared: return Differing(piece.Bytes(1), piece.Bytes(2), piece.Frames(), piece.Frame(1));
-    case PiecePart::Overhang:
-      return Unmatched(Part::Overhang, piece.File(), piece.Bytes(piece.File()), piece.Frames(),
-                       piece.Frame(piece.File()));
-    case PiecePart::LeadIn:
-      return Unmatched(Part::LeadIn, piece.File(), piece.Bytes(piece.File()), piece.Frames(),
-                       piece.Frame(piece.File()));
+    case PiecePart::Compared: return Differing(piece);
+    case PiecePart::Overhang: return Unmatched(Part::Overhang, piece);
+    case PiecePart::LeadIn: return Unmatched(Part::LeadIn, piece);
   }
 }
 
-void ComparedPass::Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                             std::int64_t masterFrame) {
-  stretches_.Add(masterFrame, frames);
+void ComparedPass::Differing(const ComparedPiece& piece) {
+  const std::size_t frames = piece.Frames();
+  stretches_.Add(piece.Frame(1), frames);
   if (stopped_) return;
   if (count_) {
-    FillCompared(*count_, master, copy, frames);
+    FillCompared(*count_, Live(piece));
     CheckProgress();
     return;
   }
-  const std::size_t bytes = frames * channels_ * sampleBytes_;
-  const std::int64_t base = DifferingSamples(master, copy, frames * channels_, sampleBytes_);
-  Keep({Part::Compared, 1, masterFrame, frames, {master, master + bytes}, {copy, copy + bytes}}, base);
+  const std::int64_t base = DifferingSamples(piece.Bytes(1), piece.Bytes(2), frames * channels_, sampleBytes_);
+  Keep({Part::Compared, 1, piece.Frame(1), frames, BytesOf(piece, 1), BytesOf(piece, 2), ValuesOf(piece, 1),
+        ValuesOf(piece, 2)},
+       base);
 }
 
-void ComparedPass::Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames,
-                             std::int64_t fileFrame) {
+void ComparedPass::Unmatched(Part part, const ComparedPiece& piece) {
   if (stopped_) return;
-  const std::size_t size = frames * channels_ * sampleBytes_;
-  const std::int64_t base = SoundSamples(bytes, frames * channels_, sampleBytes_, SilenceOf(format_));
+  const int n = piece.File();
+  const std::int64_t base =
+      SoundSamples(piece.Bytes(n), piece.Frames() * channels_, sampleBytes_, SilenceOf(format_));
   if (part == Part::LeadIn) leadInBase_ += base;
   if (count_) {
-    FillUnmatched(*count_, part, fileNumber, bytes, frames);
+    FillUnmatched(*count_, part, n, Live(piece));
     CheckProgress();
     return;
   }
-  Keep({part, fileNumber, fileFrame, frames, {bytes, bytes + size}, {}}, base);
+  Keep({part, n, piece.Frame(n), piece.Frames(), BytesOf(piece, n), {}, ValuesOf(piece, n), {}}, base);
 }
 
 void ComparedPass::Keep(KeptPiece piece, std::int64_t baseSamples) {
@@ -94,11 +115,8 @@ EstimateFrames ComparedPass::PendingFrames() {
   frames.channels = channels_;
   for (const KeptPiece& piece : pending_) {
     if (piece.part != Part::Compared) continue;
-    const std::size_t samples = piece.frames * channels_;
-    first_.resize(samples);
-    second_.resize(samples);
-    DecodeSamples(piece.first.data(), samples, format_, first_.data());
-    DecodeSamples(piece.second.data(), samples, format_, second_.data());
+    const std::vector<double>& first = piece.firstValues;
+    const std::vector<double>& second = piece.secondValues;
     for (std::size_t f = 0; f < piece.frames; ++f) {
       bool any = false;
       const std::size_t from = f * channels_;
@@ -112,10 +130,10 @@ EstimateFrames ComparedPass::PendingFrames() {
         frames.differs.resize(frames.differs.size() - channels_);
         continue;
       }
-      frames.master.insert(frames.master.end(), first_.begin() + static_cast<std::ptrdiff_t>(from),
-                           first_.begin() + static_cast<std::ptrdiff_t>(from + channels_));
-      frames.copy.insert(frames.copy.end(), second_.begin() + static_cast<std::ptrdiff_t>(from),
-                         second_.begin() + static_cast<std::ptrdiff_t>(from + channels_));
+      frames.master.insert(frames.master.end(), first.begin() + static_cast<std::ptrdiff_t>(from),
+                           first.begin() + static_cast<std::ptrdiff_t>(from + channels_));
+      frames.copy.insert(frames.copy.end(), second.begin() + static_cast<std::ptrdiff_t>(from),
+                         second.begin() + static_cast<std::ptrdiff_t>(from + channels_));
     }
   }
   return frames;
@@ -147,10 +165,8 @@ void ComparedPass::StartCounting() {
 }
 
 void ComparedPass::Fill(CombinationCount& target, const KeptPiece& piece) {
-  if (piece.part == Part::Compared) {
-    return FillCompared(target, piece.first.data(), piece.second.data(), piece.frames);
-  }
-  FillUnmatched(target, piece.part, piece.file, piece.first.data(), piece.frames);
+  if (piece.part == Part::Compared) return FillCompared(target, Kept(piece));
+  FillUnmatched(target, piece.part, piece.file, Kept(piece));
 }
 
 void ComparedPass::CheckProgress() {
@@ -163,36 +179,36 @@ void ComparedPass::CheckProgress() {
 // Compared frames as the comparison paired them: each differing sample, with its swapped
 // partner. Integer pieces where most samples differ go into the batch whole, each marked whether
 // it is of the base, so that they cost a few vector passes; elsewhere only the samples that differ.
-void ComparedPass::FillCompared(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
-                                std::size_t frames) {
+void ComparedPass::FillCompared(CombinationCount& target, const PieceSamples& piece) {
+  const std::uint8_t* master = piece.first;
+  const std::uint8_t* copy = piece.second;
+  const std::size_t frames = piece.frames;
   if (target.Kinds() == 0) {
     // Nothing can explain these: only how many they are counts.
     return target.CountUnexplained(DifferingSamples(master, copy, frames * channels_, sampleBytes_));
   }
   if (frames == kFramesPerBlock && target.Stereo16Direct()) return target.CountStereo16(master, copy);
   const std::size_t samples = frames * channels_;
-  first_.resize(samples);
-  second_.resize(samples);
-  DecodeSamples(master, samples, format_, first_.data());
-  DecodeSamples(copy, samples, format_, second_.data());
+  const double* first = piece.values(1);
+  const double* second = piece.values(2);
   const bool byBits = model_->IsFloat();
   bool whole = false;
   if (!byBits && samples >= 64 && samples <= batch_.Capacity()) {
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < samples; ++i) differing += first_[i] != second_[i];
+    for (std::size_t i = 0; i < samples; ++i) differing += first[i] != second[i];
     whole = 4 * differing >= samples;
   }
   // Integers differ exactly where their values do; floats by their bits (-0.0, NaN payloads).
   const auto differs = [&](std::size_t i) {
     return byBits ? std::memcmp(master + i * sampleBytes_, copy + i * sampleBytes_, sampleBytes_) != 0
-                  : first_[i] != second_[i];
+                  : first[i] != second[i];
   };
   const std::uint16_t* channelOf = channelOf_.For(samples);
   const ChangeParams& params = model_->Params();
   const auto entry = [&](std::size_t i, std::size_t pairing) {
     const std::size_t channel = channelOf[i];
     const std::size_t from = pairing == 0 ? i : i - channel + SwappedChannel(params, channel);
-    return BatchEntry{first_[from], second_[i], false, channel};
+    return BatchEntry{first[from], second[i], false, channel};
   };
   if (Has(target.Kinds(), ChangeKind::ChannelsSwapped)) {
     batch_.Fill<2>(target, samples, whole, differs, entry);
@@ -204,13 +220,12 @@ void ComparedPass::FillCompared(CombinationCount& target, const std::uint8_t* ma
 // Frames of `fileNumber` that the comparison paired with nothing. Past the copy's end, a master
 // sample has lost its partner; a copy sample behind the master's end, and a lead-in sample in
 // front of its file's start, never had one.
-void ComparedPass::FillUnmatched(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
-                                 std::size_t frames) {
+void ComparedPass::FillUnmatched(CombinationCount& target, Part part, int fileNumber, const PieceSamples& piece) {
+  const std::uint8_t* bytes = piece.first;
   const bool lost = part == Part::Overhang && fileNumber == 1;
   if (lost) target.Include(ChangeKind::Truncated);
-  const std::size_t samples = frames * channels_;
-  first_.resize(samples);
-  DecodeSamples(bytes, samples, format_, first_.data());
+  const std::size_t samples = piece.frames * channels_;
+  const double* first = piece.values(1);
   const SilenceRule silence = SilenceOf(format_);
   const bool master = fileNumber == 1;
   const std::uint16_t* channelOf = channelOf_.For(samples);
@@ -219,7 +234,7 @@ void ComparedPass::FillUnmatched(CombinationCount& target, Part part, int fileNu
   const auto entry = [&](std::size_t i, std::size_t pairing) {
     const std::size_t channel = channelOf[i];
     const std::size_t copyChannel = pairing == 1 && master ? SwappedChannel(params, channel) : channel;
-    return BatchEntry{master ? first_[i] : 0, master ? 0 : first_[i], lost, copyChannel};
+    return BatchEntry{master ? first[i] : 0, master ? 0 : first[i], lost, copyChannel};
   };
   batch_.Fill<2>(target, samples, false, sounds, entry);
 }

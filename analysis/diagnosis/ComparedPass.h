@@ -5,6 +5,7 @@
 // each combination of the candidates while it is still in memory.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,17 @@ struct KeptPiece {
   std::size_t frames = 0;
   std::vector<std::uint8_t> first;   // the master's bytes, or the overhang's
   std::vector<std::uint8_t> second;  // the copy's bytes of a compared piece
+  std::vector<double> firstValues;   // their values, as the comparison decoded them
+  std::vector<double> secondValues;
+};
+
+// A piece's frames as the pass counts them: their bytes as compared and, where the count needs
+// them, their values (side 1 the master's or the unmatched file's, side 2 the copy's).
+struct PieceSamples {
+  const std::uint8_t* first = nullptr;
+  const std::uint8_t* second = nullptr;
+  std::size_t frames = 0;
+  std::function<const double*(int side)> values;
 };
 
 // Samples that the comparison counted as making the pair different.
@@ -53,17 +65,14 @@ class ComparedPass final : public PieceConsumer {
  private:
   using Part = KeptPiece::Part;
 
-  void Differing(const std::uint8_t* master, const std::uint8_t* copy, std::size_t frames,
-                 std::int64_t masterFrame);
+  void Differing(const ComparedPiece& piece);
   void Keep(KeptPiece piece, std::int64_t baseSamples);
   EstimateFrames PendingFrames();
   void StartCounting();
-  void Unmatched(Part part, int fileNumber, const std::uint8_t* bytes, std::size_t frames, std::int64_t fileFrame);
+  void Unmatched(Part part, const ComparedPiece& piece);
   void Fill(CombinationCount& target, const KeptPiece& piece);
-  void FillCompared(CombinationCount& target, const std::uint8_t* master, const std::uint8_t* copy,
-                    std::size_t frames);
-  void FillUnmatched(CombinationCount& target, Part part, int fileNumber, const std::uint8_t* bytes,
-                     std::size_t frames);
+  void FillCompared(CombinationCount& target, const PieceSamples& piece);
+  void FillUnmatched(CombinationCount& target, Part part, int fileNumber, const PieceSamples& piece);
   void CheckProgress();
 
   const SampleFormat format_;
@@ -84,7 +93,6 @@ class ComparedPass final : public PieceConsumer {
   std::unique_ptr<CombinationCount> count_;
   SampleBatch batch_;
   bool stopped_ = false;  // more than 1% of any possible base is left unexplained
-  std::vector<double> first_, second_;
   diagnosis::ChannelTable channelOf_;
   FrameStretches stretches_;
 };
