@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string_view>
+#include <variant>
 
 #include "NameText.h"
+#include "diagnosis/FindingUnits.h"
 #include "input/Forms.h"
 
 namespace velmaris::cli {
@@ -183,32 +186,23 @@ Json AlignmentJson(const AlignmentFacts& alignment, const ComparisonResult& c) {
   return json;
 }
 
-// The findings in their fixed order, each with its kind, its share and its own fields.
+Json FieldJson(std::int64_t value) { return value; }
+Json FieldJson(double value) { return Finite(value); }
+Json FieldJson(std::span<const int> channels) { return std::vector<int>(channels.begin(), channels.end()); }
+
+// The findings in their fixed order, each with its kind, its share and its unit's fields.
 Json DiagnosisJson(const std::vector<Finding>& findings) {
   Json list = Json::array();
   for (const Finding& f : findings) {
+    const FindingUnit& unit = UnitOf(f.kind);
     Json finding;
-    finding["kind"] = FindingName(f.kind);
+    finding["kind"] = unit.name;
     // Six decimals: a share is a proportion of counts, and further digits only show rounding.
     finding["share"] = std::round(f.share * 1e6) / 1e6;
-    switch (f.kind) {
-      case ChangeKind::Offset:
-        finding["offset_frames"] = f.offsetFrames;
-        if (f.missingStartFrames > 0) finding["missing_start_frames"] = f.missingStartFrames;
-        if (f.extraStartFrames > 0) finding["extra_start_frames"] = f.extraStartFrames;
-        break;
-      case ChangeKind::ChannelsSwapped:
-      case ChangeKind::PolarityInverted: finding["channels"] = f.channels; break;
-      case ChangeKind::Gain: finding["gain_db"] = f.gainDb; break;
-      case ChangeKind::DcOffset:
-        finding["value"] = f.dcValue == std::trunc(f.dcValue) && std::fabs(f.dcValue) < 9e15
-                               ? Json(static_cast<std::int64_t>(f.dcValue))
-                               : Finite(f.dcValue);
-        break;
-      case ChangeKind::BitsReduced: finding["bits"] = f.bits; break;
-      case ChangeKind::Truncated: finding["missing_frames"] = f.missingFrames; break;
-      case ChangeKind::ByteSwapped:
-      case ChangeKind::LsbOnly: break;
+    if (unit.fields != nullptr) {
+      for (const FindingField& field : unit.fields(f)) {
+        finding[field.name] = std::visit([](const auto& value) { return FieldJson(value); }, field.value);
+      }
     }
     list.push_back(std::move(finding));
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "diagnosis/FindingUnits.h"
+
 namespace velmaris {
 
 ChangeModel::ChangeModel(const SampleFormat& format, ChangeParams params)
@@ -23,14 +25,10 @@ ChangeModel::ChangeModel(const SampleFormat& format, ChangeParams params)
 }
 
 ChangeSet ChangeModel::Applicable() const {
-  ChangeSet set = (ChangeSet{1} << kChangeKinds) - 1;
-  if (float_) set &= ~(Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped) | Bit(ChangeKind::LsbOnly));
-  if (containerBits_ == 8 || unsigned8_) set &= ~Bit(ChangeKind::ByteSwapped);
-  // The model works on doubles, which hold 53 of a 64-bit integer's bits: no change of its bits.
-  if (!float_ && containerBits_ == 64) {
-    set &= ~(Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped) | Bit(ChangeKind::LsbOnly));
+  ChangeSet set = 0;
+  for (const FindingUnit* unit : kFindingUnits) {
+    if (unit->applies == nullptr || unit->applies(*this)) set |= Bit(unit->kind);
   }
-  if (params_.inverted.size() < 2) set &= ~Bit(ChangeKind::ChannelsSwapped);
   return set;
 }
 

@@ -48,8 +48,12 @@ class ChangeModel {
   const ChangeParams& Params() const { return params_; }
   ChangeParams& Params() { return params_; }
   bool IsFloat() const { return float_; }
-  // The kinds that can be told apart in this format: no bit tricks in float, no byte order in
-  // 8-bit.
+  bool IsUnsigned8() const { return unsigned8_; }
+  std::size_t Channels() const { return params_.inverted.size(); }
+  // Whether a change of an integer sample's bits can be told apart: the model works on doubles,
+  // which hold 53 of a 64-bit integer's bits, and a float has no such bits.
+  bool BitsExact() const { return !float_ && containerBits_ != 64; }
+  // The kinds that can be told apart in this format, as each kind's unit says.
   ChangeSet Applicable() const;
 
   // Whether `set` turns the master value into the copy value. `copyChannel` picks the polarity.

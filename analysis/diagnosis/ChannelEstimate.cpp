@@ -111,4 +111,9 @@ void ChannelEstimate::FindPolarity(const std::vector<double>& relation) {
   if (any) w_.kinds |= Bit(ChangeKind::PolarityInverted);
 }
 
+const std::vector<double>& ChannelRelation(EstimateWork& work) {
+  if (!work.relation) work.relation = ChannelEstimate(work).CorrelationMatrix();
+  return *work.relation;
+}
+
 }  // namespace velmaris::estimate

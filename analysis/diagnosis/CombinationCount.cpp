@@ -7,12 +7,19 @@
 #include "compare/CompareKernel.h"
 #include "compare/KernelTarget.h"
 #include "core/LittleEndian.h"
+#include "diagnosis/FindingUnits.h"
 
 namespace velmaris {
 
 namespace {
 
 constexpr std::size_t kSlice = SampleBatch::kSlice;
+
+// The kinds that the slice loops work out; a combination with any other goes sample by sample
+// through ChangeModel::Explains. The offset and the swap only pick the pairing.
+constexpr ChangeSet kSliceKinds =
+    Bit(ChangeKind::Offset) | Bit(ChangeKind::ChannelsSwapped) | Bit(ChangeKind::PolarityInverted) |
+    Bit(ChangeKind::Gain) | Bit(ChangeKind::DcOffset) | Bit(ChangeKind::LsbOnly) | Bit(ChangeKind::Truncated);
 
 // What a combination without bit tricks does to a sample, as numbers for the counting loop.
 struct NumericChange {
@@ -133,8 +140,8 @@ CombinationCount::CombinationCount(const ChangeModel& model, ChangeSet kinds)
     blockSign_.resize(kSamplesPerBlock);
     for (std::size_t i = 0; i < kSamplesPerBlock; ++i) blockSign_[i] = model.Params().inverted[i % 2] ? -1 : 1;
   }
-  for (int k = 0; k < kChangeKinds; ++k) {
-    if (Has(kinds, static_cast<ChangeKind>(k))) order_.push_back(static_cast<ChangeKind>(k));
+  for (const FindingUnit* unit : kFindingUnits) {
+    if (Has(kinds, unit->kind)) order_.push_back(unit->kind);
   }
   explained_.assign(std::size_t{1} << order_.size(), 0);
 }
@@ -184,8 +191,7 @@ void CombinationCount::Include(ChangeKind kind) {
 
 std::int64_t CombinationCount::CountOne(ChangeSet combination, const SampleBatch& batch,
                                         std::size_t pairing) const {
-  const bool simple = (combination & (Bit(ChangeKind::BitsReduced) | Bit(ChangeKind::ByteSwapped))) == 0;
-  if (!simple) {
+  if ((combination & ~kSliceKinds) != 0) {
     std::int64_t count = 0;
     for (std::size_t i = 0; i < batch.size; ++i) {
       if (batch.base[i] == 0) continue;
@@ -265,7 +271,7 @@ namespace {
 // missing end or an offset says why a sample against silence differs, the one step only how much.
 ChangeSet TieRank(ChangeSet set) {
   const ChangeSet lsb = Bit(ChangeKind::LsbOnly);
-  return (set & ~lsb) | ((set & lsb) != 0 ? ChangeSet{1} << kChangeKinds : 0);
+  return (set & ~lsb) | ((set & lsb) != 0 ? ChangeSet{1} << kFindingUnits.size() : 0);
 }
 
 }  // namespace
@@ -281,9 +287,12 @@ ChangeSet ChooseFindings(const CombinationCount& count, double together, std::in
     const std::int64_t explained = count.Explained(set);
     if (explained < least) continue;
     bool everyKindAdds = true;
-    for (int k = 0; k < kChangeKinds && everyKindAdds; ++k) {
-      const ChangeSet kind = Bit(static_cast<ChangeKind>(k));
-      if ((set & kind) != 0 && set != kind) everyKindAdds = explained - count.Explained(set & ~kind) >= least;
+    for (const FindingUnit* unit : kFindingUnits) {
+      const ChangeSet kind = Bit(unit->kind);
+      if ((set & kind) != 0 && set != kind && explained - count.Explained(set & ~kind) < least) {
+        everyKindAdds = false;
+        break;
+      }
     }
     if (!everyKindAdds) continue;
     const bool better = explained > bestExplained ||

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the steps of the change estimate share: the frames they guess from, the copy as the
-// earlier steps turned it back, and the candidates found so far. Internal to the estimate.
+// earlier steps turned it back, and the candidates found so far. Internal to the estimate and
+// the guesses of the finding units.
 
 #include <cstddef>
 #include <optional>
@@ -30,6 +31,8 @@ struct EstimateWork {
         copy(guessFrames.copy) {}
 
   bool Can(ChangeKind kind) const { return Has(applicable, kind); }
+  // Whether there are samples to guess from.
+  bool HasFrames() const { return frameCount > 0 && channels > 0; }
   double Master(std::size_t frame, std::size_t channel) const { return frames.master[frame * channels + channel]; }
   double Copy(std::size_t frame, std::size_t channel) const { return copy[frame * channels + channel]; }
   bool Differs(std::size_t frame, std::size_t channel) const {
@@ -49,6 +52,7 @@ struct EstimateWork {
   const ChangeSet applicable;
   std::vector<double> copy;  // with the bytes turned back once byte order is a candidate
   ChangeSet kinds = 0;
+  std::optional<std::vector<double>> relation;  // ChannelRelation's, once worked out
 };
 
 // How the channels relate (ChannelEstimate.cpp): byte order, a swap, inverted polarity.
@@ -72,6 +76,10 @@ class ChannelEstimate {
 
   EstimateWork& w_;
 };
+
+// How the copy's channels correlate with the master's, as CorrelationMatrix gives it, worked out
+// once for the guesses that share it, after the byte order (ChannelEstimate.cpp).
+const std::vector<double>& ChannelRelation(EstimateWork& work);
 
 // The level (LevelEstimate.cpp): a gain and a DC offset, each tried before the other.
 void FindGainAndDc(EstimateWork& work);

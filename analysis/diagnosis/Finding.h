@@ -8,7 +8,8 @@
 
 namespace velmaris {
 
-// In the order in which the changes are applied.
+// In the order in which the changes are applied; the list of units (FindingUnits.h) holds one
+// for each, in this order, and its length is the number of kinds.
 enum class ChangeKind {
   Offset,            // the copy matches at another offset than the alignment used
   ChannelsSwapped,   // two channels trade places
@@ -20,7 +21,6 @@ enum class ChangeKind {
   LsbOnly,           // every remaining difference at most one step
   Truncated,         // the copy ends early and is equal up to its end
 };
-inline constexpr int kChangeKinds = 9;
 
 struct Finding {
   ChangeKind kind = ChangeKind::Offset;
@@ -39,8 +39,5 @@ struct Finding {
 
   bool operator==(const Finding&) const = default;
 };
-
-// The name scripts see: "offset", "channels_swapped", ...
-const char* FindingName(ChangeKind kind);
 
 }  // namespace velmaris
