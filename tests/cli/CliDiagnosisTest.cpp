@@ -2,14 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CliProcess.h"
+#include "diagnosis/FindingUnits.h"
 #include "support/WavWriter.h"
 
 namespace velmaris::testing {
@@ -428,6 +434,132 @@ TEST_P(CliDiagnosis, FindsWhatTheCopyWasMadeWith) {
 
 INSTANTIATE_TEST_SUITE_P(MadeCopies, CliDiagnosis, ::testing::ValuesIn(Copies()),
                          [](const ::testing::TestParamInfo<MadeCopy>& param) { return param.param.name; });
+
+// One copy for each kind of finding, each made as a tool makes it, with what --explain and JSON
+// say of it to the byte. Every unit of the list needs one here, and every kind here a unit.
+struct PlantedKind {
+  std::string kind;
+  SampleFormat format;
+  std::function<Values(const Values& master)> copy;
+  std::string sentence;  // after "Diagnosis: ", before the share
+  std::string json;      // the finding as --jsonl writes it
+};
+
+void PrintTo(const PlantedKind& planted, std::ostream* out) { *out << planted.kind; }
+
+const std::vector<PlantedKind>& PlantedKinds() {
+  // clang-format off
+  static const std::vector<PlantedKind> kinds = {
+      {"offset", kStereo16, [](const Values& m) { return Join(Hiss(kStereo16, 300, 5), m); },
+       "the copy matches the master 300 frames later (offset +300 frames)",
+       R"({"kind":"offset","share":1.0,"offset_frames":300,"extra_start_frames":300})"},
+      {"channels_swapped", kStereo16,
+       [](const Values& m) {
+         Values c = m;
+         for (std::size_t i = 0; i + 1 < c.size(); i += 2) std::swap(c[i], c[i + 1]);
+         return c;
+       },
+       "channels 1 and 2 are swapped", R"({"kind":"channels_swapped","share":1.0,"channels":[1,2]})"},
+      {"polarity_inverted", kStereo16, [](const Values& m) { return Map(m, [](double v, std::size_t) { return -v; }, 2); },
+       "the polarity of channels 1 and 2 is inverted", R"({"kind":"polarity_inverted","share":1.0,"channels":[1,2]})"},
+      {"gain", kStereo16, [](const Values& m) { return Map(m, [](double v, std::size_t) { return Half(v); }, 2); },
+       "the level differs by -6.02 dB", R"({"kind":"gain","share":1.0,"gain_db":-6.02})"},
+      {"dc_offset", kStereo16, [](const Values& m) { return Map(m, [](double v, std::size_t) { return v + 3; }, 2); },
+       "a constant of +3 is added to every sample", R"({"kind":"dc_offset","share":1.0,"value":3})"},
+      {"bits_reduced", kStereo24, [](const Values& m) { return Map(m, [](double v, std::size_t) { return std::floor(v / 256) * 256; }, 2); },
+       "only 16 of the 24 bits remain, the low bits cleared or rounded", R"({"kind":"bits_reduced","share":1.0,"bits":16})"},
+      {"byte_swapped", kStereo16, [](const Values& m) { return Map(m, [](double v, std::size_t) { return SwapBytes16(v); }, 2); },
+       "the bytes of each sample are reversed", R"({"kind":"byte_swapped","share":1.0})"},
+      {"lsb_only", kStereo16,
+       [](const Values& m) {
+         Random random(9);
+         return Map(m, [&](double v, std::size_t) { return v + static_cast<double>(random.Within(1)); }, 2);
+       },
+       "every remaining difference is at most one step", R"({"kind":"lsb_only","share":1.0})"},
+      {"truncated", kStereo16, [](const Values& m) { return Frames(m, kStereo16, 0, 18500); },
+       "the copy ends 1500 frames early and is equal up to its end", R"({"kind":"truncated","share":1.0,"missing_frames":1500})"},
+  };
+  // clang-format on
+  return kinds;
+}
+
+TEST(CliFindingKinds, EveryUnitOfTheListHasACopyThatPlantsIt) {
+  for (const FindingUnit* unit : kFindingUnits) {
+    const auto& planted = PlantedKinds();
+    EXPECT_TRUE(
+        std::any_of(planted.begin(), planted.end(), [unit](const PlantedKind& p) { return p.kind == unit->name; }))
+        << "no copy below plants " << unit->name;
+  }
+}
+
+// A unit left out of the list, or put out of the order of ChangeKind, fails here or below.
+TEST(CliFindingKinds, EveryKindPlantedIsAUnitOfTheListInItsPlace) {
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < kFindingUnits.size(); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(kFindingUnits[i]->kind), i)
+        << kFindingUnits[i]->name << " out of its place";
+    EXPECT_NE(kFindingUnits[i]->sentence, nullptr) << kFindingUnits[i]->name;
+    names.insert(kFindingUnits[i]->name);
+  }
+  EXPECT_EQ(names.size(), kFindingUnits.size()) << "two units of one name";
+  for (const PlantedKind& planted : PlantedKinds()) {
+    EXPECT_EQ(names.count(planted.kind), 1u) << planted.kind << " is planted, but no unit of the list finds it";
+  }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names that `pattern` catches in `text` between `from` and the next `to`.
+std::set<std::string> NamesIn(const std::string& text, const std::string& from, const std::string& to,
+                              const std::regex& pattern) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return {};
+  const std::string part = text.substr(start, text.find(to, start + from.size()) - start);
+  std::set<std::string> names;
+  for (auto m = std::sregex_iterator(part.begin(), part.end(), pattern); m != std::sregex_iterator(); ++m) {
+    names.insert((*m)[1]);
+  }
+  return names;
+}
+
+TEST(CliFindingKinds, TheManualTheJsonPageAndTheSchemaNameTheUnitsOfTheList) {
+  std::set<std::string> units;
+  for (const FindingUnit* unit : kFindingUnits) units.insert(unit->name);
+  const json schema = json::parse(FileText(VELMARIS_JSON_SCHEMA));
+  const json& kinds = schema.at("$defs").at("finding").at("properties").at("kind").at("enum");
+  EXPECT_EQ(kinds.get<std::set<std::string>>(), units) << "the schema's kinds";
+  const std::string docs = VELMARIS_DOCS_DIR;
+  EXPECT_EQ(
+      NamesIn(FileText(docs + "/json.md"), "| `kind` | Fields |", "\n## ", std::regex("\n\\| `([a-z_]+)` \\|")),
+      units)
+      << "the kinds of json.md";
+  EXPECT_EQ(NamesIn(FileText(docs + "/velmaris-cli.1.rst"), "\nDIAGNOSIS\n", "**How the findings combine.**",
+                    std::regex("\n``([a-z_]+)``\n   ")),
+            units)
+      << "the findings of the manual";
+}
+
+class CliPlantedKind : public ::testing::TestWithParam<PlantedKind> {};
+
+TEST_P(CliPlantedKind, GivesItsSentenceAndItsJson) {
+  const PlantedKind& planted = GetParam();
+  TempDir dir;
+  const Values master = Noise(planted.format, 20000, 42);
+  WriteBytes(dir.File("m.wav"), FormatWav(planted.format, master));
+  WriteBytes(dir.File("c.wav"), FormatWav(planted.format, planted.copy(master)));
+  const CliRun jsonl = RunCli({"--jsonl", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(jsonl.status, 1) << jsonl.err;
+  EXPECT_NE(jsonl.out.find(R"("diagnosis":[)" + planted.json + "]"), std::string::npos) << jsonl.out;
+  const CliRun plain = RunCli({"-q", dir.File("m.wav"), dir.File("c.wav")});
+  const CliRun explained = RunCli({"-q", "--explain", dir.File("m.wav"), dir.File("c.wav")});
+  EXPECT_EQ(explained.out, plain.out + "Diagnosis: " + planted.sentence + " (share 100.00%)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, CliPlantedKind, ::testing::ValuesIn(PlantedKinds()),
+                         [](const ::testing::TestParamInfo<PlantedKind>& param) { return param.param.kind; });
 
 TEST(CliDiagnosisText, ExplainPrintsTheFindingsAfterTheReportLeavingItAsItWas) {
   TempDir dir;
