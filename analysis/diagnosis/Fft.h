@@ -3,6 +3,9 @@
 // Discrete Fourier transforms of real data of one size, over FFTW3's real-to-complex plans.
 // Plans are estimated, not measured, so that results never depend on timing; each size is
 // planned once per process, under a lock, since FFTW's planner is not thread-safe.
+//
+// The correlation search and velmaris-cli's spectrum picture share it. It stands in the
+// diagnosis's target, the one that links FFTW, which the window program never links.
 
 #include <complex>
 #include <cstddef>
