@@ -18,7 +18,8 @@ namespace velmaris::cli {
 
 namespace {
 
-std::string Both(const AnalysisResult& r) {
+// "master.wav and copy.wav": the pair as a problem or a note names it.
+std::string PairNames(const AnalysisResult& r) {
   return EscapedName(r.files(1).path) + " and " + EscapedName(r.files(2).path);
 }
 
@@ -93,26 +94,26 @@ std::vector<std::string> Problems(const AnalysisResult& r, Verdict verdict) {
   const FormatValues va = FormatValuesOf(a);
   const FormatValues vb = FormatValuesOf(b);
   if (r.cancelled) {
-    problems.push_back(Both(r) + ": the frame counts differ (" + IntToText(va.sampleFrames) + " / " +
+    problems.push_back(PairNames(r) + ": the frame counts differ (" + IntToText(va.sampleFrames) + " / " +
                        IntToText(vb.sampleFrames) + "), not compared");
   } else if (!r.comparable && a.opened && b.opened && !(Refusal(a) + Refusal(b)).empty()) {
     // One reason names both files where it is the same for both.
     const std::string first = Refusal(a);
     const std::string second = Refusal(b) == first ? "" : Refusal(b);
     const std::string both = first.empty() || second.empty() ? "" : " / ";
-    problems.push_back(Both(r) + ": not comparable (" + first + both + second + ")");
+    problems.push_back(PairNames(r) + ": not comparable (" + first + both + second + ")");
   } else if (!r.comparable && a.opened && b.opened && ChunksRead(r)) {
-    problems.push_back(Both(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
+    problems.push_back(PairNames(r) + ": not comparable (" + FormatDescription(a.layout) + " / " +
                        FormatDescription(b.layout) + ")");
   } else if (!r.comparable && a.opened && b.opened) {
-    problems.push_back(Both(r) + ": not comparable (" + IntToText(va.channels) + " / " + IntToText(vb.channels) +
-                       " channels, " + IntToText(va.bitsPerSample) + " / " + IntToText(vb.bitsPerSample) +
-                       " bit, " + IntToText(va.sampleRate) + " / " + IntToText(vb.sampleRate) +
-                       " Hz); only 16-bit stereo at one sample frequency is compared");
+    problems.push_back(PairNames(r) + ": not comparable (" + IntToText(va.channels) + " / " +
+                       IntToText(vb.channels) + " channels, " + IntToText(va.bitsPerSample) + " / " +
+                       IntToText(vb.bitsPerSample) + " bit, " + IntToText(va.sampleRate) + " / " +
+                       IntToText(vb.sampleRate) + " Hz); only 16-bit stereo at one sample frequency is compared");
   } else if (r.comparison && r.comparison->samplesCompared == 0) {
-    problems.push_back(Both(r) + ": no frame could be compared");
+    problems.push_back(PairNames(r) + ": no frame could be compared");
   } else {
-    problems.push_back(Both(r) + ": not compared");
+    problems.push_back(PairNames(r) + ": not compared");
   }
   return problems;
 }
@@ -132,11 +133,11 @@ std::vector<std::string> AlignmentNotes(const AnalysisResult& r, const AnalysisO
   }
   const ComparisonResult& c = *r.comparison;
   if (r.alignment.found == false) {
-    notes.push_back(Both(r) + ": no offset within " + ShortestText(options.searchSeconds) +
+    notes.push_back(PairNames(r) + ": no offset within " + ShortestText(options.searchSeconds) +
                     " seconds makes the copy match the master; aligned at the first non-zero frames");
   }
   if (r.alignment.suggestedOffset) {
-    notes.push_back(Both(r) + ": where they overlap, the copy equals the master at an offset of " +
+    notes.push_back(PairNames(r) + ": where they overlap, the copy equals the master at an offset of " +
                     IntToText(*r.alignment.suggestedOffset) +
                     " frames (copy frame = master frame + offset); --align search compares them so");
   }
