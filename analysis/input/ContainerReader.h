@@ -50,14 +50,25 @@ struct ContainerOpening {
   std::string refusal;      // "MP3", "WavPack hybrid without correction file"
 };
 
+// A file that the opener holds open and whose first bytes it read, offered to the readers so that
+// no reader opens it again.
+struct OfferedFile {
+  std::string path;                    // a reader opens a file beside it (WavPack's correction file) by it
+  ReadFunction read;                   // the system read the run's files are opened with
+  const std::uint8_t* head = nullptr;  // the file's first `headBytes` bytes (fewer for a short file)
+  std::size_t headBytes = 0;
+  std::uint64_t length = 0;  // the file's length, measured once it was open
+  // The open file: a reader that decodes it takes it; one that does not know its form leaves it
+  // here, or puts it back.
+  std::unique_ptr<ByteSource> source;
+};
+
 class ContainerReader {
  public:
   virtual ~ContainerReader() = default;
-  // The file at `path`, whose first bytes are `head` (`headBytes` of them, fewer for a short
-  // file), is no RIFF form. Nothing where no reader knows it: the chunk reading then takes it.
-  // Files are opened by path through the file layer with `read`. Safe to call on many threads.
-  virtual std::optional<ContainerOpening> Open(const std::string& path, const ReadFunction& read,
-                                               const std::uint8_t* head, std::size_t headBytes) const = 0;
+  // `file` is no RIFF form. Nothing where no reader knows it: the chunk reading then takes it,
+  // from `file.source`. Safe to call on many threads.
+  virtual std::optional<ContainerOpening> Open(OfferedFile& file) const = 0;
 };
 
 }  // namespace velmaris

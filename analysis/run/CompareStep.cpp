@@ -8,8 +8,8 @@
 #include "compare/CompareKernel.h"
 #include "compare/DifferenceWatcher.h"
 #include "compare/OffsetSearch.h"
+#include "input/FileOpener.h"
 #include "report/ComparisonLineWriter.h"
-#include "run/ContainerStep.h"
 
 namespace velmaris {
 
@@ -101,7 +101,7 @@ class PairComparison {
     }
     files.copyPath = analysis_.pair.FileNames(2);
     files.read = analysis_.read;
-    files.openCopy = [this](WavFile& file) { return OpenAgain(analysis_, 2, file); };
+    files.openCopy = [this](WavFile& file) { return OpenAgain(2, file); };
     const DataLayout& copy = result_.files(2).layout;
     if (analysis_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
     if (const std::optional<std::uint64_t> end = FailureEnd(2)) files.copyEnd = std::min(files.copyEnd, *end);
@@ -152,11 +152,17 @@ class PairComparison {
     if (!end) return analysis_.File(n);
     if (!again_(n)) {
       auto file = std::make_unique<WavFile>(analysis_.read);
-      if (!OpenAgain(analysis_, n, *file)) return analysis_.File(n);
+      if (!OpenAgain(n, *file)) return analysis_.File(n);
       file->LimitTo(*end);
       again_(n) = std::move(file);
     }
     return *again_(n);
+  }
+
+  // `file` opened on file n as the run reads it: decoded where the run decodes it.
+  bool OpenAgain(int n, WavFile& file) const {
+    const FileOpener opener(analysis_.read, analysis_.plugIns.containers);
+    return opener.OpenAgain(analysis_.pair.FileNames(n), result_.files(n).layout, file);
   }
 
   // File n's format as it holds its samples, which a comparison by value reads converted.

@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "input/FileOpener.h"
 #include "input/riff/CanonicalLayout.h"
 #include "input/riff/ChunkLayout.h"
 #include "input/riff/HeaderChecks.h"
 #include "report/FormatLines.h"
 #include "report/HeaderLines.h"
 #include "report/ReportText.h"
-#include "run/ContainerStep.h"
 
 namespace velmaris {
 
@@ -64,7 +64,8 @@ class PairHeaders {
       analysis_.Fail("cannot read");
       return false;
     }
-    for (int n : {1, 2}) OpenContainer(analysis_, n);
+    const FileOpener opener(analysis_.read, analysis_.plugIns.containers);
+    for (int n : {1, 2}) analysis_.decoded(n) = opener.OpenDecoded(analysis_.pair.FileNames(n), analysis_.File(n));
     return true;
   }
 

@@ -12,6 +12,7 @@
 #include "cli/EncodedFrames.h"
 #include "cli/ExternalTools.h"
 #include "input/forms/LosslessReaders.h"
+#include "support/OfferFile.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
@@ -118,11 +119,7 @@ TEST(DecodedSeek, LandsOnTheBytesTheMasterHoldsThere) {
     const std::string copy = dir.File(flac ? "copy.flac" : "copy.wv");
     ASSERT_TRUE(
         testing::RunTool({tool, flac ? "-s" : "-q", flac ? "-f" : "-y", dir.File("master.wav"), "-o", copy}));
-    std::vector<std::uint8_t> head(64);
-    WavFile raw;
-    ASSERT_TRUE(raw.Open(copy, nullptr));
-    raw.ReadRecord(head.data(), head.size());
-    std::optional<ContainerOpening> opening = readers.Open(copy, {}, head.data(), head.size());
+    std::optional<ContainerOpening> opening = testing::OfferFile(readers, copy);
     ASSERT_TRUE(opening && opening->samples) << tool;
     WavFile decoded;
     decoded.Open(std::move(opening->samples));
@@ -162,11 +159,7 @@ TEST(DecodedSeek, ServesNoFramePastTheCountTheStreamDeclares) {
   }
   const forms::LosslessReaders readers;
   for (const std::uint64_t seekFrame : {std::uint64_t{0}, std::uint64_t{kDeclared - 50}}) {
-    std::vector<std::uint8_t> head(64);
-    WavFile raw;
-    ASSERT_TRUE(raw.Open(copy, nullptr));
-    raw.ReadRecord(head.data(), head.size());
-    std::optional<ContainerOpening> opening = readers.Open(copy, {}, head.data(), head.size());
+    std::optional<ContainerOpening> opening = testing::OfferFile(readers, copy);
     ASSERT_TRUE(opening && opening->samples);
     ASSERT_EQ(opening->layout.frames, kDeclared);
     ByteSource& samples = *opening->samples;

@@ -15,6 +15,7 @@
 #include "cli/ExternalTools.h"
 #include "input/forms/LosslessReaders.h"
 #include "input/riff/WaveHeader.h"
+#include "support/OfferFile.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
@@ -129,10 +130,8 @@ TEST(FlacFrames, AFrameAtAnotherRateThanTheStreamIsADecodingFailure) {
 
 // The samples a FLAC stream serves behind a seek to byte `offset`, read to their end.
 Bytes SamplesBehindSeek(const std::string& path, std::uint64_t offset) {
-  const Bytes head = FileBytes(path);
   const forms::LosslessReaders readers;
-  std::optional<ContainerOpening> opening =
-      readers.Open(path, {}, head.data(), std::min<std::size_t>(head.size(), 64));
+  std::optional<ContainerOpening> opening = testing::OfferFile(readers, path);
   if (!opening || !opening->samples) return {};
   ByteSource& samples = *opening->samples;
   Bytes served;

@@ -105,9 +105,9 @@ TEST_P(FormChunksWalk, FindsTheSoundDataAndTheBytesNoChunkHolds) {
   const WalkCase& c = GetParam();
   MemoryFiles memory(7);
   memory.Hold("form", c.file.data(), c.file.size());
-  InputFile file(ReadFunction{});
+  InputFile file("form", ReadFunction{});
   std::string reason;
-  ASSERT_TRUE(file.Open("form", &reason)) << reason;
+  ASSERT_TRUE(file.Open(&reason)) << reason;
   const FormChunks found = WalkFormChunks(file, c.container);
   const FormChunks& e = c.expected;
   EXPECT_EQ(found.dataFound, e.dataFound);

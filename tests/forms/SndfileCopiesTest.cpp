@@ -10,6 +10,7 @@
 #include "AnalyseWithReaders.h"
 #include "cli/ExternalTools.h"
 #include "input/forms/LosslessReaders.h"
+#include "support/OfferFile.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
@@ -134,11 +135,7 @@ TEST(SndfileSeek, LandsOnTheBytesTheMasterHoldsThere) {
     testing::WriteBytes(dir.File("master.wav"), wav);
     const std::string copy = dir.File(std::string("copy") + option + ".caf");
     ASSERT_TRUE(testing::RunTool({"sndfile-convert", option, dir.File("master.wav"), copy}));
-    std::vector<std::uint8_t> head(64);
-    WavFile raw;
-    ASSERT_TRUE(raw.Open(copy, nullptr));
-    raw.ReadRecord(head.data(), head.size());
-    std::optional<ContainerOpening> opening = readers.Open(copy, {}, head.data(), head.size());
+    std::optional<ContainerOpening> opening = testing::OfferFile(readers, copy);
     ASSERT_TRUE(opening && opening->samples) << option;
     WavFile decoded;
     decoded.Open(std::move(opening->samples));
@@ -196,11 +193,7 @@ struct Served {
 
 Served Serve(const std::string& path, std::uint64_t from) {
   const forms::LosslessReaders readers;
-  std::vector<std::uint8_t> head(64);
-  WavFile raw;
-  raw.Open(path, nullptr);
-  raw.ReadRecord(head.data(), head.size());
-  std::optional<ContainerOpening> opening = readers.Open(path, {}, head.data(), head.size());
+  std::optional<ContainerOpening> opening = testing::OfferFile(readers, path);
   Served served;
   if (!opening || !opening->samples) return {{}, "not opened"};
   ByteSource& samples = *opening->samples;

@@ -12,6 +12,7 @@
 #include "cli/ExternalTools.h"
 #include "input/FileLayer.h"
 #include "input/forms/LosslessReaders.h"
+#include "support/OfferFile.h"
 #include "support/WavWriter.h"
 
 namespace velmaris {
@@ -32,12 +33,8 @@ std::vector<double> Noise(std::size_t count, unsigned seed) {
 
 // The failure of a stream read from a seek to `frame` to its end.
 SourceFailure FailureBehindSeek(const std::string& path, std::uint64_t frame, std::size_t frameBytes) {
-  std::vector<std::uint8_t> head(64);
-  WavFile raw;
-  if (!raw.Open(path, nullptr)) return {"test", "cannot open"};
-  raw.ReadRecord(head.data(), head.size());
   const forms::LosslessReaders readers;
-  std::optional<ContainerOpening> opening = readers.Open(path, {}, head.data(), head.size());
+  std::optional<ContainerOpening> opening = testing::OfferFile(readers, path);
   if (!opening || !opening->samples) return {"test", "no samples"};
   ByteSource& samples = *opening->samples;
   std::vector<std::uint8_t> buffer(100000);

@@ -14,6 +14,7 @@
 #include "input/forms/LosslessReaders.h"
 #include "input/riff/ChunkLayout.h"
 #include "support/FakeHost.h"
+#include "support/OfferFile.h"
 
 namespace velmaris::fuzz {
 
@@ -124,8 +125,7 @@ Decoding Decode(const std::vector<std::uint8_t>& file, std::size_t pieceBytes, s
   MemoryFiles memory(pieceBytes);
   memory.Hold(kCopy, file.data(), file.size());
   const forms::LosslessReaders readers;
-  std::optional<ContainerOpening> opening =
-      readers.Open(kCopy, nullptr, file.data(), std::min<std::size_t>(file.size(), 64));
+  std::optional<ContainerOpening> opening = testing::OfferFile(readers, kCopy);
   if (!opening) return decoding;
   decoding.taken = true;
   if (!opening->samples) return decoding;

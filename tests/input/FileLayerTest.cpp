@@ -219,6 +219,42 @@ TEST(FileLayer, AnEndInFrontOfTheExpectedOneIsAReadError) {
   }
 }
 
+// A reader that decodes a file takes the run's open file: the source outlives the file that
+// opened it, still reads through that file's system read, and no longer expects its end.
+TEST(FileLayer, AHandedOnSourceReadsThroughItsOwnReadWithoutTheEndExpected) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  WriteBytes(dir.File("f"), bytes);
+  int reads = 0;
+  std::unique_ptr<ByteSource> source;
+  {
+    WavFile first([&reads](int fd, void* buffer, std::size_t size) {
+      ++reads;
+      return static_cast<long>(::read(fd, buffer, size));
+    });
+    ASSERT_TRUE(first.Open(dir.File("f"), nullptr));
+    std::array<std::uint8_t, 10> head{};
+    first.ReadRecord(head.data(), head.size());
+    first.ExpectEnd(300);
+    source = first.TakeSource();
+    EXPECT_FALSE(first.IsOpen());
+  }
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(source->Seek(0));
+  const int readsBefore = reads;
+  WavFile second;
+  second.Open(std::move(source));
+  std::vector<std::uint8_t> record(250, 1);
+  second.ReadRecord(record.data(), record.size());
+  EXPECT_TRUE(second.Eof());
+  EXPECT_EQ(second.ReadError(), "");
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), record.begin()));
+  EXPECT_GT(reads, readsBefore);
+  WavFile closed;
+  EXPECT_EQ(closed.TakeSource(), nullptr);
+}
+
 TEST(FileLayer, SeekAndLimitReadExactlyTheRangeAsked) {
   TempDir dir;
   std::vector<std::uint8_t> bytes(600 * 1024);

@@ -1,16 +1,32 @@
 #include "input/decoded/InputFile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmaris::forms {
 
-bool InputFile::Open(const std::string& path, std::string* reason) {
-  const auto length = QueryFileLength(path, reason);
-  if (!length || !file_.Open(path, reason)) return false;
-  length_ = static_cast<std::uint64_t>(*length);
+bool InputFile::Open(std::string* reason) {
+  const auto length = QueryFileLength(path_, reason);
+  if (!length || !file_.Open(path_, reason)) return false;
+  Opened(static_cast<std::uint64_t>(*length));
+  return true;
+}
+
+bool InputFile::Take(std::unique_ptr<ByteSource> source, std::uint64_t length, std::string* reason) {
+  // The run read the file's first piece: its position is wherever that left it.
+  if (!source || !source->Seek(0)) {
+    *reason = source ? source->Failure().reason : "not open";
+    return false;
+  }
+  file_.Open(std::move(source));
+  Opened(length);
+  return true;
+}
+
+void InputFile::Opened(std::uint64_t length) {
+  length_ = length;
   // A decoder takes the file's early end for the end of its stream: it is a read error.
   file_.ExpectEnd(length_);
-  return true;
 }
 
 std::size_t InputFile::ReadSome(void* out, std::size_t size) {

@@ -5,26 +5,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "input/ByteSource.h"
 #include "input/FileLayer.h"
 
 namespace velmaris::forms {
 
 class InputFile {
  public:
-  explicit InputFile(const ReadFunction& read) : file_(read) {}
+  InputFile(std::string path, const ReadFunction& read) : path_(std::move(path)), read_(read), file_(read) {}
 
-  // False, with the reason, where the path is no regular file that can be read.
-  bool Open(const std::string& path, std::string* reason);
+  // Opens the file by its path: false, with the reason, where it is no regular file that can be read.
+  bool Open(std::string* reason);
+  // Reads from the file that `source` has open instead, `length` bytes long, from its byte 0:
+  // the file the run opened, handed on. False, with the reason, where it cannot seek there.
+  bool Take(std::unique_ptr<ByteSource> source, std::uint64_t length, std::string* reason);
+  // What Take was given, handed back to a reader of another form; nothing where it was opened by path.
+  std::unique_ptr<ByteSource> GiveBack() { return file_.TakeSource(); }
+
   // Up to `size` bytes from the read position: fewer only at the end or where a read failed.
   std::size_t ReadSome(void* out, std::size_t size);
   bool Seek(std::uint64_t offset) { return file_.Seek(offset); }
   std::uint64_t Position() const { return file_.Position(); }
   std::uint64_t Length() const { return length_; }
   const std::string& ReadError() const { return file_.ReadError(); }
+  // A file beside this one is opened by its path with the same read.
+  const std::string& Path() const { return path_; }
+  const ReadFunction& Read() const { return read_; }
 
  private:
+  void Opened(std::uint64_t length);
+
+  std::string path_;
+  ReadFunction read_;
   WavFile file_;
   std::uint64_t length_ = 0;
 };

@@ -29,17 +29,16 @@ std::string ErrorText(FLAC__StreamDecoderErrorStatus status) {
 // libFLAC and its callbacks, at an address that stays while the decoder lives.
 class FlacDecoder {
  public:
-  explicit FlacDecoder(const ReadFunction& read) : input_(read) {}
+  explicit FlacDecoder(std::unique_ptr<InputFile> input) : input_(std::move(input)) {}
   ~FlacDecoder() {
     if (decoder_) FLAC__stream_decoder_delete(decoder_);
   }
   FlacDecoder(const FlacDecoder&) = delete;
   FlacDecoder& operator=(const FlacDecoder&) = delete;
 
-  // Opens the file and reads its metadata; false with the reason where it is no FLAC stream.
-  bool Open(const std::string& path, bool ogg, std::string* reason, std::string* kind) {
+  // Reads the file's metadata; false with the reason where it is no FLAC stream.
+  bool Open(bool ogg, std::string* reason, std::string* kind) {
     *kind = "decoding";
-    if (!input_.Open(path, reason)) return false;
     decoder_ = FLAC__stream_decoder_new();
     if (!decoder_) return Refuse(reason, "out of memory");
     FLAC__stream_decoder_set_md5_checking(decoder_, false);
@@ -53,9 +52,9 @@ class FlacDecoder {
     if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       return Refuse(reason, FLAC__StreamDecoderInitStatusString[init]);
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !info_) {
-      if (!input_.ReadError().empty()) {
+      if (!input_->ReadError().empty()) {
         *kind = "cannot read";
-        return Refuse(reason, input_.ReadError());
+        return Refuse(reason, input_->ReadError());
       }
       return Refuse(reason, error_.value_or("no STREAMINFO"));
     }
@@ -74,8 +73,8 @@ class FlacDecoder {
     while (!taken_ && !error_) {
       if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM) return false;
       if (!FLAC__stream_decoder_process_single(decoder_) && !error_) {
-        reading = !input_.ReadError().empty();
-        error_ = reading ? input_.ReadError()
+        reading = !input_->ReadError().empty();
+        error_ = reading ? input_->ReadError()
                          : std::string(FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state(decoder_)]);
       }
     }
@@ -93,7 +92,7 @@ class FlacDecoder {
     const Boundary& from = *(after - 1);
     // Going on from where it is costs nothing where no boundary lies between.
     if (nextSample_ <= frame && nextSample_ >= from.sample) return true;
-    if (!FLAC__stream_decoder_flush(decoder_) || !input_.Seek(from.offset)) return false;
+    if (!FLAC__stream_decoder_flush(decoder_) || !input_->Seek(from.offset)) return false;
     nextSample_ = from.sample;
     return true;
   }
@@ -139,7 +138,7 @@ class FlacDecoder {
   bool RewindToStart() {
     error_.reset();
     nextSample_ = 0;
-    return FLAC__stream_decoder_flush(decoder_) && input_.Seek(0) && FLAC__stream_decoder_reset(decoder_) &&
+    return FLAC__stream_decoder_flush(decoder_) && input_->Seek(0) && FLAC__stream_decoder_reset(decoder_) &&
            FLAC__stream_decoder_process_until_end_of_metadata(decoder_);
   }
 
@@ -147,28 +146,28 @@ class FlacDecoder {
 
   static FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                                  void* client) {
-    InputFile& in = Self(client).input_;
+    InputFile& in = *Self(client).input_;
     *bytes = in.ReadSome(buffer, *bytes);
     if (*bytes > 0) return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     if (!in.ReadError().empty()) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
     return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
   }
   static FLAC__StreamDecoderSeekStatus SeekBytes(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client) {
-    return Self(client).input_.Seek(offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                                            : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    return Self(client).input_->Seek(offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                             : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
   }
   static FLAC__StreamDecoderTellStatus TellBytes(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client) {
-    *offset = Self(client).input_.Position();
+    *offset = Self(client).input_->Position();
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
   }
   static FLAC__StreamDecoderLengthStatus LengthBytes(const FLAC__StreamDecoder*, FLAC__uint64* length,
                                                      void* client) {
-    *length = Self(client).input_.Length();
+    *length = Self(client).input_->Length();
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
   }
   static FLAC__bool AtEnd(const FLAC__StreamDecoder*, void* client) {
     // A read that failed is no end of the stream: the next read aborts the decoding with it.
-    const InputFile& in = Self(client).input_;
+    const InputFile& in = *Self(client).input_;
     return in.Position() >= in.Length() && in.ReadError().empty();
   }
   static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -222,7 +221,7 @@ class FlacDecoder {
     RecordBoundary();
   }
 
-  InputFile input_;
+  std::unique_ptr<InputFile> input_;
   FLAC__StreamDecoder* decoder_ = nullptr;
   std::optional<FLAC__StreamMetadata_StreamInfo> info_;
   std::optional<std::string> error_;
@@ -264,14 +263,14 @@ class FlacStream : public DecodedStream {
 
 }  // namespace
 
-std::optional<ContainerOpening> OpenFlac(const std::string& path, const ReadFunction& read, bool ogg) {
+std::optional<ContainerOpening> OpenFlac(std::unique_ptr<InputFile> file, bool ogg) {
   ContainerOpening opening;
   opening.layout.container = ogg ? Container::OggFlac : Container::Flac;
   opening.layout.codec = Codec::Flac;
-  auto decoder = std::make_unique<FlacDecoder>(read);
+  auto decoder = std::make_unique<FlacDecoder>(std::move(file));
   std::string reason;
   std::string kind;
-  if (!decoder->Open(path, ogg, &reason, &kind)) {
+  if (!decoder->Open(ogg, &reason, &kind)) {
     opening.refusalKind = kind;
     opening.refusal = reason;
     return opening;

@@ -1,5 +1,9 @@
 #include "input/forms/LosslessReaders.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "input/decoded/InputFile.h"
 #include "input/flac/FlacReader.h"
 #include "input/forms/Recognise.h"
@@ -19,23 +23,26 @@ ContainerOpening Refused(const std::string& kind, const std::string& what) {
 
 }  // namespace
 
-std::optional<ContainerOpening> LosslessReaders::Open(const std::string& path, const ReadFunction& read,
-                                                      const std::uint8_t* head, std::size_t headBytes) const {
-  InputFile file(read);
+std::optional<ContainerOpening> LosslessReaders::Open(OfferedFile& offered) const {
+  auto file = std::make_unique<InputFile>(offered.path, offered.read);
   std::string reason;
-  if (!file.Open(path, &reason)) return Refused("cannot open", reason);
-  const Recognised recognised = Recognise(head, headBytes, file);
+  if (!file->Take(std::move(offered.source), offered.length, &reason)) return Refused("cannot read", reason);
+  const Recognised recognised = Recognise(offered.head, offered.headBytes, *file);
   if (!recognised.form) {
-    if (recognised.refusalKind.empty()) return std::nullopt;
+    if (recognised.refusalKind.empty()) {
+      offered.source = file->GiveBack();
+      return std::nullopt;
+    }
     return Refused(recognised.refusalKind, recognised.name);
   }
   const Container container = recognised.form->container;
   switch (recognised.form->reader) {
     case FormReader::Riff: break;
-    case FormReader::Flac: return OpenFlac(path, read, container == Container::OggFlac);
-    case FormReader::WavPack: return OpenWavPack(path, read);
-    case FormReader::Sndfile: return OpenSndfile(path, read, container);
+    case FormReader::Flac: return OpenFlac(std::move(file), container == Container::OggFlac);
+    case FormReader::WavPack: return OpenWavPack(std::move(file));
+    case FormReader::Sndfile: return OpenSndfile(std::move(file), container);
   }
+  offered.source = file->GiveBack();
   return std::nullopt;
 }
 

@@ -9,8 +9,7 @@ namespace velmaris::forms {
 
 class LosslessReaders : public ContainerReader {
  public:
-  std::optional<ContainerOpening> Open(const std::string& path, const ReadFunction& read, const std::uint8_t* head,
-                                       std::size_t headBytes) const override;
+  std::optional<ContainerOpening> Open(OfferedFile& file) const override;
 };
 
 }  // namespace velmaris::forms

@@ -101,7 +101,7 @@ std::mutex& OpenMutex() {
 
 // The file and libsndfile's handle on it, at an address that stays while the handle lives.
 struct SndfileInput {
-  explicit SndfileInput(const ReadFunction& read) : file(read) {}
+  explicit SndfileInput(std::unique_ptr<InputFile> input) : file(std::move(input)) {}
   ~SndfileInput() {
     if (handle) sf_close(handle);
   }
@@ -110,22 +110,20 @@ struct SndfileInput {
 
   // False with the kind and reason of the refusal. The chunks are walked first, by our rules:
   // what libsndfile skips is found there.
-  bool Open(const std::string& path, Container container, std::string* kind, std::string* reason) {
-    *kind = "cannot open";
-    if (!file.Open(path, reason)) return false;
+  bool Open(Container container, std::string* kind, std::string* reason) {
     std::vector<std::uint8_t> head(64);
-    head.resize(file.ReadSome(head.data(), head.size()));
-    chunks = WalkFormChunks(file, container);
-    if (!file.ReadError().empty() || !file.Seek(0)) {
+    head.resize(file->ReadSome(head.data(), head.size()));
+    chunks = WalkFormChunks(*file, container);
+    if (!file->ReadError().empty() || !file->Seek(0)) {
       *kind = "cannot read";
-      *reason = file.ReadError();
+      *reason = file->ReadError();
       return false;
     }
     const std::lock_guard<std::mutex> lock(OpenMutex());
-    handle = sf_open_virtual(&kVirtualIo, SFM_READ, &info, &file);
+    handle = sf_open_virtual(&kVirtualIo, SFM_READ, &info, file.get());
     if (handle) return true;
-    *kind = file.ReadError().empty() ? "not read" : "cannot read";
-    *reason = file.ReadError().empty() ? OpenRefusal(head, sf_strerror(nullptr)) : file.ReadError();
+    *kind = file->ReadError().empty() ? "not read" : "cannot read";
+    *reason = file->ReadError().empty() ? OpenRefusal(head, sf_strerror(nullptr)) : file->ReadError();
     return false;
   }
 
@@ -133,14 +131,14 @@ struct SndfileInput {
   bool Reopen() {
     sf_close(handle);
     handle = nullptr;
-    if (!file.Seek(0)) return false;
+    if (!file->Seek(0)) return false;
     SF_INFO again{};
     const std::lock_guard<std::mutex> lock(OpenMutex());
-    handle = sf_open_virtual(&kVirtualIo, SFM_READ, &again, &file);
+    handle = sf_open_virtual(&kVirtualIo, SFM_READ, &again, file.get());
     return handle != nullptr;
   }
 
-  InputFile file;
+  std::unique_ptr<InputFile> file;
   FormChunks chunks;
   SNDFILE* handle = nullptr;
   SF_INFO info{};
@@ -237,7 +235,7 @@ class RawStream : public ByteSource {
     } else if (swap_) {
       SwapBytes(out, size, sampleBytes_);
     }
-    if (!input_->file.ReadError().empty()) Fail("read error", input_->file.ReadError());
+    if (!input_->file->ReadError().empty()) Fail("read error", input_->file->ReadError());
     if (got == 0 && !failed_)
       Fail("decoding",
            "frame at sample " + std::to_string(position_) + ": the stream ends before its last sample");
@@ -283,7 +281,7 @@ class AlacStream : public DecodedStream {
     ints_.resize(want * channels_);
     const sf_count_t read = sf_readf_int(input_->handle, ints_.data(), static_cast<sf_count_t>(want));
     const std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
-    if (!input_->file.ReadError().empty()) return FailReading(input_->file.ReadError());
+    if (!input_->file->ReadError().empty()) return FailReading(input_->file->ReadError());
     if (got == 0) {
       if (sf_error(input_->handle) != SF_ERR_NO_ERROR) return FailDecoding(position_, ErrorText());
       return false;
@@ -304,7 +302,7 @@ class AlacStream : public DecodedStream {
   bool SeekDecoder(std::uint64_t frame) override {
     if (frame >= position_) return true;
     if (!input_->Reopen()) {
-      if (!input_->file.ReadError().empty()) return FailReading(input_->file.ReadError());
+      if (!input_->file->ReadError().empty()) return FailReading(input_->file->ReadError());
       return FailDecoding(frame, "seek failed: the file cannot be opened again");
     }
     position_ = 0;
@@ -339,14 +337,13 @@ const char* NotPcmName(int subtype) {
 
 }  // namespace
 
-std::optional<ContainerOpening> OpenSndfile(const std::string& path, const ReadFunction& read,
-                                            Container container) {
+std::optional<ContainerOpening> OpenSndfile(std::unique_ptr<InputFile> file, Container container) {
   ContainerOpening opening;
   opening.layout.container = container;
-  auto input = std::make_unique<SndfileInput>(read);
+  auto input = std::make_unique<SndfileInput>(std::move(file));
   std::string kind;
   std::string reason;
-  if (!input->Open(path, container, &kind, &reason)) return Refusal(std::move(opening), kind, reason);
+  if (!input->Open(container, &kind, &reason)) return Refusal(std::move(opening), kind, reason);
   const SF_INFO& info = input->info;
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   const Encoding* encoding = nullptr;

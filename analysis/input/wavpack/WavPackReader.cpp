@@ -57,30 +57,29 @@ using Context = std::unique_ptr<WavpackContext, ContextClose>;
 
 // The files and the context that reads them; reopened where a seek fails.
 struct WavPackFiles {
-  WavPackFiles(const std::string& p, const ReadFunction& read) : path(p), wv(read), wvc(read) {}
+  explicit WavPackFiles(std::unique_ptr<InputFile> file)
+      : wv(std::move(file)), wvc(wv->Path() + "c", wv->Read()) {}
 
-  // Opens the file and, where it lies beside it, the correction file. Nothing with the reason.
+  // Opens the correction file where it lies beside the file, and the context. Nothing with the reason.
   bool Open(std::string* reason) {
-    if (!wv.Open(path, reason)) return false;
-    hasWvc = wvc.Open(path + "c", nullptr);
+    hasWvc = wvc.Open(nullptr);
     return Reopen(reason);
   }
 
   bool Reopen(std::string* reason) {
     context.reset();
-    if (!wv.Seek(0) || (hasWvc && !wvc.Seek(0))) {
-      *reason = wv.ReadError().empty() ? wvc.ReadError() : wv.ReadError();
+    if (!wv->Seek(0) || (hasWvc && !wvc.Seek(0))) {
+      *reason = wv->ReadError().empty() ? wvc.ReadError() : wv->ReadError();
       return false;
     }
     char error[80] = {};
     context.reset(
-        WavpackOpenFileInputEx64(&kReader, &wv, hasWvc ? &wvc : nullptr, error, hasWvc ? OPEN_WVC : 0, 0));
+        WavpackOpenFileInputEx64(&kReader, wv.get(), hasWvc ? &wvc : nullptr, error, hasWvc ? OPEN_WVC : 0, 0));
     if (!context) *reason = HeaderFieldText(error, std::strlen(error));
     return context != nullptr;
   }
 
-  std::string path;
-  InputFile wv;
+  std::unique_ptr<InputFile> wv;
   InputFile wvc;
   bool hasWvc = false;
   Context context;
@@ -146,7 +145,7 @@ class WavPackStream : public DecodedStream {
     // A seek into a damaged block leaves it unloaded, of no samples.
     const std::uint32_t size = sought ? WavpackGetNumSamplesInFrame(context) : 0;
     if (size > 0 && WavpackGetNumErrors(context) == errorsSeen_) {
-      const std::uint64_t end = FollowingBlockIndex(files_->wv).value_or(frames_);
+      const std::uint64_t end = FollowingBlockIndex(*files_->wv).value_or(frames_);
       const bool holds = end >= size && end - size <= frame && frame < end;
       const std::uint64_t start = holds ? end - size : frame - frame % size;
       if (start == frame || WavpackSeekSample64(context, static_cast<std::int64_t>(start))) {
@@ -184,7 +183,7 @@ class WavPackStream : public DecodedStream {
   // A file underneath that could not be read is the failure, whatever libwavpack made of the
   // bytes it missed.
   bool ReadFailed() {
-    const std::string& wv = files_->wv.ReadError();
+    const std::string& wv = files_->wv->ReadError();
     const std::string& error = wv.empty() ? files_->wvc.ReadError() : wv;
     if (error.empty()) return false;
     FailReading(error);
@@ -218,11 +217,11 @@ ContainerOpening Refusal(ContainerOpening opening, const std::string& kind, cons
 
 }  // namespace
 
-std::optional<ContainerOpening> OpenWavPack(const std::string& path, const ReadFunction& read) {
+std::optional<ContainerOpening> OpenWavPack(std::unique_ptr<InputFile> file) {
   ContainerOpening opening;
   opening.layout.container = Container::WavPack;
   opening.layout.codec = Codec::WavPack;
-  auto files = std::make_unique<WavPackFiles>(path, read);
+  auto files = std::make_unique<WavPackFiles>(std::move(file));
   std::string reason;
   if (!files->Open(&reason)) return Refusal(std::move(opening), "decoding", reason);
   WavpackContext* context = files->context.get();

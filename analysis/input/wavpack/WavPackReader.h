@@ -1,14 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <optional>
-#include <string>
 
 #include "input/ContainerReader.h"
+#include "input/decoded/InputFile.h"
 
 namespace velmaris::forms {
 
-// A WavPack file decoded by libwavpack, with its correction file (the path and "c") where it is
-// hybrid; a hybrid file without one holds no exact samples and is refused.
-std::optional<ContainerOpening> OpenWavPack(const std::string& path, const ReadFunction& read);
+// The WavPack file open in `file`, decoded by libwavpack, with its correction file (its path and
+// "c") where it is hybrid; a hybrid file without one holds no exact samples and is refused.
+std::optional<ContainerOpening> OpenWavPack(std::unique_ptr<InputFile> file);
 
 }  // namespace velmaris::forms
