@@ -8,7 +8,7 @@ namespace velmaris {
 
 namespace {
 
-// Where the reading found sample data to hash: the window's always (the bytes from 44 to the
+// Where the reading found sample data to hash: the canonical one always (the bytes from 44 to the
 // end of the file, none for a shorter file), the chunks' where there is a data chunk.
 bool LocatesData(const AnalysisRun& analysis, int n) {
   if (!analysis.chunkReading(n)) return true;

@@ -33,7 +33,7 @@ class PairHeaders {
       }
       analysis_.checkedLength(n) = *length;
       analysis_.chunkReading(n) = ReadsChunks(n);
-      if (!(analysis_.chunkReading(n) ? ChunkFaults(n, errors) : WindowChecks(n, errors))) return false;
+      if (!(analysis_.chunkReading(n) ? ChunkFaults(n, errors) : CanonicalChecks(n, errors))) return false;
     }
     result_.headerErrors = errors;
     if (analysis_.chunkReading(1) || analysis_.chunkReading(2)) {
@@ -82,7 +82,7 @@ class PairHeaders {
   }
 
   // The nine checks of the 44-byte header; the canonical layout gives the file's format values.
-  bool WindowChecks(int n, std::vector<HeaderError>& errors) {
+  bool CanonicalChecks(int n, std::vector<HeaderError>& errors) {
     FileFacts& facts = result_.files(n);
     const std::int64_t length = analysis_.checkedLength(n);
     const HeaderCheckResult checked = CheckWaveHeader(facts.header, length);
