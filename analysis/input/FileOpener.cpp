@@ -8,6 +8,7 @@
 #include "input/ContainerReader.h"
 #include "input/Forms.h"
 #include "input/riff/ChunkLayout.h"
+#include "input/riff/SwappedSamples.h"
 
 namespace velmaris {
 
@@ -117,11 +118,6 @@ bool FileOpener::OpenAgain(const std::string& path, const DataLayout& layout, Wa
   if (!opening || !opening->samples) return false;
   file.Open(std::move(opening->samples));
   return true;
-}
-
-void ServeLittleEndian(const DataLayout& layout, WavFile& file) {
-  if (layout.container != Container::Rifx || layout.format.SampleBytes() < 2) return;
-  file.SwapSampleBytes(layout.dataOffset, layout.dataOffset + layout.dataBytes, layout.format.SampleBytes());
 }
 
 }  // namespace velmaris

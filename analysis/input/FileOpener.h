@@ -34,7 +34,4 @@ class FileOpener {
   const ContainerReader* containers_;
 };
 
-// A RIFX file's samples are stored big-endian: from now on `file` serves them little-endian.
-void ServeLittleEndian(const DataLayout& layout, WavFile& file);
-
 }  // namespace velmaris

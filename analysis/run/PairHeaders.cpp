@@ -6,6 +6,7 @@
 #include "input/riff/CanonicalLayout.h"
 #include "input/riff/ChunkLayout.h"
 #include "input/riff/HeaderChecks.h"
+#include "input/riff/SwappedSamples.h"
 #include "report/FormatLines.h"
 #include "report/HeaderLines.h"
 #include "report/ReportText.h"

@@ -80,4 +80,9 @@ bool SwappedSamples::Seek(std::uint64_t offset) {
   return HoldSample(start);
 }
 
+void ServeLittleEndian(const DataLayout& layout, WavFile& file) {
+  if (layout.container != Container::Rifx || layout.format.SampleBytes() < 2) return;
+  file.SwapSampleBytes(layout.dataOffset, layout.dataOffset + layout.dataBytes, layout.format.SampleBytes());
+}
+
 }  // namespace velmaris

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "input/ByteSource.h"
+#include "input/DataLayout.h"
+#include "input/FileLayer.h"
 
 namespace velmaris {
 
@@ -36,5 +38,8 @@ class SwappedSamples : public ByteSource {
   std::vector<std::uint8_t> held_;
   std::uint64_t heldStart_ = 0;
 };
+
+// A RIFX file's samples are stored big-endian: from now on `file` serves them little-endian.
+void ServeLittleEndian(const DataLayout& layout, WavFile& file);
 
 }  // namespace velmaris
