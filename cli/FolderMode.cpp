@@ -55,7 +55,7 @@ class FolderRun {
     start_ = std::chrono::steady_clock::now();
     BoundByOpenFiles();
     if (settings_.json) std::fputs("[", stdout);
-    RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.Put(i, Compare(i)); });
+    RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.HandIn(i, Compare(i)); });
     status_.Clear();
     if (settings_.json) {
       std::fputs(written_ == 0 ? "]\n" : "\n]\n", stdout);

@@ -11,7 +11,7 @@ OrderedPrinter::OrderedPrinter(std::size_t capacity, bool completionOrder, Outpu
       slots_(completionOrder ? 0 : capacity_),
       filled_(slots_.size(), false) {}
 
-void OrderedPrinter::Put(std::size_t index, const FinishedPair& pair) {
+void OrderedPrinter::HandIn(std::size_t index, const FinishedPair& pair) {
   std::unique_lock lock(lock_);
   if (output_.finished) output_.finished(pair);
   if (completionOrder_) {

@@ -30,13 +30,13 @@ class OrderedPrinter {
   struct Output {
     std::function<void(std::size_t index, const FinishedPair& pair)> write;  // in list order, or as finished
     std::function<void(const FinishedPair& pair)> finished;  // as each pair comes in, before it waits
-    std::function<void()> settled;                           // at the end of each Put, after the writes it allowed
+    std::function<void()> settled;  // at the end of each HandIn, after the writes it allowed
   };
   OrderedPrinter(std::size_t capacity, bool completionOrder, Output output);
 
   // Takes the pair at `index` of the list; blocks while `index` lies `capacity` or more ahead of
   // the next pair to write. Every index from 0 on must come exactly once.
-  void Put(std::size_t index, const FinishedPair& pair);
+  void HandIn(std::size_t index, const FinishedPair& pair);
 
   // The most pairs held at once, for the tests of the bound.
   std::size_t MostHeld() const;

@@ -34,13 +34,13 @@ struct Recorder {
 TEST(OrderedPrinter, WritesInListOrderAsSoonAsAllBeforeAreIn) {
   Recorder r;
   OrderedPrinter printer(8, false, r.Output());
-  printer.Put(2, Pair(2));
-  printer.Put(1, Pair(1));
+  printer.HandIn(2, Pair(2));
+  printer.HandIn(1, Pair(1));
   EXPECT_TRUE(r.written.empty());
-  printer.Put(0, Pair(0));
+  printer.HandIn(0, Pair(0));
   EXPECT_EQ(r.written, (std::vector<std::string>{"0=0", "1=1", "2=2"}));
-  printer.Put(4, Pair(4));
-  printer.Put(3, Pair(3));
+  printer.HandIn(4, Pair(4));
+  printer.HandIn(3, Pair(3));
   EXPECT_EQ(r.written.size(), 5u);
   EXPECT_EQ(r.written.back(), "4=4");
   EXPECT_EQ(r.finished, 5u);
@@ -51,7 +51,7 @@ TEST(OrderedPrinter, WritesInListOrderAsSoonAsAllBeforeAreIn) {
 TEST(OrderedPrinter, CompletionOrderWritesAtOnce) {
   Recorder r;
   OrderedPrinter printer(1, true, r.Output());
-  for (std::size_t i : {3u, 0u, 2u, 1u}) printer.Put(i, Pair(i));
+  for (std::size_t i : {3u, 0u, 2u, 1u}) printer.HandIn(i, Pair(i));
   EXPECT_EQ(r.written, (std::vector<std::string>{"3=3", "0=0", "2=2", "1=1"}));
   EXPECT_EQ(printer.MostHeld(), 0u);
 }
@@ -73,13 +73,13 @@ TEST(OrderedPrinter, APairTooFarAheadWaitsForItsTurn) {
          arrived.notify_all();
        },
        {}});
-  std::thread ahead([&] { printer.Put(2, Pair(2)); });
+  std::thread ahead([&] { printer.HandIn(2, Pair(2)); });
   {
     std::unique_lock guard(lock);
     arrived.wait(guard, [&] { return aheadArrived; });
   }
-  printer.Put(1, Pair(1));
-  printer.Put(0, Pair(0));
+  printer.HandIn(1, Pair(1));
+  printer.HandIn(0, Pair(0));
   ahead.join();
   EXPECT_EQ(written, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(printer.MostHeld(), 1u) << "only 1 waited in a slot; 2 went out once it was its turn";
@@ -95,7 +95,7 @@ TEST(OrderedPrinter, ManyWorkersStayInOrderAndWithinTheBound) {
       // Uneven work, so that pairs finish out of order.
       volatile unsigned spin = 0;
       for (unsigned k = 0; k < (i * 7919) % 5000; ++k) spin = spin + 1;
-      printer.Put(i, Pair(i));
+      printer.HandIn(i, Pair(i));
     });
     ASSERT_EQ(r.written.size(), kCount);
     for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(r.written[i], std::to_string(i) + "=" + std::to_string(i));
