@@ -36,7 +36,7 @@ std::string Decibels(double value) { return FixedText(value, 2); }
 
 namespace {
 
-std::string Steps(double value, bool floatSamples) {
+std::string StepsText(double value, bool floatSamples) {
   if (floatSamples) return ShortestText(value);
   const std::string text = ShortestText(value);
   return text + (value == 1 ? " step" : " steps");
@@ -69,7 +69,9 @@ std::string ToleranceLine(const ToleranceCheck& check) {
   std::vector<std::string> parts;
   const auto add = [&](const std::optional<LimitCheck>& limit, const std::string& name, bool decibels) {
     if (!limit || (!check.held && limit->held)) return;
-    const auto shown = [&](double v) { return decibels ? Decibels(v) + " dBFS" : Steps(v, check.floatSamples); };
+    const auto shown = [&](double v) {
+      return decibels ? Decibels(v) + " dBFS" : StepsText(v, check.floatSamples);
+    };
     const std::string value = limit->value ? shown(*limit->value) : decibels ? std::string("none") : shown(0);
     const std::string limitText = decibels ? Decibels(limit->limit) : ShortestText(limit->limit);
     parts.push_back(name + " " + value + " (limit " + limitText + ")");
