@@ -50,11 +50,11 @@ Bytes ReadAll(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void Put(Bytes& out, std::uint64_t value, int bytes, bool bigEndian) {
+void AppendInteger(Bytes& out, std::uint64_t value, int bytes, bool bigEndian) {
   for (int i = 0; i < bytes; ++i)
     out.push_back(static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
 }
-void Put(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void AppendTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 // How a file of the container stores one sample: integer (8-bit signed or unsigned), or the
@@ -70,12 +70,15 @@ Bytes SampleBytes(const std::vector<std::int64_t>& values, int bits, const Codin
   Bytes out;
   for (const std::int64_t v : values) {
     if (!coding.floats) {
-      Put(out, static_cast<std::uint64_t>(v + (coding.unsigned8 ? 0x80 : 0)), coding.bytes, coding.bigEndian);
+      AppendInteger(out, static_cast<std::uint64_t>(v + (coding.unsigned8 ? 0x80 : 0)), coding.bytes,
+                    coding.bigEndian);
     } else if (coding.bytes == 4) {
-      Put(out, std::bit_cast<std::uint32_t>(static_cast<float>(std::ldexp(static_cast<double>(v), 1 - bits))), 4,
-          coding.bigEndian);
+      AppendInteger(out,
+                    std::bit_cast<std::uint32_t>(static_cast<float>(std::ldexp(static_cast<double>(v), 1 - bits))),
+                    4, coding.bigEndian);
     } else {
-      Put(out, std::bit_cast<std::uint64_t>(std::ldexp(static_cast<double>(v), 1 - bits)), 8, coding.bigEndian);
+      AppendInteger(out, std::bit_cast<std::uint64_t>(std::ldexp(static_cast<double>(v), 1 - bits)), 8,
+                    coding.bigEndian);
     }
   }
   return out;
@@ -100,29 +103,29 @@ Bytes Master(const std::vector<std::int64_t>& values, int bits, int floatBits) {
   for (const std::int64_t v : values) shifted.push_back(v * (std::int64_t{1} << (container - bits)));
   const Bytes data = SampleBytes(shifted, container, {container / 8, false});
   Bytes fmt;
-  Put(fmt, 0xFFFE, 2, false);
-  Put(fmt, 2, 2, false);
-  Put(fmt, 44100, 4, false);
-  Put(fmt, static_cast<std::uint64_t>(44100 * 2 * container / 8), 4, false);
-  Put(fmt, static_cast<std::uint64_t>(2 * container / 8), 2, false);
-  Put(fmt, static_cast<std::uint64_t>(container), 2, false);
-  Put(fmt, 22, 2, false);
-  Put(fmt, static_cast<std::uint64_t>(bits), 2, false);
-  Put(fmt, 3, 4, false);
+  AppendInteger(fmt, 0xFFFE, 2, false);
+  AppendInteger(fmt, 2, 2, false);
+  AppendInteger(fmt, 44100, 4, false);
+  AppendInteger(fmt, static_cast<std::uint64_t>(44100 * 2 * container / 8), 4, false);
+  AppendInteger(fmt, static_cast<std::uint64_t>(2 * container / 8), 2, false);
+  AppendInteger(fmt, static_cast<std::uint64_t>(container), 2, false);
+  AppendInteger(fmt, 22, 2, false);
+  AppendInteger(fmt, static_cast<std::uint64_t>(bits), 2, false);
+  AppendInteger(fmt, 3, 4, false);
   Append(fmt,
          Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
   Bytes body;
-  Put(body, "WAVE");
+  AppendTag(body, "WAVE");
   const auto chunk = [&body](const char* id, const Bytes& b) {
-    Put(body, id);
-    Put(body, b.size(), 4, false);
+    AppendTag(body, id);
+    AppendInteger(body, b.size(), 4, false);
     Append(body, b);
   };
   chunk("fmt ", fmt);
   chunk("data", data);
   Bytes out;
-  Put(out, "RIFF");
-  Put(out, body.size(), 4, false);
+  AppendTag(out, "RIFF");
+  AppendInteger(out, body.size(), 4, false);
   Append(out, body);
   return out;
 }
