@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "compare/ComparisonResult.h"
-#include "compare/FrameReader.h"
 #include "compare/KernelTarget.h"
 #include "core/LittleEndian.h"
 #include "diagnosis/Fft.h"
@@ -136,8 +135,8 @@ void PlotSlices::ReadSpectrum(const ComparisonResult& comparison, const WatchedF
   const std::size_t channels = peaks_.size();
   const auto points = static_cast<std::int64_t>(kSpectrumPoints);
   const auto most = static_cast<std::int64_t>(kMostSpectrumSeconds * std::max<double>(format_.sampleRate, 1));
-  FrameReader master(*files.file(1), files.dataOffset(1), files.frames(1), format_, files.stored(1));
-  FrameReader copy(*files.file(2), files.dataOffset(2), files.frames(2), format_, files.stored(2));
+  FrameReader master = files.reader(1, files.frames(1));
+  FrameReader copy = files.reader(2, files.frames(2));
   Fft fft(kSpectrumPoints);
   spectrum_.assign(channels, std::vector<double>(fft.Bins(), 0));
   std::vector<double> hann(kSpectrumPoints);

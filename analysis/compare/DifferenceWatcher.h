@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 
 #include "compare/ComparedPiece.h"
+#include "compare/FrameReader.h"
 #include "compare/OffsetSearch.h"
 #include "compare/ValueFormat.h"
 #include "core/PerFile.h"
@@ -20,20 +21,22 @@ namespace velmaris {
 
 struct ComparisonResult;
 
-// Where the watcher finds the files once the comparison is done.
+// Frames of the copy from the file opened once more: the reader and the file it reads.
+struct CopyOpenedAgain {
+  std::unique_ptr<WavFile> file;
+  std::optional<FrameReader> frames;
+};
+
+// What a watcher may read once the comparison is done. Its pieces came with the comparison; only
+// the passes that must look elsewhere than the pieces (the spectrum, the offset search) read again.
 struct WatchedFiles {
-  PerFile<WavFile*> file;             // open; the watcher moves their read positions
-  PerFile<std::uint64_t> dataOffset;  // the first byte of sample data
-  PerFile<std::int64_t> frames;       // frames the file holds
-  // Each file's own format where the pair is compared by value: FrameReader converts it.
-  PerFile<std::optional<SampleFormat>> stored;
-  // For a second reader of the copy: its path, the system read, and where its data end.
-  std::string copyPath;
-  ReadFunction read;
-  std::uint64_t copyEnd = UINT64_MAX;
-  // Opens `file` (made with `read`) on the copy as the run reads it, decoded where the run
-  // decodes it; false where it cannot. Without it, the copy is opened by its path.
-  std::function<bool(WavFile& file)> openCopy;
+  PerFile<std::int64_t> frames;  // frames the file holds
+  // The first `frames` frames of file n in the comparison format, read by index from the file the
+  // run read (reading moves its position); frames past the end are silence.
+  std::function<FrameReader(int n, std::int64_t frames)> reader;
+  // The copy opened once more, read as the run reads it and up to where the run read it, for a
+  // pass that reads it at two places at once; nothing where it cannot be opened.
+  std::function<std::unique_ptr<CopyOpenedAgain>()> openCopy;
   double searchSeconds = 10;  // the offset search looks this far either way
   // Where the copy's samples equal the master's, found exactly; asked only where needed.
   std::function<std::optional<OffsetMatch>()> exactSearch;

@@ -178,15 +178,12 @@ class OffsetPass {
 
   std::vector<Finding> Find() {
     const WatchedFiles& files = in_.files;
-    if (!files.file(1) || !files.file(2) || !comparison_.firstDifferenceFrame) return {};
-    WavFile shiftedFile(files.read);
-    const bool opened = files.openCopy ? files.openCopy(shiftedFile) : shiftedFile.Open(files.copyPath, nullptr);
-    if (!opened) return {};
-    shiftedFile.LimitTo(files.copyEnd);
-    FrameReader master(*files.file(1), files.dataOffset(1), FramesRead(1), in_.format, files.stored(1));
-    FrameReader copy(*files.file(2), files.dataOffset(2), FramesRead(2), in_.format, files.stored(2));
-    FrameReader shifted(shiftedFile, files.dataOffset(2), files.frames(2), in_.format, files.stored(2));
-    ShiftedPairs pairs(in_, master, copy, shifted);
+    if (!files.reader || !files.openCopy || !comparison_.firstDifferenceFrame) return {};
+    const std::unique_ptr<CopyOpenedAgain> again = files.openCopy();
+    if (!again) return {};
+    FrameReader master = files.reader(1, FramesRead(1));
+    FrameReader copy = files.reader(2, FramesRead(2));
+    ShiftedPairs pairs(in_, master, copy, *again->frames);
 
     double bestCover = kWorthChecking;
     std::optional<Trial> best;

@@ -93,20 +93,30 @@ class PairComparison {
     for (int n : {1, 2}) {
       const DataLayout& layout = result_.files(n).layout;
       const std::uint64_t frameBytes = std::max<std::uint64_t>(StoredFormat(n).FrameBytes(), 1);
-      files.file(n) = &Readable(n);
-      files.dataOffset(n) = layout.dataOffset;
-      files.stored(n) = input_(n).stored;
       const auto held = static_cast<std::int64_t>((layout.dataBytes + frameBytes - 1) / frameBytes);
       files.frames(n) = std::clamp<std::int64_t>(input_(n).frames, 0, held);
     }
-    files.copyPath = analysis_.pair.FileNames(2);
-    files.read = analysis_.read;
-    files.openCopy = [this](WavFile& file) { return OpenAgain(2, file); };
-    const DataLayout& copy = result_.files(2).layout;
-    if (analysis_.chunkReading(2)) files.copyEnd = copy.dataOffset + copy.dataBytes;
-    if (const std::optional<std::uint64_t> end = FailureEnd(2)) files.copyEnd = std::min(files.copyEnd, *end);
+    files.reader = [this](int n, std::int64_t frames) { return ReaderOf(Readable(n), n, frames); };
+    files.openCopy = [this, frames = files.frames(2)] { return OpenCopyAgain(frames); };
     files.searchSeconds = SearchSeconds();
     return files;
+  }
+
+  FrameReader ReaderOf(WavFile& file, int n, std::int64_t frames) const {
+    return FrameReader(file, result_.files(n).layout.dataOffset, frames, format_, input_(n).stored);
+  }
+
+  // The copy opened as the run opens it, up to the end of its data or the frame its read failed at.
+  std::unique_ptr<CopyOpenedAgain> OpenCopyAgain(std::int64_t frames) {
+    auto again = std::make_unique<CopyOpenedAgain>();
+    again->file = std::make_unique<WavFile>(analysis_.read);
+    if (!OpenAgain(2, *again->file)) return nullptr;
+    const DataLayout& copy = result_.files(2).layout;
+    std::uint64_t end = analysis_.chunkReading(2) ? copy.dataOffset + copy.dataBytes : UINT64_MAX;
+    if (const std::optional<std::uint64_t> failed = FailureEnd(2)) end = std::min(end, *failed);
+    again->file->LimitTo(end);
+    again->frames.emplace(ReaderOf(*again->file, 2, frames));
+    return again;
   }
 
   // The sample data of each file as the search reads it: no more frames than the comparison's
