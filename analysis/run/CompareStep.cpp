@@ -55,8 +55,9 @@ class PairComparison {
     CompareStart start;
     start.firstNonZero = options_.align == AlignMode::FirstNonZero;
     if (options_.align != AlignMode::Search) return start;
-    searched_ = Search(true);
-    const std::optional<OffsetMatch>& match = *searched_;
+    match_ = Search(true);
+    searched_ = true;
+    const std::optional<OffsetMatch>& match = match_;
     result_.alignment.found = match.has_value();
     if (match) {
       start.frame(1) = match->masterStartFrame;
@@ -82,8 +83,9 @@ class PairComparison {
 
   // The search's match, searched after the comparison where the alignment did not search.
   std::optional<OffsetMatch> SearchOnce() {
-    if (!searched_) searched_ = Search(false);
-    return *searched_;
+    if (!searched_) match_ = Search(false);
+    searched_ = true;
+    return match_;
   }
 
   // Where the watcher reads the files again: as the search reads them, with the frames that a
@@ -213,7 +215,8 @@ class PairComparison {
   const AnalysisOptions& options_;
   const SampleFormat format_;
   const PerFile<CompareInput> input_;
-  std::optional<std::optional<OffsetMatch>> searched_;
+  bool searched_ = false;  // the offset search ran: match_ is what it found
+  std::optional<OffsetMatch> match_;
   PerFile<std::unique_ptr<WavFile>> again_;  // files whose read failed, opened anew
 };
 
