@@ -252,8 +252,8 @@ PairSettings PairSettingsOf(const CommandLine& line) {
 
 FolderSettings FolderSettingsOf(const CommandLine& line) {
   FolderSettings folder;
-  folder.run = PairSettingsOf(line);
-  folder.run.md5OnThreads = false;  // the pairs run side by side already
+  folder.pairSettings = PairSettingsOf(line);
+  folder.pairSettings.md5OnThreads = false;  // the pairs run side by side already
   folder.json = line.json;
   folder.jsonLines = line.jsonLines;
   folder.recursive = line.recursive;

@@ -40,15 +40,15 @@ std::string Indented(const std::string& text) {
   return out;
 }
 
-class FolderRun {
+class FolderComparison {
  public:
-  FolderRun(PairList list, const FolderSettings& settings) : list_(std::move(list)), settings_(settings) {
-    pairSettings_ = settings_.run;
-    pairSettings_.terminal.progress = false;  // one line for the whole run instead
+  FolderComparison(PairList list, const FolderSettings& settings) : list_(std::move(list)), settings_(settings) {
+    pairSettings_ = settings_.pairSettings;
+    pairSettings_.terminal.progress = false;  // one line for the whole list instead
     for (const FolderEntry& entry : list_.entries) totalBytes_ += entry.bytes;
   }
 
-  int Run() {
+  int CompareAll() {
     OrderedPrinter printer(kHeldPairs, settings_.jsonLines,
                            {[this](std::size_t, const FinishedPair& pair) { Write(pair); },
                             [this](const FinishedPair& pair) { Finished(pair); }, [this] { ShowProgress(); }});
@@ -60,7 +60,7 @@ class FolderRun {
     if (settings_.json) {
       std::fputs(written_ == 0 ? "]\n" : "\n]\n", stdout);
     } else if (!settings_.jsonLines) {
-      if (settings_.run.tolerance.Any()) {
+      if (settings_.pairSettings.tolerance.Any()) {
         std::printf("%zu identical, %zu within tolerance, %zu different, %zu not compared\n", counts_[0],
                     withinTolerance_, counts_[1], counts_[2]);
       } else {
@@ -124,9 +124,9 @@ class FolderRun {
       pair.line = name + "\t" + VerdictText(outcome.verdict) + "\t";
       pair.line += c ? IntToText(c->mismatches) : "-";
       pair.line += "\t";
-      pair.line += c && c->mismatchRatio
-                       ? FormatValue(*c->mismatchRatio, Pattern::Percent, settings_.run.terminal.decimalSeparator)
-                       : "-";
+      pair.line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent,
+                                                       settings_.pairSettings.terminal.decimalSeparator)
+                                         : "-";
     }
     return pair;
   }
@@ -179,10 +179,10 @@ class FolderRun {
   }
 
   void ShowProgress() {
-    if (!settings_.run.terminal.progress || done_ >= list_.entries.size()) return;
+    if (!settings_.pairSettings.terminal.progress || done_ >= list_.entries.size()) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string line = ProgressLine(done_, list_.entries.size(), doneBytes_, totalBytes_, seconds,
-                                          settings_.run.terminal.decimalSeparator);
+                                          settings_.pairSettings.terminal.decimalSeparator);
     status_.Show(line);
   }
 
@@ -219,7 +219,7 @@ int RunList(PairList list, const FolderSettings& settings) {
   if (settings.shard) {
     std::erase_if(list.entries, [&](const FolderEntry& entry) { return !settings.shard->Holds(entry.Name()); });
   }
-  return FolderRun(std::move(list), settings).Run();
+  return FolderComparison(std::move(list), settings).CompareAll();
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 namespace velmaris::cli {
 
 struct FolderSettings {
-  PairSettings run;
-  bool json = false;       // one JSON array, in name order
-  bool jsonLines = false;  // one JSON object per line, as the pairs finish
-  bool recursive = false;  // walk the whole trees, not only the two folders
+  PairSettings pairSettings;  // for each pair of the list
+  bool json = false;          // one JSON array, in name order
+  bool jsonLines = false;     // one JSON object per line, as the pairs finish
+  bool recursive = false;     // walk the whole trees, not only the two folders
   unsigned jobs = 1;
   std::optional<Shard> shard;  // only this share of the pairs
   std::string copyExtension;   // take only copies of this extension (lower case, no dot)
