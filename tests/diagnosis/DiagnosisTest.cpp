@@ -344,7 +344,7 @@ TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
   }
 }
 
-// The window program uses the default options: no watcher, whatever the pair. A watcher
+// The window program plugs in no watcher, whatever the pair. A watcher
 // changes nothing in the report, and has findings only for a pair that differs.
 TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
   TempDir dir;
