@@ -304,7 +304,7 @@ TEST_F(AnalyseFilesTest, FrameCountQuestionOkComparesCancelStops) {
   }
 }
 
-TEST_F(AnalyseFilesTest, EmptyFileBeforeAnyRunGivesTheHeadAndTheWarning) {
+TEST_F(AnalyseFilesTest, AnEmptyFileOfAFreshPairGivesTheHeadAndTheWarning) {
   struct Case {
     const char* name;
     bool firstEmpty;
@@ -329,7 +329,7 @@ TEST_F(AnalyseFilesTest, EmptyFileBeforeAnyRunGivesTheHeadAndTheWarning) {
   }
 }
 
-TEST_F(AnalyseFilesTest, PerFileValuesKeepTheirStateBetweenRuns) {
+TEST_F(AnalyseFilesTest, PerFileValuesKeepTheirStateBetweenAnalysisRuns) {
   EXPECT_EQ(state.Channels(1), 0);
   EXPECT_EQ(state.SampleRate(2), 0);
 
@@ -358,7 +358,7 @@ TEST_F(AnalyseFilesTest, PerFileValuesKeepTheirStateBetweenRuns) {
             (std::vector<std::int64_t>{1, 8, 44100, 9}));
 }
 
-TEST_F(AnalyseFilesTest, AFileThatCannotBeOpenedEndsTheRunWithOneLine) {
+TEST_F(AnalyseFilesTest, AFileThatCannotBeOpenedEndsTheAnalysisRunWithOneLine) {
   struct Case {
     const char* name;
     void (*prepare)(const std::string& path);
@@ -401,7 +401,7 @@ TEST_F(AnalyseFilesTest, AFileThatCannotBeOpenedEndsTheRunWithOneLine) {
                              "Error in File 2 (cannot open): No such file or directory\r\n");
 }
 
-TEST_F(AnalyseFilesTest, AHeaderThatCannotBeReadEndsTheRunWithOneLine) {
+TEST_F(AnalyseFilesTest, AHeaderThatCannotBeReadEndsTheAnalysisRunWithOneLine) {
   Write(Stereo16(4), Stereo16(4));
   int calls = 0;
   FileAccess failFirst{[&calls](int fd, void* buffer, std::size_t size) -> long {

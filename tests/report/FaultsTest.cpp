@@ -138,7 +138,7 @@ class Faults : public ::testing::Test {
 
 // ----- Files that cannot be measured or opened
 
-TEST_F(Faults, NamesThatAreNoReadableFileEndTheRunWithOneLine) {
+TEST_F(Faults, NamesThatAreNoReadableFileEndTheAnalysisRunWithOneLine) {
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> make;
