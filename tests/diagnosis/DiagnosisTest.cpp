@@ -346,7 +346,7 @@ TEST(CombinationCount, TheCountingLoopDecidesAsTheModelPerSample) {
 
 // The window program plugs in no watcher, whatever the pair. A watcher
 // changes nothing in the report, and has findings only for a pair that differs.
-TEST(DiagnosisRun, OnlyWhereAskedAndNeverInTheReport) {
+TEST(Diagnosis, OnlyWhereAskedAndNeverInTheReport) {
   TempDir dir;
   std::vector<std::int16_t> master, copy;
   for (int i = 0; i < 6000; ++i) {
