@@ -238,12 +238,12 @@ class CompareReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(CompareReport, WritesTheResultLinesAndRepaintsOnceBothSkipLinesStand) {
   const ReportCase& c = GetParam();
-  Pair run;
-  run.host.report = "head\r\n";
-  run.Compare(c.one, c.two, c.frames1, c.frames2);
-  EXPECT_EQ(run.host.report, "head\r\n" + Lines(c.lines));
+  Pair pair;
+  pair.host.report = "head\r\n";
+  pair.Compare(c.one, c.two, c.frames1, c.frames2);
+  EXPECT_EQ(pair.host.report, "head\r\n" + Lines(c.lines));
   // The main window is repainted once the two skip lines stand in the report.
-  EXPECT_EQ(run.host.reportAtRepaint, "head\r\n" + Lines({c.lines[0], c.lines[1]}));
+  EXPECT_EQ(pair.host.reportAtRepaint, "head\r\n" + Lines({c.lines[0], c.lines[1]}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompareReport, ::testing::ValuesIn(ReportCases()),
@@ -255,8 +255,8 @@ TEST(CompareSamples, CopyEndingInsideABlockCountsTheWholeBlock) {
   // the master's frames behind that block are its trailing part.
   const Samples master = Noise(3000);
   const Samples copy(master.begin(), master.begin() + 2 * 1100);
-  Pair run;
-  const ComparisonResult result = run.Compare(master, copy, 3000, 2500);
+  Pair pair;
+  const ComparisonResult result = pair.Compare(master, copy, 3000, 2500);
   EXPECT_EQ(result.samplesCompared, 2 * 2048);
   EXPECT_EQ(result.mismatches, 2 * (2048 - 1100 + 1));
   EXPECT_EQ(result.firstDifferenceFrame, 1100);
@@ -276,15 +276,15 @@ TEST_P(CompareProgress, StepsOncePerBlockAtMost) {
   const ProgressCase& c = GetParam();
   // One non-zero first frame, then the frames to compare.
   const Samples samples = Noise(static_cast<std::size_t>(c.shorterFrames) + 1);
-  Pair run;
-  const ComparisonResult result = run.Compare(samples, samples);
+  Pair pair;
+  const ComparisonResult result = pair.Compare(samples, samples);
 
   std::vector<std::string> expected = {"repaint main", "show progress: 0 %"};
   for (int step = 1; step <= c.steps; ++step) {
     expected.push_back("progress: " + std::to_string(step) + " %");
   }
   expected.push_back("hide progress");
-  EXPECT_EQ(run.host.events, expected);
+  EXPECT_EQ(pair.host.events, expected);
   EXPECT_EQ(result.samplesCompared, 2 * c.shorterFrames);
 }
 
@@ -296,16 +296,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompareProgress,
                                            ProgressCase{102400, 100}));
 
 TEST(CompareSamples, TwoComparisonsShowTheProgressWindowEachTimeAndStartAtZero) {
-  Pair run;
+  Pair pair;
   const Samples samples = Noise(3000);
-  run.Compare(samples, samples);
-  EXPECT_EQ(run.host.progressText, "2 %");
-  run.host.events.clear();
-  run.Compare(samples, samples);
-  ASSERT_GE(run.host.events.size(), 2u);
-  EXPECT_EQ(run.host.events[1], "show progress: 0 %");
-  EXPECT_EQ(run.host.progressShows, 2);
-  EXPECT_EQ(run.host.events.back(), "hide progress");
+  pair.Compare(samples, samples);
+  EXPECT_EQ(pair.host.progressText, "2 %");
+  pair.host.events.clear();
+  pair.Compare(samples, samples);
+  ASSERT_GE(pair.host.events.size(), 2u);
+  EXPECT_EQ(pair.host.events[1], "show progress: 0 %");
+  EXPECT_EQ(pair.host.progressShows, 2);
+  EXPECT_EQ(pair.host.events.back(), "hide progress");
 }
 
 struct ClockCase {
@@ -321,16 +321,16 @@ class CompareClock : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(CompareClock, ReportsTheElapsedTime) {
   const ClockCase& c = GetParam();
-  Pair run;
-  run.host.separator = c.separator;
-  run.host.clockReadings = {c.start, c.end};
+  Pair pair;
+  pair.host.separator = c.separator;
+  pair.host.clockReadings = {c.start, c.end};
   const Samples samples = Noise(5);
-  const ComparisonResult result = run.Compare(samples, WithFrame(samples, 2, 1, 1));
-  const std::string report = run.host.report;
+  const ComparisonResult result = pair.Compare(samples, WithFrame(samples, 2, 1, 1));
+  const std::string report = pair.host.report;
   const std::string expectedTail = Lines(c.tail);
   ASSERT_GE(report.size(), expectedTail.size());
   EXPECT_EQ(report.substr(report.size() - expectedTail.size()), expectedTail);
-  EXPECT_TRUE(run.host.clockReadings.empty()) << "the clock is read once on entry and once at the end";
+  EXPECT_TRUE(pair.host.clockReadings.empty()) << "the clock is read once on entry and once at the end";
   EXPECT_EQ(result.seconds, c.seconds);
 }
 
@@ -348,12 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1.25 sec."}},
         ClockCase{"OneSecondAcrossMidnight", 86399.5f, 0.5f, ".", 1.0f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  1.00 sec."}},
-        // A clock set back: a small drop is no run across midnight.
+        // A clock set back: a small drop is no comparison across midnight.
         ClockCase{"SetBackOneSecond", 100.0f, 99.0f, ".", 0.0f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
         ClockCase{"SetBackHalfADay", 50000.0f, 6800.0f, ".", 0.0f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  0.00 sec."}},
-        // A drop of more than half a day is a run across midnight: 36400 s to it, 6799 s after.
+        // A drop of more than half a day is a comparison across midnight: 36400 s to it, 6799 s after.
         ClockCase{"DropOfMoreThanHalfADay", 50000.0f, 6799.0f, ".", 43199.0f,
                   {"Longer files contains 0 out of 0 Non-Zero-Samples at end!", "Calculation time =  43199.00 sec."}},
         ClockCase{"CommaSeparator", 0.0f, 1.5f, ",", 1.5f,
@@ -376,20 +376,20 @@ TEST(CompareSamples, FirstFramesCountAsComparedOnlyWhereBothFilesReachSound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pair run;
-    const ComparisonResult result = run.Compare(c.one, c.two);
+    Pair pair;
+    const ComparisonResult result = pair.Compare(c.one, c.two);
     EXPECT_EQ(result.samplesCompared, 0);
     EXPECT_EQ(result.firstFramesCompared, c.compared);
   }
 }
 
 TEST(CompareSamples, TheRatioTakesTheHostsDecimalSeparator) {
-  Pair run;
-  run.host.separator = ",";
+  Pair pair;
+  pair.host.separator = ",";
   const Samples samples = Noise(5);
-  run.Compare(samples, WithFrame(samples, 2, 1, 1));
-  EXPECT_NE(run.host.report.find("\r\n2 of them are not identical (25,000%)!\r\n"), std::string::npos)
-      << run.host.report;
+  pair.Compare(samples, WithFrame(samples, 2, 1, 1));
+  EXPECT_NE(pair.host.report.find("\r\n2 of them are not identical (25,000%)!\r\n"), std::string::npos)
+      << pair.host.report;
 }
 
 // The system read, but failing with EIO once `budget` bytes have been delivered.
@@ -409,9 +409,9 @@ TEST(CompareSamples, ReadErrorEndsTheFileAndIsReported) {
   // The copy's reads fail after its header and 1500 frames: its second block is compared as far
   // as the copy delivered it, never the filler behind, and no overhang is counted.
   const Samples master = Noise(3000);
-  Pair run;
-  const ComparisonResult result = run.Compare(master, master, {}, {}, FailingAfter(kWaveHeaderSize + 4 * 1500));
-  EXPECT_EQ(run.host.report,
+  Pair pair;
+  const ComparisonResult result = pair.Compare(master, master, {}, {}, FailingAfter(kWaveHeaderSize + 4 * 1500));
+  EXPECT_EQ(pair.host.report,
             Lines({"File 1 starts with 0 pairs of zero samples", "File 2 starts with 0 pairs of zero samples",
                    "Error in File 2 (read error): Input/output error", "2998 samples compared.",
                    "0 of them are not identical (0.000%)!",
@@ -441,13 +441,13 @@ TEST(CompareSamples, AReadErrorBeforeTheFirstFrameComparesAndCountsNothing) {
     Samples failing(2 * c.leadingZeros, 0);
     const Samples noise = Noise(3000);
     failing.insert(failing.end(), noise.begin(), noise.end());
-    Pair run;
+    Pair pair;
     const ComparisonResult result = c.failing == 2
-                                        ? run.Compare(noise, failing, {}, {}, FailingAfter(c.budget))
-                                        : run.Compare(failing, noise, {}, {}, {}, FailingAfter(c.budget));
+                                        ? pair.Compare(noise, failing, {}, {}, FailingAfter(c.budget))
+                                        : pair.Compare(failing, noise, {}, {}, {}, FailingAfter(c.budget));
     const std::string other = "0 pairs";
     EXPECT_EQ(
-        run.host.report,
+        pair.host.report,
         Lines({"File 1 starts with " + (c.failing == 1 ? c.starts : other) + " of zero samples",
                "File 2 starts with " + (c.failing == 2 ? c.starts : other) + " of zero samples",
                "Error in File " + std::to_string(c.failing) + " (read error): Input/output error",
@@ -484,9 +484,9 @@ TEST_P(CompareExtras, CountsPerChannelLargestAndFirst) {
     sample = static_cast<std::int16_t>(delta == 65535 ? 32767 : sample + delta);
     if (delta == 65535) music[2 * frame + static_cast<std::size_t>(channel)] = -32768;
   }
-  Pair run;
+  Pair pair;
   const ComparisonResult result =
-      run.Compare(Join(Zeros(c.leadingZeros1), music), Join(Zeros(c.leadingZeros2), changed));
+      pair.Compare(Join(Zeros(c.leadingZeros1), music), Join(Zeros(c.leadingZeros2), changed));
   EXPECT_EQ(result.mismatchesLeft, c.left);
   EXPECT_EQ(result.mismatchesRight, c.right);
   EXPECT_EQ(result.mismatches, c.left + c.right);
@@ -544,8 +544,8 @@ TEST(CompareSamples, DifferencesWhereTheFileLayersPiecesMeetAreAllFound) {
        {2 * (second - 1), 2 * second + 1, 2 * (second + 1), 2 * (third - 1) + 1, 2 * third}) {
     copy[at] = static_cast<std::int16_t>(copy[at] / 2 + 1);
   }
-  Pair run;
-  const ComparisonResult result = run.Compare(master, Join(Zeros(1500), copy));
+  Pair pair;
+  const ComparisonResult result = pair.Compare(master, Join(Zeros(1500), copy));
   EXPECT_EQ(result.mismatchesLeft, 3);
   EXPECT_EQ(result.mismatchesRight, 2);
   EXPECT_EQ(result.firstDifferenceFrame, static_cast<std::int64_t>(second - 1));
@@ -574,10 +574,10 @@ TEST(CompareSamples, ShortReadsUnderneathChangeNothing) {
   for (const std::size_t most : {std::size_t{0}, std::size_t{3}, std::size_t{6}, std::size_t{4094},
                                  std::size_t{4100}, std::size_t{70001}}) {
     SCOPED_TRACE(most);
-    Pair run;
+    Pair pair;
     const ComparisonResult result =
-        most == 0 ? run.Compare(master, copy) : run.Compare(master, copy, {}, {}, Trickle(most), Trickle(most));
-    EXPECT_EQ(run.host.report, expected);
+        most == 0 ? pair.Compare(master, copy) : pair.Compare(master, copy, {}, {}, Trickle(most), Trickle(most));
+    EXPECT_EQ(pair.host.report, expected);
     EXPECT_EQ(result.mismatchesLeft, 1);
     EXPECT_EQ(result.mismatchesRight, 2);
     EXPECT_EQ(result.firstDifferenceFrame, 140000 + 700);

@@ -74,9 +74,9 @@ TEST_P(WavPackDamage, IsADecodingFailureAtTheBlocksFirstFrame) {
   }
   testing::WriteBytes(dir.File("damaged.wv"), file);
 
-  const testing::Analysed run = testing::AnalyseWithReaders(dir.File("master.wav"), dir.File("damaged.wv"));
-  const std::string& report = run.report;
-  EXPECT_EQ(run.result.verdict, Verdict::NotCompared) << report;
+  const testing::Analysed analysed = testing::AnalyseWithReaders(dir.File("master.wav"), dir.File("damaged.wv"));
+  const std::string& report = analysed.report;
+  EXPECT_EQ(analysed.result.verdict, Verdict::NotCompared) << report;
   const std::string line =
       "Error in File 2 (decoding): frame at sample " + std::to_string(block.firstFrame) + ": ";
   EXPECT_NE(report.find(line), std::string::npos) << report;
@@ -116,9 +116,9 @@ TEST(WavPackDamage, AWrongCorrectionFileFailsAtTheFirstFrameOfTheBlockThatDiffer
   ASSERT_GT(block.firstFrame + block.frames, kChangedFrame);
   const std::string failure = "frame at sample " + std::to_string(block.firstFrame) + ": block CRC mismatch";
 
-  const testing::Analysed run = testing::AnalyseWithReaders(dir.File("master.wav"), dir.File("copy.wv"));
-  const std::string& report = run.report;
-  EXPECT_EQ(run.result.verdict, Verdict::NotCompared) << report;
+  const testing::Analysed analysed = testing::AnalyseWithReaders(dir.File("master.wav"), dir.File("copy.wv"));
+  const std::string& report = analysed.report;
+  EXPECT_EQ(analysed.result.verdict, Verdict::NotCompared) << report;
   EXPECT_NE(report.find("Error in File 2 (decoding): " + failure + "\n"), std::string::npos) << report;
   const std::int64_t sought = kChangedFrame + 1000;
   ASSERT_NE(sought - sought % block.frames, block.firstFrame) << "blocks of one size";
