@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "core/Container.h"
 #include "core/SampleFormat.h"
 #include "input/ByteSource.h"
+#include "input/DataLayout.h"
 #include "input/FileLayer.h"
+#include "input/Forms.h"
 
 namespace velmaris {
 

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/Container.h"
 #include "core/SampleFormat.h"
+#include "input/Forms.h"
 
 namespace velmaris {
+
+// Which bytes a stream's own MD5 of its samples is taken of.
+enum class StreamMd5Form {
+  FlacValues,  // each sample signed at its valid bits, little-endian in (bits + 7) / 8 bytes
+  WavData,     // the samples as a WAV file's data chunk holds them: WavPack's
+};
 
 enum class LayoutReading {
   Canonical,  // the fixed 44-byte header, samples from byte 44 to the end of the file

@@ -10,9 +10,33 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/Container.h"
-
 namespace velmaris {
+
+// What holds a file's samples and how they are coded there, beside the sample format the
+// comparison reads them in: a form of the table, and a codec of kCodecs.
+enum class Container {
+  Unknown,  // no form this program reads
+  Wav,
+  Rifx,
+  Rf64,
+  Bw64,
+  Flac,
+  OggFlac,
+  WavPack,
+  Aiff,
+  Aifc,
+  W64,
+  Caf,
+};
+
+enum class Codec {
+  Unknown,
+  Pcm,  // integer samples as stored
+  Float,
+  Flac,
+  WavPack,
+  Alac,
+};
 
 // Which folder's reader opens a form: RIFF's own chunk reading, or a library's.
 enum class FormReader {

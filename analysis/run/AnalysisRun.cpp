@@ -1,6 +1,6 @@
 #include "run/AnalysisRun.h"
 
-#include "core/Container.h"
+#include "input/Forms.h"
 #include "report/ReportText.h"
 
 namespace velmaris {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/Container.h"
+#include "input/Forms.h"
 
 namespace velmaris::forms {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/Container.h"
 #include "input/ContainerReader.h"
+#include "input/Forms.h"
 #include "input/decoded/InputFile.h"
 
 namespace velmaris::forms {
