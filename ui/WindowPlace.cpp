@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QMarginsF>
+#include <QRectF>
 #include <QScreen>
 #include <QWidget>
 
@@ -13,34 +15,62 @@ namespace velmaris {
 
 namespace {
 
-float Twips(int pixels) { return static_cast<float>(twips::FromPixels(pixels)); }
+float Twips(double pixels) { return static_cast<float>(pixels * twips::kPerPixel); }
+
+// The window manager counts in device pixels, Qt's geometry in logical ones.
+QMarginsF Logical(const QMargins& device, const QWidget& window) {
+  return QMarginsF(device) / window.devicePixelRatioF();
+}
+
+// The frame of `window` as it stands or, not shown yet, as the window manager set or now tells
+// it; nullopt where nobody knows it yet.
+std::optional<QMarginsF> KnownFrame(QWidget& window) {
+  if (window.isVisible()) return WindowFrame(window);
+  std::optional<QMargins> device = FrameExtents(window);
+  if (!device) device = FrameBeforeShowing(window);
+  if (!device) return std::nullopt;
+  return Logical(*device, window);
+}
+
+QSizeF Outer(const QWidget& window, const QMarginsF& frame) { return QSizeF(window.size()).grownBy(frame); }
+
+// Puts the window's outer top-left corner on the pixel nearest to `corner`, in twips, given the
+// frame it has or will have. On X11 the client area is placed, rounded once with the frame's
+// fractions: a window manager that has not told Qt the frame (fluxbox) or ignores the gravity at
+// the first mapping would otherwise misplace it.
+void PlaceOuter(QWidget& window, TwipPoint corner, const QMarginsF& frame) {
+  if (!PlaceByClientArea(window)) {
+    window.move(NearestPixel(corner.left), NearestPixel(corner.top));
+    return;
+  }
+  const QPoint client(NearestPixel(corner.left + Twips(frame.left())),
+                      NearestPixel(corner.top + Twips(frame.top())));
+  window.move(client - (window.geometry().topLeft() - window.pos()));
+}
 
 // The window manager's answer for a window that is not shown yet.
 struct AskedFrame {
   bool told = false;
-  QMargins margins;
+  QMarginsF margins;
 };
 
 AskedFrame Ask(QWidget& window) {
   AskedFrame asked;
   if (const std::optional<QMargins> frame = FrameBeforeShowing(window)) {
     asked.told = true;
-    asked.margins = *frame;
+    asked.margins = Logical(*frame, window);
   }
   return asked;
 }
 
-QSize Outer(const QWidget& window, const QMargins& frame) {
-  return window.size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-}
-
-// Puts the window's outer top-left corner at `corner`. A window that is not shown yet but whose
-// frame was asked for already has its native window: Qt then places its client area, and the
-// window manager builds the frame around it.
+// A shown window, or one whose frame was asked for, is placed by its client area. Another, not
+// shown yet, by its outer corner: the window manager puts its frame there, by its gravity.
 void MoveOuterTo(QWidget& window, QPoint corner, const AskedFrame& asked) {
-  if (asked.told && !window.isVisible()) {
-    const QPoint client = corner + QPoint(asked.margins.left(), asked.margins.top());
-    window.move(client - (window.geometry().topLeft() - window.pos()));
+  const TwipPoint place{Twips(corner.x()), Twips(corner.y())};
+  if (window.isVisible()) {
+    PlaceOuter(window, place, WindowFrame(window));
+  } else if (asked.told) {
+    PlaceOuter(window, place, asked.margins);
   } else {
     window.move(corner);
   }
@@ -48,33 +78,34 @@ void MoveOuterTo(QWidget& window, QPoint corner, const AskedFrame& asked) {
 
 }  // namespace
 
+QMarginsF WindowFrame(const QWidget& window) {
+  if (const std::optional<QMargins> extents = FrameExtents(window)) return Logical(*extents, window);
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return QMarginsF(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+}
+
 void CentreOverMainWindow(QWidget& own, const QWidget& main) {
-  const QRect mainOuter = main.frameGeometry();
-  const AskedFrame asked = own.isVisible() ? AskedFrame() : Ask(own);
-  // A shown window has its frame; before, the window manager's answer or, where it gives none,
-  // the main window's frame is the best guess.
-  QSize ownOuter;
-  if (own.isVisible()) {
-    ownOuter = own.frameGeometry().size();
-  } else if (asked.told) {
-    ownOuter = Outer(own, asked.margins);
-  } else {
-    ownOuter = own.size() + (mainOuter.size() - main.size());
-  }
+  const QRectF mainOuter = QRectF(main.geometry()).marginsAdded(WindowFrame(main));
+  const std::optional<QMarginsF> known = KnownFrame(own);
+  // Until the window manager tells it, the main window's frame is the best guess.
+  const QMarginsF frame = known ? *known : WindowFrame(main);
+  const QSizeF ownOuter = Outer(own, frame);
   const TwipPoint place =
       CentreOver({Twips(mainOuter.x()), Twips(mainOuter.y()), Twips(mainOuter.width()), Twips(mainOuter.height())},
                  Twips(ownOuter.width()), Twips(ownOuter.height()));
-  MoveOuterTo(own, {NearestPixel(place.left), NearestPixel(place.top)}, asked);
+  PlaceOuter(own, place, frame);
+  // The first frame the window manager sets counts once.
+  if (!known) OnNextFrameExtents(own, [&own, &main] { CentreOverMainWindow(own, main); });
 }
 
 bool CentreOnScreen(QWidget& window, const QScreen& screen, bool askFrame) {
   const QRect area = screen.geometry();
   const AskedFrame asked = askFrame && !window.isVisible() ? Ask(window) : AskedFrame();
-  const QSize outer =
-      asked.told ? Outer(window, asked.margins)
-                 : window.size() + (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
+  const QSizeF outer = Outer(window, asked.told ? asked.margins : WindowFrame(window));
   const twips::Point place = twips::Centred({twips::FromPixels(area.width()), twips::FromPixels(area.height())},
-                                            {twips::FromPixels(outer.width()), twips::FromPixels(outer.height())});
+                                            {outer.width() * twips::kPerPixel, outer.height() * twips::kPerPixel});
   MoveOuterTo(window, {area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top)}, asked);
   return asked.told;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QRect>
 
 class QScreen;
 class QWidget;
 
 namespace velmaris {
+
+// A window's frame in logical pixels, fractions kept: as the window manager set it on the window
+// where it did (in device pixels), else as Qt knows it (none for a window not shown yet).
+QMarginsF WindowFrame(const QWidget& window);
 
 // Moves `own` so that its outer rectangle stands centred over `main`'s, the arithmetic done in
 // single precision on twips and the result put on the nearest pixel. A window not shown yet

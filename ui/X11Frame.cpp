@@ -1,6 +1,8 @@
 #include "X11Frame.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -78,6 +81,58 @@ struct NativeWindowMaker : QWidget {
   static constexpr auto kCreate = &NativeWindowMaker::create;
 };
 
+// The window's native window where it exists, without creating it.
+xcb_window_t ExistingNativeWindow(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle && handle->handle() ? static_cast<xcb_window_t>(handle->winId()) : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// left, right, top, bottom
+std::optional<QMargins> ExtentsOf(xcb_connection_t* connection, xcb_window_t id, xcb_atom_t extents) {
+  const std::vector<std::uint32_t> frame = Cardinals(connection, id, extents, XCB_ATOM_CARDINAL, 4);
+  if (frame.size() != 4) return std::nullopt;
+  return QMargins(static_cast<int>(frame[0]), static_cast<int>(frame[2]), static_cast<int>(frame[1]),
+                  static_cast<int>(frame[3]));
+}
+
+// Set once a window manager left a request unanswered.
+bool requestsGoUnanswered = false;
+
+// Waits for the next PropertyNotify of _NET_FRAME_EXTENTS on one window, then hands `changed` to
+// the event loop and goes with its window.
+class FrameExtentsWatch : public QObject, public QAbstractNativeEventFilter {
+ public:
+  FrameExtentsWatch(QWidget& window, xcb_window_t id, xcb_atom_t extents, std::function<void()> changed)
+      : QObject(&window), id_(id), extents_(extents), changed_(std::move(changed)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~FrameExtentsWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  FrameExtentsWatch(const FrameExtentsWatch&) = delete;
+  FrameExtentsWatch& operator=(const FrameExtentsWatch&) = delete;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (fired_ || eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+    if (notify->window != id_ || notify->atom != extents_ || notify->state != XCB_PROPERTY_NEW_VALUE) return false;
+    fired_ = true;
+    // After Qt has seen the event too, and outside its event handling.
+    QTimer::singleShot(0, parent(), [this] {
+      const std::function<void()> changed = std::move(changed_);
+      deleteLater();
+      changed();
+    });
+    return false;
+  }
+
+ private:
+  xcb_window_t id_;
+  xcb_atom_t extents_;
+  std::function<void()> changed_;
+  bool fired_ = false;
+};
+
 xcb_window_t NativeWindow(QWidget& window) {
   // A top level's own window handle, created now if it does not exist yet. Not winId(): on a
   // window with a parent, that turns the parent's children into native windows of their own.
@@ -109,7 +164,9 @@ std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
   const xcb_window_t root = DefaultRoot(connection);
   if (root == XCB_WINDOW_NONE) return std::nullopt;
   const xcb_atom_t requestType = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  if (!WindowManagerAnswersFrameRequests(connection, root, requestType)) return std::nullopt;
+  if (requestsGoUnanswered || !WindowManagerAnswersFrameRequests(connection, root, requestType)) {
+    return std::nullopt;
+  }
   const xcb_window_t id = NativeWindow(window);
 
   // An answer to an earlier request would say nothing about the window's hints as they are now.
@@ -127,15 +184,30 @@ std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
   // Qt's event thread takes the property's notification; asking for the property is enough.
   const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
   do {
-    const std::vector<std::uint32_t> frame = Cardinals(connection, id, extents, XCB_ATOM_CARDINAL, 4);
-    if (frame.size() == 4) {
-      // left, right, top, bottom
-      return QMargins(static_cast<int>(frame[0]), static_cast<int>(frame[2]), static_cast<int>(frame[1]),
-                      static_cast<int>(frame[3]));
-    }
+    if (const std::optional<QMargins> frame = ExtentsOf(connection, id, extents)) return frame;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } while (std::chrono::steady_clock::now() < deadline);
+  requestsGoUnanswered = true;
   return std::nullopt;
+}
+
+std::optional<QMargins> FrameExtents(const QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  const xcb_window_t id = connection ? ExistingNativeWindow(window) : xcb_window_t{XCB_WINDOW_NONE};
+  if (id == XCB_WINDOW_NONE) return std::nullopt;
+  return ExtentsOf(connection, id, Atom(connection, "_NET_FRAME_EXTENTS"));
+}
+
+bool PlaceByClientArea(QWidget& window) {
+  if (!Connection()) return false;
+  NativeWindow(window);
+  return true;
+}
+
+void OnNextFrameExtents(QWidget& window, std::function<void()> changed) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  new FrameExtentsWatch(window, NativeWindow(window), Atom(connection, "_NET_FRAME_EXTENTS"), std::move(changed));
 }
 
 void KeepOutOfTaskBar(QWidget& window) {
@@ -180,6 +252,12 @@ bool DeiconifyIfIconic(QWidget& window) {
 void AskForTitleAndBorderOnly(QWidget&) {}
 
 std::optional<QMargins> FrameBeforeShowing(QWidget&) { return std::nullopt; }
+
+std::optional<QMargins> FrameExtents(const QWidget&) { return std::nullopt; }
+
+bool PlaceByClientArea(QWidget&) { return false; }
+
+void OnNextFrameExtents(QWidget&, std::function<void()>) {}
 
 void KeepOutOfTaskBar(QWidget&) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QMargins>
@@ -17,9 +18,25 @@ namespace velmaris {
 void AskForTitleAndBorderOnly(QWidget& window);
 
 // The frame the window manager will put around the not yet shown `window`, asked for before it
-// is mapped (_NET_REQUEST_FRAME_EXTENTS); nullopt where no window manager answers. Where it
-// answers, the window's native window exists from then on.
+// is mapped (_NET_REQUEST_FRAME_EXTENTS), in device pixels; nullopt where no window manager
+// answers in time. A manager that left one request unanswered (fluxbox answers none for a window
+// it does not manage yet) is not waited for again. Where it answers, the window's native window
+// exists from then on.
 std::optional<QMargins> FrameBeforeShowing(QWidget& window);
+
+// The frame extents the window manager has set on `window` (_NET_FRAME_EXTENTS: the frame it
+// drew, or its answer to a request), in device pixels; nullopt where it set none. Creates no
+// native window.
+std::optional<QMargins> FrameExtents(const QWidget& window);
+
+// Makes a move of the not yet shown `window` place its client area, as it does once shown: on
+// X11 its native window is created now, before any move, so that the window manager keeps the
+// client area where it is put (static gravity). False elsewhere: there a move places the frame.
+bool PlaceByClientArea(QWidget& window);
+
+// Calls `changed` once, soon after the window manager next sets `window`'s frame extents: its
+// frame drawn, or an answer that came late. Nothing happens elsewhere than X11.
+void OnNextFrameExtents(QWidget& window, std::function<void()> changed);
 
 // Keeps the not yet shown `window` out of the task bar and the pager. The window manager drops
 // the state when the window is hidden: call it before every show.

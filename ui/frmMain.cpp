@@ -27,8 +27,8 @@
 namespace velmaris {
 namespace {
 
-twips::Size TwipsOf(QSize pixels) {
-  return {twips::FromPixels(pixels.width()), twips::FromPixels(pixels.height())};
+twips::Size TwipsOf(QSizeF pixels) {
+  return {pixels.width() * twips::kPerPixel, pixels.height() * twips::kPerPixel};
 }
 
 QSize PixelsOf(twips::Size size) { return {twips::ToPixels(size.width), twips::ToPixels(size.height)}; }
@@ -178,7 +178,7 @@ void frmMain::refitForLateFrame() {
   // A window manager may report its frame only after the window is on screen; the first frame
   // it reports counts once, later changes (a new theme) leave the user's size and place alone.
   if (!shownOnce_ || lateFrameFitted_ || isMinimized() || isMaximized() || isFullScreen()) return;
-  const QSize frame = frameExtent();
+  const QSizeF frame = frameExtent();
   if (frame == fittedFrame_ || frame.isNull()) return;
   lateFrameFitted_ = true;
   fitOuterGeometry();
@@ -194,10 +194,13 @@ void frmMain::closeEvent(QCloseEvent* event) {
   seams_.quit();
 }
 
-QSize frmMain::frameExtent() const { return (frameGeometry().size() - size()).expandedTo(QSize(0, 0)); }
+QSizeF frmMain::frameExtent() const {
+  const QMarginsF frame = WindowFrame(*this);
+  return QSizeF(frame.left() + frame.right(), frame.top() + frame.bottom()).expandedTo(QSizeF(0, 0));
+}
 
 void frmMain::fitOuterGeometry() {
-  const QSize frame = frameExtent();
+  const QSizeF frame = frameExtent();
   fittedFrame_ = frame;
   const twips::Size frameTwips = TwipsOf(frame);
   setMinimumSize(PixelsOf(twips::LessFrame(twips::kMainSmallest, frameTwips)));
@@ -210,8 +213,8 @@ void frmMain::fitOuterGeometry() {
 void frmMain::keepSmallestSize() {
   // A minimized window has no usable size; it is never forced.
   if (isMinimized()) return;
-  const QSize frame = frameExtent();
-  const twips::Size outer = TwipsOf(size() + frame);
+  const QSizeF frame = frameExtent();
+  const twips::Size outer = TwipsOf(QSizeF(size()) + frame);
   const twips::Size wanted = twips::AtLeast(outer, twips::kMainSmallest);
   if (wanted != outer) resize(PixelsOf(twips::LessFrame(wanted, TwipsOf(frame))));
 }

@@ -63,8 +63,9 @@ class frmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The frame's share of the outer size in pixels; 0 until the window system reports one.
-  QSize frameExtent() const;
+  // The frame's share of the outer size in logical pixels, fractions kept; 0 until the window
+  // system reports one.
+  QSizeF frameExtent() const;
   // Outer size and place as at load, from the frame known now.
   void fitOuterGeometry();
   void refitForLateFrame();
@@ -79,7 +80,7 @@ class frmMain : public QMainWindow {
   QPlainTextEdit* txtOut_ = nullptr;
   QPointer<frmSel> sel_;
   QPointer<frmAbout> about_;
-  QSize fittedFrame_;
+  QSizeF fittedFrame_;
   bool shownOnce_ = false;
   bool lateFrameFitted_ = false;
   bool busy_ = false;
