@@ -143,7 +143,7 @@ json Findings(json list) { return list; }
 const std::vector<MadeCopy>& Copies() {
   // clang-format off
   static const std::vector<MadeCopy> copies = {
-      // Shifted later, by less and by more than the window of 4096 frames: the first non-zero
+      // Shifted later, by less and by more than the probe of 4096 frames: the first non-zero
       // frames (frame 0 of each) line them up wrongly.
       {"shifted300Later", kStereo16, 20000,
        [](const Values& m) { return Join(Hiss(kStereo16, 300, 5), m); }, {},

@@ -80,7 +80,7 @@ Damaged WavPack(const TempDir& dir) {
   return FlipInMiddleFrame(copy, WavPackBlocks(FileBytes(copy)), "damaged or missing block");
 }
 
-// The window's reading takes the pieces from byte 0: the cut meets the read of byte 262144.
+// The canonical reading takes the pieces from byte 0: the cut meets the read of byte 262144.
 Damaged WavReadError(const TempDir& dir) {
   const std::string copy = dir.File("c.wav");
   Noise(kFrames, 3).WriteTo(copy);

@@ -55,7 +55,7 @@ TEST(CliLayout, AListChunkBeforeTheDataIsSkippedAndTheSamplesCompare) {
   EXPECT_EQ(j.at("copy").at("data_offset"), 78);
   EXPECT_EQ(j.at("copy").at("data_bytes"), 12000);
 
-  // Read the window's way, the copy's LIST bytes are samples: the same pair is not identical.
+  // Read canonically, the copy's LIST bytes are samples: the same pair is not identical.
   EXPECT_NE(RunCli({"--layout", "window", dir.File("m.wav"), dir.File("c.wav")}).status, 0);
 }
 
@@ -157,7 +157,7 @@ TEST(CliLayout, NonPcmDataAreNotComparableByTheirCoding) {
   EXPECT_EQ(run.err, both + " are the same file\n" + both + ": not comparable (not PCM: IMA ADPCM)\n");
 }
 
-// The window's reading of headers whose data size says less than the file holds: the samples
+// The canonical reading of headers whose data size says less than the file holds: the samples
 // behind it were read by no pass, so the pair is not called identical.
 TEST(CliLayout, UnreadSampleDataAreNotComparedAndSaySo) {
   TempDir dir;

@@ -135,7 +135,7 @@ TEST(CliMd5, IsTheDigestOfTheDataChunkPayloadAlone) {
   const json b = json::parse(RunCli(Md5Args(dir.File("m8.wav"), dir.File("m8.wav"))).out);
   EXPECT_EQ(b.at("master").at("audio_md5"), want8);
 
-  // Read the window's way, the samples are every byte from 44 on, also behind the data size.
+  // Read canonically, the samples are every byte from 44 on, also behind the data size.
   WavBuilder canonical = Noise(1000, 11);
   canonical.Tail({1, 2, 3});
   canonical.WriteTo(dir.File("w.wav"));

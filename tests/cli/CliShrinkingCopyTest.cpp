@@ -41,7 +41,7 @@ TEST(CliShrinkingCopy, IsAReadErrorAtTheByteItEndsAndCountsNothingBehindIt) {
   const std::string copy = dir.File("c.wav");
   const std::string shrank = "the file shrank while it was read: it ends at byte ";
 
-  // The window's reading takes the pieces from byte 0: the second from byte 131072. Its 32757
+  // The canonical reading takes the pieces from byte 0: the second from byte 131072. Its 32757
   // frames are compared, the first apart.
   CliRun text = RunCli({dir.File("m.wav"), copy}, Shrinking(copy, 131072, 262144));
   EXPECT_EQ(text.status, 2) << text.out << text.err;

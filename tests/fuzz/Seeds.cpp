@@ -177,7 +177,7 @@ std::vector<Seed> ChunkWalkSeeds() {
 
 std::vector<Seed> CliSeeds() {
   // Each pair read by its chunks, aligned by the search, with the runs and the observer; by the
-  // window's reading aligned at frame 0 with the runs; and by the automatic choice with the
+  // canonical reading aligned at frame 0 with the runs; and by the automatic choice with the
   // suggestion, the observer and a short reach.
   const std::uint8_t choices[] = {OptionsByte({1, 2, true, false, true, 0}),
                                   OptionsByte({0, 1, true, false, false, 0}),

@@ -214,7 +214,7 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
   } catch (const std::exception& error) {
     return std::string("the analysis threw: ") + error.what();
   }
-  // The window's reading is also held to the window's bounds; a file no RIFF form holds is decoded
+  // The canonical reading is also held to the window program's bounds; a file no RIFF form holds is decoded
   // whatever the layout asked, and the pair is then the command line's, not the window's.
   const bool readerDecoded = result.files(1).layout.reading == LayoutReading::Decoded ||
                              result.files(2).layout.reading == LayoutReading::Decoded;
@@ -225,7 +225,7 @@ std::string RunCli(const std::uint8_t* data, std::size_t size, bool diagnosis, b
   if (fault.empty()) fault = CheckLayoutRun(host.report, result);
   if (fault.empty() && options.runs && result.comparison) fault = CheckRuns(*result.comparison);
   // Where the run decoded a file, its observer saw the decoded samples, to their end only where
-  // the decoding did not fail; a file the run read otherwise (the window's way) is seen as stored.
+  // the decoding did not fail; a file the run read otherwise (canonically) is seen as stored.
   for (int n : {1, 2}) {
     if (result.files(n).layout.reading != LayoutReading::Decoded || !decodings(n).layout) continue;
     bytes(n) = decodings(n).bytes;

@@ -486,7 +486,7 @@ TEST_F(Faults, ACopyThatShrinksOrFailsMidwayIsAReadErrorWithNothingBehindItCompa
 TEST_F(Faults, AFileThatShrinksWhileItIsReadIsAReadErrorInEitherReadingAndRole) {
   // Reads of at most 4096 bytes; the file is cut to 100 frames at its first read behind byte 4096,
   // the samples' second read: byte 4140 (frame 1024) where the chunks' reading seeks to the data
-  // at byte 44, 4096 (frame 1013) where the window's reads on from the header.
+  // at byte 44, 4096 (frame 1013) where the canonical reading reads on from the header.
   struct Case {
     const char* name;
     LayoutMode layout;
@@ -501,8 +501,8 @@ TEST_F(Faults, AFileThatShrinksWhileItIsReadIsAReadErrorInEitherReadingAndRole) 
       {"chunks, the copy", LayoutMode::Chunks, 2, 3000, 3000, 4140, 2046, 0},
       {"chunks, the master", LayoutMode::Chunks, 1, 3000, 3000, 4140, 2046, 0},
       {"chunks, the longer copy in its overhang", LayoutMode::Chunks, 2, 1000, 3000, 4140, 1998, 48},
-      {"the window's reading, the longer master in its overhang", LayoutMode::Canonical, 1, 3000, 1000, 4096, 1998,
-       26},
+      {"the canonical reading, the longer master in its overhang", LayoutMode::Canonical, 1, 3000, 1000, 4096,
+       1998, 26},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -105,7 +105,7 @@ std::vector<ObserverCase> Cases() {
        data,
        longer,
        Verdict::Different},
-      {"read the window's way, a header declaring no data: every byte from 44 on",
+      {"read canonically, a header declaring no data: every byte from 44 on",
        LayoutMode::Canonical,
        declaresNothing,
        declaresNothing + Bytes(3, 9),

@@ -46,7 +46,7 @@ struct VerdictCase {
 
 class VerdictOfHeaders : public ::testing::TestWithParam<VerdictCase> {};
 
-// The window's reading takes the data to the end of the file, but the header's data size governs
+// The canonical reading takes the data to the end of the file, but the header's data size governs
 // the loops: what they leave unread may hold the difference, so it can never count as identical.
 TEST_P(VerdictOfHeaders, NeverIdenticalForDataNobodyRead) {
   const VerdictCase& c = GetParam();
