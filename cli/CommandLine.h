@@ -1,7 +1,7 @@
 #pragma once
 
-// The command line's options: each defined once, with its help text, then checked and turned
-// into the settings of a pair's or a folder's run.
+// The command line: its options, made from their records (OptionRecords.h), then checked and
+// turned into the settings of a pair's or a folder's run.
 
 #include <optional>
 #include <string>
@@ -43,7 +43,7 @@ struct CommandLine {
   bool AnyJson() const { return json || jsonLines; }
 };
 
-// Adds every option to `app`, bound to the fields of `line`.
+// Adds the operands and every option to `app`, bound to the fields of `line`.
 void DefineOptions(CLI::App& app, CommandLine& line);
 
 // What is wrong with the options as given, for a usage error; nothing when they can run.

@@ -154,7 +154,6 @@ int RunTwoFiles(const CommandLine& line) {
 
 int Run(int argc, char** argv) {
   CLI::App app{"Compares a master WAV file with its copy sample by sample.", "velmaris-cli"};
-  app.set_version_flag("--version", "velmaris-cli " VELMARIS_VERSION);
   app.footer(kFooterHead + ExtensionsText() + kFooterTail);
   CommandLine line;
   DefineOptions(app, line);
