@@ -1,14 +1,18 @@
-# bash completion for velmaris-cli. Every long option of `velmaris-cli --help` is here; a test
-# checks the list against the built program.
+# bash completion for velmaris-cli, kept by hand: tests hold it to the option records (each name,
+# and what each value completes to) and to `velmaris-cli --help`.
 
 _velmaris_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
-  # Options that take a value other than a file name: nothing sensible to offer.
   case $prev in
-    -j | --jobs | --shard | --search-seconds | --tolerance | --max-peak-db | --max-rms-db) return 0 ;;
+    # A number: nothing to offer, and no file names either (which -o default would give).
+    -j | --jobs | --shard | --search-seconds | --tolerance | --max-peak-db | --max-rms-db)
+      compopt +o default
+      COMPREPLY=()
+      return 0
+      ;;
     --layout)
       COMPREPLY=($(compgen -W "auto window chunks" -- "$cur"))
       return 0
