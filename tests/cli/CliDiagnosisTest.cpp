@@ -9,7 +9,6 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -512,15 +511,19 @@ std::string FileText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The names that `pattern` catches in `text` between `from` and the next `to`.
+// The names, in lower case and underscores, that stand between `before` and `after` in `text`
+// from `from` to the next `to`.
 std::set<std::string> NamesIn(const std::string& text, const std::string& from, const std::string& to,
-                              const std::regex& pattern) {
+                              const std::string& before, const std::string& after) {
   const std::size_t start = text.find(from);
   if (start == std::string::npos) return {};
   const std::string part = text.substr(start, text.find(to, start + from.size()) - start);
   std::set<std::string> names;
-  for (auto m = std::sregex_iterator(part.begin(), part.end(), pattern); m != std::sregex_iterator(); ++m) {
-    names.insert((*m)[1]);
+  for (std::size_t at = part.find(before); at != std::string::npos; at = part.find(before, at + 1)) {
+    const std::size_t first = at + before.size();
+    std::size_t end = first;
+    while (end < part.size() && ((part[end] >= 'a' && part[end] <= 'z') || part[end] == '_')) ++end;
+    if (end > first && part.compare(end, after.size(), after) == 0) names.insert(part.substr(first, end - first));
   }
   return names;
 }
@@ -532,12 +535,10 @@ TEST(CliFindingKinds, TheManualTheJsonPageAndTheSchemaNameTheUnitsOfTheList) {
   const json& kinds = schema.at("$defs").at("finding").at("properties").at("kind").at("enum");
   EXPECT_EQ(kinds.get<std::set<std::string>>(), units) << "the schema's kinds";
   const std::string docs = VELMARIS_DOCS_DIR;
-  EXPECT_EQ(
-      NamesIn(FileText(docs + "/json.md"), "| `kind` | Fields |", "\n## ", std::regex("\n\\| `([a-z_]+)` \\|")),
-      units)
+  EXPECT_EQ(NamesIn(FileText(docs + "/json.md"), "| `kind` | Fields |", "\n## ", "\n| `", "` |"), units)
       << "the kinds of json.md";
   EXPECT_EQ(NamesIn(FileText(docs + "/velmaris-cli.1.rst"), "\nDIAGNOSIS\n", "**How the findings combine.**",
-                    std::regex("\n``([a-z_]+)``\n   ")),
+                    "\n``", "``\n   "),
             units)
       << "the findings of the manual";
 }
