@@ -176,9 +176,24 @@ void ApplyTolerance(const ToleranceLimits& limits, PairOutcome& outcome) {
   }
 }
 
-// Runs the analysis with the hasher as the observer where the MD5 is asked for, and the
-// diagnosis as the watcher where it is.
-void AnalyseWithMd5(AnalysisPair& pair, TerminalHost& host, const PairSettings& settings, PairOutcome& outcome) {
+// The digests of both files' sample data, and whether each matches the MD5 its file holds.
+void TakeDigests(SampleDataHasher& hasher, PairOutcome& outcome) {
+  const PerFile<SampleDataHasher::Digests> digests = hasher.Finish();
+  for (int n : {1, 2}) {
+    outcome.audioMd5(n) = digests(n).data;
+    outcome.flacMd5(n) = digests(n).flac;
+  }
+  for (int n : {1, 2}) {
+    outcome.embeddedMd5Matches(n) =
+        EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n), outcome.flacMd5(n));
+  }
+}
+
+// Runs the analysis with what the settings plug in (the hasher where the MD5 is asked for, the
+// residual's levels, the diagnosis where it is asked for, the readers of the other forms) and
+// takes what each found into the outcome.
+void AnalyseWithPlugIns(AnalysisPair& pair, TerminalHost& host, const PairSettings& settings,
+                        PairOutcome& outcome) {
   AnalysisPlugIns plugIns;
   plugIns.shownName = &EscapedName;
   std::unique_ptr<SampleDataHasher> hasher;
@@ -203,16 +218,7 @@ void AnalyseWithMd5(AnalysisPair& pair, TerminalHost& host, const PairSettings& 
     residual.Settle(*outcome.result.comparison);
     outcome.residual = residual.Figures();
   }
-  if (!hasher) return;
-  const PerFile<SampleDataHasher::Digests> digests = hasher->Finish();
-  for (int n : {1, 2}) {
-    outcome.audioMd5(n) = digests(n).data;
-    outcome.flacMd5(n) = digests(n).flac;
-  }
-  for (int n : {1, 2}) {
-    outcome.embeddedMd5Matches(n) =
-        EmbeddedMatches(outcome.result.files(n), outcome.audioMd5(n), outcome.flacMd5(n));
-  }
+  if (hasher) TakeDigests(*hasher, outcome);
 }
 
 std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
@@ -304,9 +310,9 @@ PairOutcome RunPair(const std::string& master, const std::string& copy, const Pa
   TerminalHost host(hostSettings);
 
   PairOutcome outcome;
-  AnalyseWithMd5(pair, host, settings, outcome);
+  AnalyseWithPlugIns(pair, host, settings, outcome);
   host.FlushReport();
-  // The record names the files as the run saw them, also where the run stopped before them.
+  // The record names the files as the analysis run saw them, also where it stopped before them.
   for (int n = 1; n <= 2; ++n) {
     if (outcome.result.files(n).path.empty()) outcome.result.files(n).path = pair.FileNames(n);
   }
