@@ -87,8 +87,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME velmaris)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME velmaris-cli)
-# The report's tab columns need Liberation Sans; Help > Content falls back to xdg-open.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS fonts-liberation)
+# The report's tab columns need Liberation Sans, and the pictures of control bytes a font that has
+# them (FreeSans), which Qt falls back to; Help > Content falls back to xdg-open.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "fonts-liberation, fonts-freefont-ttf")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "compare a master WAV file with its copy, in a window
 Velmaris compares a master WAV file with its copy sample by sample and
