@@ -24,7 +24,6 @@ class PlotSlices final : public DifferenceWatcher {
 
   const SampleFormat& Format() const { return format_; }
   std::int64_t SpanFrames() const { return span_; }  // the time axis: frames of the master's data
-  std::int64_t FramesPerSlice() const { return perSlice_; }
   // peaks[channel][slice]: the largest |copy - master| there; 0 where the slice is equal.
   const std::vector<std::vector<double>>& Peaks() const { return peaks_; }
   // The same for sound in the overhang and the lead-ins, against silence, on the master's axis.
