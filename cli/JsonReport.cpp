@@ -128,7 +128,7 @@ Json FileJson(const PairOutcome& outcome, int n) {
   return file;
 }
 
-const char* RunKindName(RunKind kind) { return kind == RunKind::Overhang ? "overhang" : "difference"; }
+const char* RunKindName(RunKind kind) { return kind == RunKind::Sound ? "overhang" : "difference"; }
 
 // The runs of differing frames; null where none were looked for.
 void RunsJson(const ComparisonResult& c, bool compared, double rate, Json& json) {

@@ -108,7 +108,7 @@ void DrawBars(const Sheet& s, const std::vector<double>& peaks, const Rgb& colou
 void DrawRuns(const Sheet& s, int channel, double top) {
   for (const SampleRun& run : s.comparison.runs) {
     if (!(run.channels >> channel & 1)) continue;
-    Colour(s.cr, run.kind == RunKind::Overhang ? kSound : kRun);
+    Colour(s.cr, run.kind == RunKind::Sound ? kSound : kRun);
     const double from = s.XOfFrame(static_cast<double>(run.startFrame));
     const double to = s.XOfFrame(static_cast<double>(run.endFrame + 1));
     cairo_rectangle(s.cr, from, top, std::max(to - from, 1.0), 5);

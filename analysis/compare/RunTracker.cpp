@@ -44,10 +44,10 @@ void RunTracker::Stereo16Block(const ComparedPiece& piece, std::int32_t differin
 void RunTracker::Overhang(const ComparedPiece& piece) {
   const std::uint8_t* frames = piece.Bytes(piece.File());
   if (stereo16_ && piece.Frames() == kFramesPerBlock) {
-    return ScanStereo16Block(RunKind::Overhang, frames, kSilentBlock, piece.Frame(1),
+    return ScanStereo16Block(RunKind::Sound, frames, kSilentBlock, piece.Frame(1),
                              LargestDifference(frames, kSilentBlock));
   }
-  Scan(RunKind::Overhang, frames, silence_.data(), 0, piece.Frames(), piece.Frame(1));
+  Scan(RunKind::Sound, frames, silence_.data(), 0, piece.Frames(), piece.Frame(1));
 }
 
 void RunTracker::Finish() { Close(); }
@@ -74,7 +74,7 @@ void RunTracker::ScanFrames(RunKind kind, const std::uint8_t* a, const std::uint
       const std::size_t at = channel * kWidth;
       if (std::memcmp(a + at, b + at, kWidth) == 0) continue;
       // A float's -0.0 is silent, though its bits are not those of the silent frame.
-      if (kind == RunKind::Overhang && IsSilent(a + at, kWidth, silenceRule_)) continue;
+      if (kind == RunKind::Sound && IsSilent(a + at, kWidth, silenceRule_)) continue;
       stretch.channels |= std::uint64_t{1} << channel;
       largest.Add(a + at, b + at, format_);
     }

@@ -1,14 +1,17 @@
 #pragma once
 
-// A stretch of consecutive frames in which every frame holds at least one differing sample, or,
-// in the overhang of the longer file, at least one sample that is not silent.
+// A run of consecutive frames in which every frame holds at least one differing sample; or, in the
+// overhang of the longer file, a stretch of frames that each hold a sample that is not silent.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace velmaris {
 
-enum class RunKind { Difference, Overhang };
+enum class RunKind {
+  Difference,  // a run of differing frames of the compared part
+  Sound,       // a stretch of the overhang that holds sound: no frame of the other file stands there
+};
 
 // Runs kept per comparison at most; the rest are only counted, so memory stays bounded.
 inline constexpr std::size_t kRunsKept = 10000;

@@ -44,7 +44,7 @@ std::string CdPositionText(std::int64_t frame) {
 }
 
 std::string RunLine(const SampleRun& run, std::int64_t rate, bool floatSamples) {
-  std::string line = run.kind == RunKind::Overhang ? "Overhang" : "Difference";
+  std::string line = run.kind == RunKind::Sound ? "Overhang" : "Difference";
   line += " at frames " + IntToText(run.startFrame) + "-" + IntToText(run.endFrame) + " (" +
           RunTimeText(run.startFrame, rate) + "-" + RunTimeText(run.endFrame, rate);
   if (rate == kCdRate) line += ", CD " + CdPositionText(run.startFrame) + "-" + CdPositionText(run.endFrame);

@@ -109,7 +109,7 @@ std::vector<SampleRun> ExpectedRuns(const SampleFormat& f, const Values& one, co
   std::vector<SampleRun> runs;
   for (std::size_t frame = 0; frame < longer.size() / channels; ++frame) {
     const bool overhang = frame >= shorterFrames;
-    SampleRun piece{overhang ? RunKind::Overhang : RunKind::Difference, static_cast<std::int64_t>(frame),
+    SampleRun piece{overhang ? RunKind::Sound : RunKind::Difference, static_cast<std::int64_t>(frame),
                     static_cast<std::int64_t>(frame), 0};
     for (std::size_t c = 0; c < channels; ++c) {
       const double a = longer[frame * channels + c];
@@ -143,7 +143,7 @@ std::vector<SampleRun> ExpectedRuns(const SampleFormat& f, const Values& one, co
 }
 
 std::string Text(const SampleRun& r) {
-  return std::string(r.kind == RunKind::Overhang ? "overhang " : "difference ") + std::to_string(r.startFrame) +
+  return std::string(r.kind == RunKind::Sound ? "overhang " : "difference ") + std::to_string(r.startFrame) +
          "-" + std::to_string(r.endFrame) + " mask " + std::to_string(r.channels) + " largest " +
          std::to_string(r.largest) + "/" + std::to_string(r.largestFloat) + (r.nonFinite ? " non-finite" : "");
 }

@@ -71,7 +71,7 @@ std::string CheckRuns(const ComparisonResult& c) {
     if (run.channels == 0 || (c.channels < 64 && run.channels >> c.channels != 0)) {
       return "a run without channels or beyond them";
     }
-    if (run.kind == RunKind::Overhang) overhangSeen = true;
+    if (run.kind == RunKind::Sound) overhangSeen = true;
     if (run.kind == RunKind::Difference && overhangSeen) return "a difference run behind the overhang";
     if (run.kind == RunKind::Difference) lastDifference = run.endFrame;
     previousEnd = run.endFrame;

@@ -57,7 +57,7 @@ TEST(RunLine, GivesFramesTimesChannelsAndLargestAndTheCdPositionOnlyAt44100) {
             "largest 213");
   EXPECT_EQ(RunLine(MakeRun(RunKind::Difference, 1000, 1009, 0b11, 213), 48000, false),
             "Difference at frames 1000-1009 (0:00:00.020833-0:00:00.021020), channels 1 2, largest 213");
-  EXPECT_EQ(RunLine(MakeRun(RunKind::Overhang, 5000, 5000, 0b10, 4), 44100, false),
+  EXPECT_EQ(RunLine(MakeRun(RunKind::Sound, 5000, 5000, 0b10, 4), 44100, false),
             "Overhang at frames 5000-5000 (0:00:00.113378-0:00:00.113378, CD 00:00:08-00:00:08), channels 2, "
             "largest 4");
   EXPECT_EQ(RunLine(MakeRun(RunKind::Difference, 0, 2, std::uint64_t{1} << 63 | 0b100, 0), 96000, false),
@@ -83,7 +83,7 @@ TEST(RunLine, FloatLargestIsTheShortestNumberThatReadsBack) {
 
 TEST(RunLines, SayHowManyWereLeftOut) {
   ComparisonResult c;
-  c.runs = {MakeRun(RunKind::Difference, 1, 1, 1, 1), MakeRun(RunKind::Overhang, 5, 6, 1, 2)};
+  c.runs = {MakeRun(RunKind::Difference, 1, 1, 1, 1), MakeRun(RunKind::Sound, 5, 6, 1, 2)};
   c.runCount = 2;
   EXPECT_EQ(
       RunLines(c, 48000),
