@@ -66,6 +66,8 @@ class ComparedPiece {
 // Sees the pieces of one comparison as it meets them. The pieces that make the pair different
 // come always: each compared piece that differs, each piece of the overhang or of a lead-in that
 // holds sound. A consumer that asks for every piece gets the equal and silent ones too.
+// A consumer that needs one file's own samples as that file stores them, whatever it is paired
+// with (a digest), is a SampleDataObserver (core/SampleDataObserver.h) instead.
 class PieceConsumer {
  public:
   virtual ~PieceConsumer() = default;

@@ -7,7 +7,9 @@
 
 namespace velmaris {
 
-// Sees every byte of sample data of a file once, in file order; the command line hashes it.
+// Sees every byte of sample data of a file once, in file order, in the file's own stored format:
+// the path for a consumer of one file's own samples, which must not depend on the file it is
+// paired with (the command line hashes them). The comparison's consumers get its pieces instead.
 class SampleDataObserver {
  public:
   virtual ~SampleDataObserver() = default;
