@@ -1,6 +1,6 @@
 #pragma once
 
-// Each option of velmaris-cli, defined once: its names, its value, its help text, the runs it is
+// Each option of velmaris-cli, defined once: its names, its value, its help text, the modes it is
 // taken in and what the shell completes its value to. --help is made from the records, in their
 // order; tests hold the completion, the manual and CheckCommandLine's refusals to them.
 
@@ -14,7 +14,7 @@
 
 namespace velmaris::cli {
 
-// The runs an option is taken in; in any other it is bad usage.
+// The modes an option is taken in; in any other it is bad usage.
 enum class OptionModes {
   Any,
   TwoFiles,           // two files only

@@ -18,22 +18,22 @@ using cli::Completion;
 using cli::OptionModes;
 using cli::OptionRecord;
 
-enum class RunKind { TwoFiles, TwoFolders, Manifest };
+enum class Mode { TwoFiles, TwoFolders, Manifest };
 
-bool Takes(OptionModes modes, RunKind run) {
+bool Takes(OptionModes modes, Mode mode) {
   switch (modes) {
     case OptionModes::Any: return true;
-    case OptionModes::TwoFiles: return run == RunKind::TwoFiles;
-    case OptionModes::TwoFolders: return run == RunKind::TwoFolders;
-    case OptionModes::FoldersOrManifest: return run != RunKind::TwoFiles;
+    case OptionModes::TwoFiles: return mode == Mode::TwoFiles;
+    case OptionModes::TwoFolders: return mode == Mode::TwoFolders;
+    case OptionModes::FoldersOrManifest: return mode != Mode::TwoFiles;
   }
   return false;
 }
 
-// A value the option takes; a file name is new for each run, so that no run refuses to replace it.
-std::string ExampleValue(const OptionRecord& record, const TempDir& dir, int run) {
+// A value the option takes; a file name is new for each call, so that no call refuses to replace it.
+std::string ExampleValue(const OptionRecord& record, const TempDir& dir, int call) {
   if (!record.words.empty()) return record.words.front();
-  if (record.completion == Completion::Files) return dir.File("out" + std::to_string(run) + ".png");
+  if (record.completion == Completion::Files) return dir.File("out" + std::to_string(call) + ".png");
   const std::map<std::string, std::string> numbers = {{"N", "1"}, {"X", "1"}, {"S", "1"}, {"K/N", "1/1"}};
   const auto number = numbers.find(record.value);
   if (number != numbers.end()) return number->second;
@@ -41,9 +41,9 @@ std::string ExampleValue(const OptionRecord& record, const TempDir& dir, int run
   return "";
 }
 
-// Each option is taken in the runs its record names and refused in every other, as bad usage that
+// Each option is taken in the modes its record names and refused in every other, as bad usage that
 // names it: a record whose modes CheckCommandLine does not hold to fails here.
-TEST(CliOptionModes, EachOptionIsRefusedOutsideTheRunsOfItsRecord) {
+TEST(CliOptionModes, EachOptionIsRefusedOutsideTheModesOfItsRecord) {
   TempDir dir;
   Noise(10, 1).WriteTo(dir.File("a.wav"));
   Noise(10, 1).WriteTo(dir.File("b.wav"));
@@ -53,24 +53,24 @@ TEST(CliOptionModes, EachOptionIsRefusedOutsideTheRunsOfItsRecord) {
   }
   std::ofstream(dir.File("list")) << "a.wav\tb.wav\n";
   const struct {
-    RunKind kind;
+    Mode mode;
     std::string name;
     std::vector<std::string> operands;
-  } runs[] = {{RunKind::TwoFiles, "two files", {dir.File("a.wav"), dir.File("b.wav")}},
-              {RunKind::TwoFolders, "two folders", {dir.File("m"), dir.File("c")}},
-              {RunKind::Manifest, "a manifest", {"--manifest", dir.File("list")}}};
+  } modes[] = {{Mode::TwoFiles, "two files", {dir.File("a.wav"), dir.File("b.wav")}},
+               {Mode::TwoFolders, "two folders", {dir.File("m"), dir.File("c")}},
+               {Mode::Manifest, "a manifest", {"--manifest", dir.File("list")}}};
   int count = 0;
   for (const OptionRecord& record : cli::OptionRecords()) {
     const std::string name = record.names.substr(0, record.names.find(','));
-    // These choose what the program does rather than being taken in a run.
+    // These choose what the program does rather than being taken in a mode.
     if (name == "-h" || name == "--version" || name == "--manifest") continue;
-    for (const auto& kind : runs) {
+    for (const auto& kind : modes) {
       std::vector<std::string> args = {name};
       if (!record.value.empty()) args.push_back(ExampleValue(record, dir, ++count));
       args.insert(args.end(), kind.operands.begin(), kind.operands.end());
       SCOPED_TRACE(name + " with " + kind.name);
       const CliRun run = RunCli(args);
-      if (Takes(record.modes, kind.kind)) {
+      if (Takes(record.modes, kind.mode)) {
         EXPECT_EQ(run.status, 0) << run.err;
         continue;
       }
