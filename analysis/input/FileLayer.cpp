@@ -251,8 +251,6 @@ class StoredBytesTap : public ByteSource {
   std::uint64_t position_ = 0;
 };
 
-}  // namespace
-
 // A source that was `end` bytes long when its layout was read: an end in front of that is a read
 // error, as the file shrank while it was read.
 class ExpectedEnd : public ByteSource {
@@ -274,9 +272,6 @@ class ExpectedEnd : public ByteSource {
     return true;
   }
 
-  // The source inside, no longer held to the end.
-  std::unique_ptr<ByteSource> Release() { return std::move(inner_); }
-
   SourceFailure Failure() const override {
     if (!shrank_) return inner_->Failure();
     return {"read error", "the file shrank while it was read: it ends at byte " + std::to_string(position_) +
@@ -289,6 +284,8 @@ class ExpectedEnd : public ByteSource {
   std::uint64_t end_;
   bool shrank_ = false;
 };
+
+}  // namespace
 
 MemoryFiles::MemoryFiles(std::size_t pieceBytes)
     : pieceBytes_(std::clamp<std::size_t>(pieceBytes, 1, kFilePieceBytes)), outer_(memoryFiles) {
@@ -356,14 +353,6 @@ void WavFile::Open(std::unique_ptr<ByteSource> source) {
   Opened(std::move(source));
 }
 
-std::unique_ptr<ByteSource> WavFile::TakeSource() {
-  std::unique_ptr<ByteSource> source = std::move(source_);
-  // The end expected belongs to this file's reading, not to what it reads from.
-  if (source && source.get() == expectedEnd_) source = expectedEnd_->Release();
-  Close();
-  return source;
-}
-
 void WavFile::SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t width) {
   if (!IsOpen()) return;
   source_ = std::make_unique<SwappedSamples>(std::make_unique<StoredBytesTap>(std::move(source_), tap_), from, to,
@@ -379,15 +368,11 @@ void WavFile::ReadAgainFromPosition() {
 }
 
 void WavFile::ExpectEnd(std::uint64_t end) {
-  if (!IsOpen()) return;
-  auto expected = std::make_unique<ExpectedEnd>(std::move(source_), position_, end);
-  expectedEnd_ = expected.get();
-  source_ = std::move(expected);
+  if (IsOpen()) source_ = std::make_unique<ExpectedEnd>(std::move(source_), position_, end);
 }
 
 void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   source_ = std::move(source);
-  expectedEnd_ = nullptr;
   eof_ = false;
   readError_.clear();
   readErrorKind_.clear();
@@ -400,7 +385,6 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
 
 void WavFile::Close() {
   source_.reset();
-  expectedEnd_ = nullptr;
   begin_ = end_ = 0;
   tap_.Clear();
   GiveBlock(std::move(block_));

@@ -87,8 +87,6 @@ class PieceTap {
   bool fedBelow_ = false;
 };
 
-class ExpectedEnd;
-
 // One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
 // from the current position; underneath, the file is read in large pieces so that a record read
 // costs a copy from memory. The memory for a piece is taken from the thread's closed files where
@@ -106,11 +104,13 @@ class WavFile {
   bool Open(const std::string& path, std::string* reason);
   // Reads from `source` instead, from its byte 0 (such as the samples decoded from a FLAC file).
   void Open(std::unique_ptr<ByteSource> source);
-  // Closes the file and hands on what it read from, at no position known and without the end
-  // ExpectEnd set, so that a reader that decodes the file reads it without opening it again.
-  // Nothing where it was not open. Only before SwapSampleBytes: the swap reads through this
-  // file's tap.
-  std::unique_ptr<ByteSource> TakeSource();
+  // Closes the file and hands on what it reads from (nothing where it is not open), so that a
+  // reader that decodes the file reads it without opening it again. Only before SwapSampleBytes.
+  std::unique_ptr<ByteSource> TakeSource() {
+    std::unique_ptr<ByteSource> source = std::move(source_);
+    Close();
+    return source;
+  }
   // From now on the samples of `width` bytes from byte `from` to byte `to`, stored big-endian
   // (RIFX), read in little-endian order; a tap still sees them as stored. The read position
   // stays where it was.
@@ -199,7 +199,6 @@ class WavFile {
   std::uint64_t position_ = 0;        // file offset of the byte behind the piece's last one
   std::uint64_t limit_ = UINT64_MAX;  // reads stop here
   PieceTap tap_;
-  ExpectedEnd* expectedEnd_ = nullptr;  // source_ where it holds ExpectEnd's end, outermost
 };
 
 }  // namespace velmaris

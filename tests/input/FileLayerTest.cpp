@@ -220,8 +220,8 @@ TEST(FileLayer, AnEndInFrontOfTheExpectedOneIsAReadError) {
 }
 
 // A reader that decodes a file takes the run's open file: the source outlives the file that
-// opened it, still reads through that file's system read, and no longer expects its end.
-TEST(FileLayer, AHandedOnSourceReadsThroughItsOwnReadWithoutTheEndExpected) {
+// opened it and still reads through that file's system read.
+TEST(FileLayer, AHandedOnSourceReadsThroughTheReadOfTheFileThatOpenedIt) {
   TempDir dir;
   std::vector<std::uint8_t> bytes(100);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
@@ -236,7 +236,6 @@ TEST(FileLayer, AHandedOnSourceReadsThroughItsOwnReadWithoutTheEndExpected) {
     ASSERT_TRUE(first.Open(dir.File("f"), nullptr));
     std::array<std::uint8_t, 10> head{};
     first.ReadRecord(head.data(), head.size());
-    first.ExpectEnd(300);
     source = first.TakeSource();
     EXPECT_FALSE(first.IsOpen());
   }

@@ -8,7 +8,8 @@ namespace velmaris::forms {
 bool InputFile::Open(std::string* reason) {
   const auto length = QueryFileLength(path_, reason);
   if (!length || !file_.Open(path_, reason)) return false;
-  Opened(static_cast<std::uint64_t>(*length));
+  length_ = static_cast<std::uint64_t>(*length);
+  ExpectLength();
   return true;
 }
 
@@ -19,14 +20,8 @@ bool InputFile::Take(std::unique_ptr<ByteSource> source, std::uint64_t length, s
     return false;
   }
   file_.Open(std::move(source));
-  Opened(length);
-  return true;
-}
-
-void InputFile::Opened(std::uint64_t length) {
   length_ = length;
-  // A decoder takes the file's early end for the end of its stream: it is a read error.
-  file_.ExpectEnd(length_);
+  return true;
 }
 
 std::size_t InputFile::ReadSome(void* out, std::size_t size) {

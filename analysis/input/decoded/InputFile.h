@@ -22,8 +22,11 @@ class InputFile {
   // Reads from the file that `source` has open instead, `length` bytes long, from its byte 0:
   // the file the run opened, handed on. False, with the reason, where it cannot seek there.
   bool Take(std::unique_ptr<ByteSource> source, std::uint64_t length, std::string* reason);
-  // What Take was given, handed back to a reader of another form; nothing where it was opened by path.
+  // What Take was given, handed back where the file is of no form read here.
   std::unique_ptr<ByteSource> GiveBack() { return file_.TakeSource(); }
+  // From now on, as from Open on, the file's end in front of its length is a read error: a
+  // decoder would take it for the end of its stream.
+  void ExpectLength() { file_.ExpectEnd(length_); }
 
   // Up to `size` bytes from the read position: fewer only at the end or where a read failed.
   std::size_t ReadSome(void* out, std::size_t size);
@@ -36,8 +39,6 @@ class InputFile {
   const ReadFunction& Read() const { return read_; }
 
  private:
-  void Opened(std::uint64_t length);
-
   std::string path_;
   ReadFunction read_;
   WavFile file_;

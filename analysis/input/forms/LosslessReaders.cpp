@@ -35,6 +35,7 @@ std::optional<ContainerOpening> LosslessReaders::Open(OfferedFile& offered) cons
     }
     return Refused(recognised.refusalKind, recognised.name);
   }
+  file->ExpectLength();
   const Container container = recognised.form->container;
   switch (recognised.form->reader) {
     case FormReader::Riff: break;
