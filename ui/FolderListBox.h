@@ -37,7 +37,7 @@ class FolderListBox : public FocusFramed<QTreeWidget> {
  private:
   void openItem(QTreeWidgetItem* item);
   // Narrows the indentation as far as the open folder's name, `depth` levels down, needs to be
-  // read whole.
+  // read whole, but never below the least that keeps the levels apart.
   void fitIndentation(int depth, const QString& openName);
 
   QString path_;

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include "Twips.h"
 #include "WindowDriver.h"
 #include "frmMain.h"
 #include "frmSel.h"
@@ -130,13 +131,15 @@ int TextRoom(QTreeWidget* tree, QTreeWidgetItem* item) {
 }
 
 TEST_F(SelectionListsTest, TheOpenFolderIsReadableAtEveryDepthAndEveryFolderHasItsNameAsTooltip) {
-  // Fourteen levels down, each level named at length, as the user had it.
+  // Fourteen levels down, each named long enough that the full indentation would push the open
+  // folder's name out of sight, and short enough that the least indentation leaves it room.
   std::filesystem::path deep = dir.path();
-  for (int level = 1; level <= 14; ++level) deep /= "a folder with a really long name " + std::to_string(level);
+  for (int level = 1; level <= 14; ++level) deep /= "a long folder name " + std::to_string(level);
   std::filesystem::create_directories(deep / "inside");
   const QString deepPath = QFileInfo(QString::fromStdString(deep.string())).canonicalFilePath();
 
-  for (const QString& start : {folder, deepPath}) {
+  // Near the top, a folder of a short name: the temporary folder's own name nearly fills the list.
+  for (const QString& start : {folder + "/sub", deepPath}) {
     SCOPED_TRACE(start.toStdString());
     frmSel* dialog = openIn(start);
     ASSERT_NE(dialog, nullptr);
@@ -147,6 +150,9 @@ TEST_F(SelectionListsTest, TheOpenFolderIsReadableAtEveryDepthAndEveryFolderHasI
     EXPECT_EQ(open->text(0), name);
     EXPECT_GE(TextRoom(tree, open), tree->fontMetrics().horizontalAdvance(name));
     EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualItemRect(open)));
+    if (start == deepPath) {
+      EXPECT_LT(tree->indentation(), twips::ToPixels(180)) << "the test would prove nothing";
+    }
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
       EXPECT_EQ((*it)->toolTip(0), QDir::toNativeSeparators((*it)->data(0, Qt::UserRole).toString()));
     }
@@ -170,6 +176,74 @@ TEST_F(SelectionListsTest, ANameLongerThanTheListKeepsItsStartAndItsEnd) {
   EXPECT_TRUE(shown.startsWith(QStringLiteral("start"))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("end"))) << shown.toStdString();
   EXPECT_EQ(open->toolTip(0), QDir::toNativeSeparators(path));
+}
+
+// The pixels of `item`'s text as the list draws it.
+QImage TextPixels(QTreeWidget* tree, QTreeWidgetItem* item, const QImage& shot) {
+  QRect text = tree->visualItemRect(item);
+  const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+  text.setLeft(text.left() + icon);
+  text.setRight(tree->viewport()->width() - 1);
+  return shot.copy(text);
+}
+
+// Fourteen levels down, each named at length, and 30 folders inside whose names differ only in
+// their middle; the dialog opened on the fourteenth.
+QString DeepFolderWithLookalikes(const std::filesystem::path& root) {
+  std::filesystem::path deep = root;
+  for (int level = 1; level <= 14; ++level) deep /= "a folder with a really long name " + std::to_string(level);
+  for (int i = 1; i <= 30; ++i) {
+    std::filesystem::create_directories(
+        deep / ("sub folder of a long common start " + std::to_string(i) + " and of a long common end"));
+  }
+  return QFileInfo(QString::fromStdString(deep.string())).canonicalFilePath();
+}
+
+TEST_F(SelectionListsTest, LookalikeSubfoldersFourteenLevelsDownAreToldApartOnScreen) {
+  const QString deep = DeepFolderWithLookalikes(dir.path());
+  frmSel* dialog = openIn(deep);
+  ASSERT_NE(dialog, nullptr);
+  QTreeWidget* tree = FolderList(dialog);
+  QTreeWidgetItem* open = FolderItem(dialog, deep);
+  ASSERT_NE(open, nullptr);
+  ASSERT_EQ(open->childCount(), 30);
+  std::vector<QImage> labels;
+  for (int i = 0; i < open->childCount(); ++i) {
+    QTreeWidgetItem* sub = open->child(i);
+    // The names do not fit: the test would prove nothing otherwise.
+    ASSERT_LT(TextRoom(tree, sub), tree->fontMetrics().horizontalAdvance(sub->text(0))) << i;
+    tree->scrollToItem(sub);
+    const QImage shot = tree->viewport()->grab().toImage();
+    labels.push_back(TextPixels(tree, sub, shot));
+    EXPECT_EQ(sub->toolTip(0), QDir::toNativeSeparators(deep + "/" + sub->text(0)));
+  }
+  for (std::size_t a = 0; a < labels.size(); ++a) {
+    for (std::size_t b = a + 1; b < labels.size(); ++b) {
+      EXPECT_NE(labels[a], labels[b]) << open->child(static_cast<int>(a))->text(0).toStdString() << " looks like "
+                                      << open->child(static_cast<int>(b))->text(0).toStdString();
+    }
+  }
+}
+
+TEST_F(SelectionListsTest, EveryLevelStaysIndentedHoweverDeepAndLong) {
+  const QString deep = DeepFolderWithLookalikes(dir.path());
+  const QString longOpen = deep + "/sub folder of a long common start 7 and of a long common end";
+  const int minimum = twips::ToPixels(60);
+  for (const QString& start : {folder, deep, longOpen}) {
+    SCOPED_TRACE(start.toStdString());
+    frmSel* dialog = openIn(start);
+    ASSERT_NE(dialog, nullptr);
+    QTreeWidget* tree = FolderList(dialog);
+    EXPECT_GE(tree->indentation(), minimum);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      QTreeWidgetItem* parent = (*it)->parent();
+      if (!parent) continue;
+      EXPECT_GE(tree->visualItemRect(*it).left() - tree->visualItemRect(parent).left(), minimum)
+          << (*it)->text(0).toStdString();
+    }
+    dialog->close();
+    WAIT_EXPECT_TRUE(window->selectionDialog() == nullptr);
+  }
 }
 
 }  // namespace
