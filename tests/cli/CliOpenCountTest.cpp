@@ -8,11 +8,14 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CliFixtures.h"
 #include "CliProcess.h"
+#include "cli/EncodedFrames.h"
 #include "cli/ExternalTools.h"
+#include "support/ContainerForms.h"
 #include "support/WavWriter.h"
 
 namespace velmaris::testing {
@@ -21,11 +24,20 @@ namespace {
 constexpr std::size_t kFrames = 30000;
 constexpr std::size_t kShift = 100;
 
+// A canonical 16-bit stereo WAV file's samples in an AIFF file, which libsndfile reads.
+std::vector<std::uint8_t> AiffOf(const std::vector<std::uint8_t>& wav) {
+  std::vector<std::uint8_t> data(wav.begin() + 44, wav.end());
+  for (std::size_t at = 0; at + 2 <= data.size(); at += 2) std::swap(data[at], data[at + 1]);
+  return AiffFile(data, 16, data.size() / 4, nullptr);
+}
+
 struct CopyForm {
   const char* name;
   const char* extension;
-  std::vector<std::string> encoder;  // the tool and its options in front of the WAV file; none: the WAV itself
+  std::vector<std::string> encoder;  // the tool and its options in front of the WAV file
   bool correction;                   // a correction file lies beside the copy
+  // Where no tool is named: the copy's bytes made of the WAV file's; none: the WAV file itself.
+  std::vector<std::uint8_t> (*written)(const std::vector<std::uint8_t>& wav) = nullptr;
 };
 
 void PrintTo(const CopyForm& form, std::ostream* out) { *out << form.name; }
@@ -53,8 +65,9 @@ class OpenCount : public ::testing::TestWithParam<CopyForm> {
   // The copy of `wav` in the case's form; empty where its tool is missing.
   std::string Encoded(const TempDir& dir, const std::string& wav, const std::string& name) {
     const CopyForm& form = GetParam();
-    if (form.encoder.empty()) return wav;
     const std::string copy = dir.File(name + "." + form.extension);
+    if (form.written) WriteBytes(copy, form.written(FileBytes(wav)));
+    if (form.encoder.empty()) return form.written ? copy : wav;
     std::vector<std::string> argv = form.encoder;
     argv.insert(argv.end(), {wav, "-o", copy});
     return RunTool(argv) ? copy : std::string();
@@ -127,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, OpenCount,
     ::testing::Values(CopyForm{"Wav", "wav", {}, false}, CopyForm{"Flac", "flac", {"flac", "-s", "-f"}, false},
                       CopyForm{"WavPack", "wv", {"wavpack", "-q", "-y"}, false},
-                      CopyForm{"WavPackHybrid", "wv", {"wavpack", "-q", "-y", "-b3", "-c"}, true}),
+                      CopyForm{"WavPackHybrid", "wv", {"wavpack", "-q", "-y", "-b3", "-c"}, true},
+                      CopyForm{"Aiff", "aiff", {}, false, AiffOf}),
     [](const ::testing::TestParamInfo<CopyForm>& form) { return std::string(form.param.name); });
 
 }  // namespace
