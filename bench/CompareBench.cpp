@@ -90,7 +90,7 @@ long MaxRssKiB() {
 struct Timed {
   double seconds = 0;
   std::int64_t mismatches = 0;
-  long addedPeakKiB = 0;  // peak resident size during the run beyond the size before it
+  long addedPeakKiB = 0;  // peak resident size during the comparison beyond the size before it
 };
 
 bool OpenBehindHeader(WavFile& file, const std::string& path) {

@@ -7,7 +7,7 @@
 namespace velmaris::cli {
 
 // The progress line of folder mode, for example "12 of 1000 pairs, 85.3 MB/s, 0:41 left":
-// pairs done of the total, the bytes of the pairs done per second of the run so far (MB is
+// pairs done of the total, the bytes of the pairs done per second of folder mode so far (MB is
 // 1,000,000 bytes, one decimal with `separator`), and the time the bytes left take at that rate
 // (minutes:seconds, hours:minutes:seconds from an hour, rounded up). Before any byte is done
 // the rate reads 0.0 and the time "--:--".

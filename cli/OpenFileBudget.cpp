@@ -17,7 +17,7 @@ namespace velmaris::cli {
 
 namespace {
 
-// Descriptors for what else the run opens while pairs are open: OpenSSL reads its settings
+// Descriptors for what else an analysis run opens while pairs are open: OpenSSL reads its settings
 // through three at its first hash.
 constexpr std::size_t kReserve = 4;
 // Above this the descriptors numbered higher are not counted: no run holds that many.

@@ -20,9 +20,9 @@ class OpenedFileCheck {
   // For FileAccess::read. Copies share this check's record.
   ReadFunction Read() const;
 
-  // Whether the run tried to read a file that is neither.
+  // Whether the analysis run tried to read a file that is neither.
   bool Refused() const;
-  // Whether the run read from both files (from the one, where master and copy are one file).
+  // Whether the analysis run read from both files (from the one, where master and copy are one file).
   bool ReadBoth() const;
 
  private:

@@ -19,7 +19,7 @@ class PlotFile {
   PlotFile(SafeOutputFile file, PictureKind kind) : file_(std::move(file)), kind_(kind) {}
 
   DifferenceWatcher* Watcher() { return &slices_; }
-  // After the run: draws and names the file where a frame was compared. The lines for standard
+  // After the analysis run: draws and names the file where a frame was compared. The lines for standard
   // error where it was not written.
   std::vector<std::string> Complete(const PairOutcome& outcome);
 

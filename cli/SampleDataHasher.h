@@ -16,7 +16,7 @@ namespace velmaris::cli {
 class SampleDataHasher final : public SampleDataObserver {
  public:
   // Nothing where MD5 is not available. With `threads`, each file is hashed on a thread of its
-  // own while the analysis reads on, so that the run takes about the time of hashing one file;
+  // own while the analysis reads on, so that the analysis run takes about the time of hashing one file;
   // without, on the caller's thread (folder mode, which runs pairs side by side already).
   static std::unique_ptr<SampleDataHasher> Create(bool threads);
   ~SampleDataHasher() override;
@@ -31,7 +31,7 @@ class SampleDataHasher final : public SampleDataObserver {
     std::optional<Md5Digest> data;  // of the sample data as stored
     std::optional<Md5Digest> flac;  // as flac keeps it, for an integer format flac takes
   };
-  // Once the run is over: the digests of each file whose sample data were seen to their end.
+  // Once the analysis run is over: the digests of each file whose sample data were seen to their end.
   PerFile<Digests> Finish();
 
  private:

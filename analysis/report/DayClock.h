@@ -30,7 +30,7 @@ class DayClock {
 };
 
 // The time between two readings of a clock that starts again from 0 at midnight. A drop of more
-// than half a day is taken as a run across midnight; a smaller drop is a clock set back, and
+// than half a day is taken as a comparison across midnight; a smaller drop is a clock set back, and
 // shows as 0.
 float ElapsedSeconds(float start, float end);
 

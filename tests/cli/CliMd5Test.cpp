@@ -237,7 +237,7 @@ TEST(CliMd5, AnMd5ChunkIsCheckedAgainstTheSampleData) {
   }
 }
 
-// Where OpenSSL's configuration leaves MD5 out, the run says so in one line and goes on.
+// Where OpenSSL's configuration leaves MD5 out, the analysis run says so in one line and goes on.
 TEST(CliMd5, WithoutMd5InTheLibraryTheRunSaysSoAndKeepsItsStatus) {
   TempDir dir;
   {

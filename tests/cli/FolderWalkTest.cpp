@@ -1,4 +1,4 @@
-// The walk on hostile trees, and the check that a run reads the files the walk saw.
+// The walk on hostile trees, and the check that an analysis run reads the files the walk saw.
 
 #include <gtest/gtest.h>
 

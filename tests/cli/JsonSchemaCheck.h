@@ -5,7 +5,7 @@
 
 namespace velmaris::testing {
 
-// Keeps the standard output of a run that printed --json or --jsonl; when the test program ends,
+// Keeps the standard output of a velmaris-cli call that printed --json or --jsonl; when the test program ends,
 // every output kept is validated against docs/velmaris-cli.schema.json in one go.
 void KeepJsonOutput(const std::vector<std::string>& args, const std::string& out);
 

@@ -39,13 +39,13 @@ std::string CheckLayoutRun(const std::string& report, const AnalysisResult& resu
 // The runs of differing frames kept by a comparison: in frame order, agreeing with the counts.
 std::string CheckRuns(const ComparisonResult& comparison);
 
-// The diagnosis of a run that asked for it: there for a pair that differs only, its findings
+// The diagnosis of an analysis run that asked for it: there for a pair that differs only, its findings
 // possible for the format.
 std::string CheckDiagnosis(const AnalysisResult& result, const std::optional<std::vector<Finding>>& diagnosis);
 
-// What a run's observer saw of each file (the bytes handed to it and the End calls), held
-// against the file's bytes: the data as the run's reading of the file places them, whole, or
-// nothing at all where the run stopped before the formats or the file has no data chunk. A
+// What an analysis run's observer saw of each file (the bytes handed to it and the End calls), held
+// against the file's bytes: the data as the file's reading places them, whole, or
+// nothing at all where the analysis run stopped before the formats or the file has no data chunk. A
 // decoded file's bytes are its samples; one `cutShort` (a decoding that failed) sees no End.
 struct Observed {
   PerFile<std::vector<std::uint8_t>> seen;

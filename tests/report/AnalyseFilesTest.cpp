@@ -127,7 +127,7 @@ const std::string kStereoPairFormat =
     "Resolution: \t\t16 / 16 bit\r\n"
     "Length of file:\t\t00:00.00 / 00:00.00 (Min:Sec)\r\n\r\n";
 
-// Pairs that end without a comparison, so the whole report belongs to the run itself.
+// Pairs that end without a comparison, so the whole report belongs to the analysis run itself.
 struct ReportCase {
   const char* name;
   WavBuilder file1;

@@ -174,7 +174,7 @@ TEST_F(Faults, NamesThatAreNoReadableFileEndTheAnalysisRunWithOneLine) {
   }
 }
 
-// Removes a file once the sizes line has been written, that is between the run's first and
+// Removes a file once the sizes line has been written, that is between the analysis run's first and
 // second question for the file's length.
 class RemovingHost : public FakeHost {
  public:
@@ -268,7 +268,7 @@ TEST_F(Faults, OpenRefusedAfterTheLengthWasGivenClosesWhatWasOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.allowed);
-    // The pair itself is fine. This first run also fills the undefined-behaviour sanitizer's
+    // The pair itself is fine. This first analysis run also fills the undefined-behaviour sanitizer's
     // type cache, whose first look at an object needs a descriptor of its own.
     Run(one, two);
     ASSERT_EQ(host.report, Head(one, two) + StereoFormat() +

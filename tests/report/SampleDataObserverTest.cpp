@@ -190,7 +190,7 @@ TEST(SampleDataObserver, SeesEveryByteOfTheSampleDataOnceInOrder) {
       EXPECT_TRUE(recorder.seen(n) == expected(n).value_or(Bytes())) << c.name << ", file " << n;
     }
 
-    // The observer changes nothing of what the run reports.
+    // The observer changes nothing of what the analysis run reports.
     FakeHost plainHost;
     plainHost.answers = c.answers;
     const AnalysisResult plain = AnalyseFiles(state, plainHost, AnalysisOptions{c.layout});
