@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,35 +38,42 @@ std::string Between(const std::string& text, const std::string& before, const st
   return text.substr(start + before.size(), end - start - before.size());
 }
 
-// Each first group of `pattern` in `text`, in order.
-Names Matches(const std::string& text, const std::string& pattern) {
-  Names names;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-    names.push_back((*it)[1]);
-  return names;
+// Each word of lower-case letters and digits in `text` that stands between `before` and `after`,
+// in order. (No std::regex: GCC 12 warns inside it in the sanitizer build.)
+Names Words(const std::string& text, const std::string& before = "", const std::string& after = "") {
+  Names words;
+  for (std::size_t at = 0; (at = text.find(before, at)) != std::string::npos;) {
+    const std::size_t start = at + before.size();
+    std::size_t end = start;
+    while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= '0' && text[end] <= '9')))
+      ++end;
+    if (end > start && text.compare(end, after.size(), after) == 0)
+      words.push_back(text.substr(start, end - start));
+    at = std::max(end, at + 1);
+  }
+  return words;
 }
 
 TEST(FormLists, HelpNamesEveryExtensionOfTheTableInItsOrder) {
   const CliRun help = RunCli({"--help"});
   ASSERT_EQ(help.status, 0) << help.err;
   const std::string choices = Between(help.out, "copy of this extension (", ")");
-  EXPECT_EQ(Matches(choices, R"(([a-z0-9]+))"), TableExtensions()) << choices;
+  EXPECT_EQ(Words(choices), TableExtensions()) << choices;
   const std::string footer = Between(help.out, "a name ending in ", " in any");
-  EXPECT_EQ(Matches(footer, R"(\.([a-z0-9]+))"), TableExtensions()) << footer;
+  EXPECT_EQ(Words(footer, "."), TableExtensions()) << footer;
 }
 
 TEST(FormLists, CompletionOffersEveryExtensionOfTheTableForCopyExt) {
   const std::string words = Between(FileText(VELMARIS_COMPLETION), "--copy-ext)", "return 0");
-  EXPECT_EQ(Matches(Between(words, "-W \"", "\""), R"(([a-z0-9]+))"), TableExtensions()) << words;
+  EXPECT_EQ(Words(Between(words, "-W \"", "\"")), TableExtensions()) << words;
 }
 
 TEST(FormLists, ManualNamesEveryExtensionOfTheTableInBothLists) {
   const std::string manual = FileText(VELMARIS_MANUAL);
   const std::string option = Between(manual, "--copy-ext EXT", "see FOLDERS");
-  EXPECT_EQ(Matches(option, R"(\*\*([a-z0-9]+)\*\*)"), TableExtensions()) << option;
+  EXPECT_EQ(Words(option, "**", "**"), TableExtensions()) << option;
   const std::string folders = Between(manual, "whose name ends in", "letter case");
-  EXPECT_EQ(Matches(folders, R"(``\.([a-z0-9]+)``)"), TableExtensions()) << folders;
+  EXPECT_EQ(Words(folders, "``.", "``"), TableExtensions()) << folders;
 }
 
 // Every "container" and "codec" property of the schema that lists its values.
