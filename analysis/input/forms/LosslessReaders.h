@@ -1,7 +1,7 @@
 #pragma once
 
-// The command line's container reader: FLAC (native and in Ogg), WavPack, AIFF, W64 and CAF; lossy
-// forms recognised and refused.
+// The command line's container reader: each form of the table of forms (input/Forms.h) but the
+// RIFF ones, by the reader its row names; lossy forms recognised and refused.
 
 #include "input/ContainerReader.h"
 
