@@ -6,7 +6,7 @@
 
 A project include is found the way the compiler finds it: in the including file's folder, then
 in analysis/ (the only include root of the libraries), then in resources/ (the window's icon).
-Inside analysis/ an include names its folder ("wav/FileLayer.h"), so that a crossing shows in the
+Inside analysis/ an include names its folder ("input/FileLayer.h"), so that a crossing shows in the
 line that makes it. An include in angle brackets starting with Q is Qt; any other is the system's.
 """
 
