@@ -170,6 +170,7 @@ void ResidualLevels::Start(const SampleFormat& format, std::int64_t, std::int64_
   leadIn_ = {};
   masterSquares_.assign(channels, 0);
   allMasterSquares_.assign(channels, 0);
+  allMaster16_[0] = allMaster16_[1] = {};
   framesSeen_ = 0;
   settled_ = false;
   perStep_ = 1;
@@ -201,16 +202,36 @@ bool ResidualLevels::Stereo16() const {
   return format_.type == SampleType::Int && format_.containerBits == 16 && figures_.channels.size() == 2;
 }
 
+// `squares` of `count` 16-bit samples, `step` bytes apart. The old passes summed them one by one
+// in doubles, which is exact below 2^53; past it, each is added as they added it.
+void ResidualLevels::OrderedSquares::Add(std::uint64_t squares, const std::uint8_t* samples, std::size_t count,
+                                         std::size_t step) {
+  constexpr std::uint64_t kExactBelow = std::uint64_t{1} << 53;
+  if (!rounding && exact + squares < kExactBelow) {
+    exact += squares;
+    return;
+  }
+  if (!rounding) sum = static_cast<double>(exact);
+  rounding = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double value = le::S16(samples + i * step);
+    sum += value * value;
+  }
+}
+
+void ResidualLevels::AddMaster16(const ComparedPiece& piece, const std::uint64_t (&squares)[2]) {
+  for (std::size_t channel = 0; channel < 2; ++channel) {
+    allMaster16_[channel].Add(squares[channel], piece.Bytes(1) + 2 * channel, piece.Frames(), 4);
+  }
+}
+
 // An equal piece adds only to the master's level over the whole compared part.
 void ResidualLevels::Equal(const ComparedPiece& piece) {
   const std::size_t channels = figures_.channels.size();
   if (Stereo16()) {
     Sums16 sums[2];
     AddStereo16(piece.Bytes(1), piece.Bytes(1), piece.Frames(), sums[0], sums[1]);
-    const double scale = 1 / perStep_;
-    for (std::size_t channel = 0; channel < 2; ++channel) {
-      allMasterSquares_[channel] += static_cast<double>(sums[channel].masterSquares) * scale * scale;
-    }
+    AddMaster16(piece, {sums[0].masterSquares, sums[1].masterSquares});
     return;
   }
   Scaled(piece, 1, master_);
@@ -233,10 +254,9 @@ void ResidualLevels::Differing(const ComparedPiece& piece) {
       ResidualLevel& level = figures_.channels[channel];
       level.peak = std::max(level.peak, sums[channel].peak * scale);
       level.sumOfSquares += static_cast<double>(sums[channel].squares) * scale * scale;
-      const double squares = static_cast<double>(sums[channel].masterSquares) * scale * scale;
-      masterSquares_[channel] += squares;
-      allMasterSquares_[channel] += squares;
+      masterSquares_[channel] += static_cast<double>(sums[channel].masterSquares) * scale * scale;
     }
+    AddMaster16(piece, {sums[0].masterSquares, sums[1].masterSquares});
     return;
   }
   const std::size_t samples = piece.Samples();
@@ -305,7 +325,12 @@ void ResidualLevels::Finish(const ComparisonResult& comparison, const WatchedFil
   if (figures_.exact) return;
   // Where some of the compared part was equal, the differing pieces did not see all of the master.
   const std::int64_t frames = figures_.channels.front().frames;
-  const std::vector<double>& squares = framesSeen_ < frames ? allMasterSquares_ : masterSquares_;
+  std::vector<double> squares = framesSeen_ < frames ? allMasterSquares_ : masterSquares_;
+  if (framesSeen_ < frames && Stereo16()) {
+    // A power of two: scaled after the sum as exactly as each square before it.
+    for (std::size_t channel = 0; channel < 2; ++channel)
+      squares[channel] = allMaster16_[channel].Value() / perStep_ / perStep_;
+  }
   double all = 0;
   for (std::size_t channel = 0; channel < figures_.channels.size(); ++channel) {
     figures_.channels[channel].masterSumOfSquares = squares[channel];

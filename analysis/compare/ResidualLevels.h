@@ -57,6 +57,7 @@ class ResidualLevels final : public DifferenceWatcher {
 
  private:
   bool Stereo16() const;
+  void AddMaster16(const ComparedPiece& piece, const std::uint64_t (&squares)[2]);
   void Differing(const ComparedPiece& piece);
   void Equal(const ComparedPiece& piece);
   void AddSound(ResidualLevel& level, const ComparedPiece& piece);
@@ -70,10 +71,21 @@ class ResidualLevels final : public DifferenceWatcher {
   ResidualLevel leadIn_;
   std::vector<double> master_;
   std::vector<double> copy_;
+  // The squares of 16-bit stereo masters as their sum one by one in frame order comes out in
+  // doubles: exact in integers while below 2^53, as that sum is, and added one by one past it.
+  struct OrderedSquares {
+    std::uint64_t exact = 0;
+    bool rounding = false;
+    double sum = 0;
+    void Add(std::uint64_t squares, const std::uint8_t* samples, std::size_t count, std::size_t step);
+    double Value() const { return rounding ? sum : static_cast<double>(exact); }
+  };
+
   std::vector<double> masterSquares_;  // per channel, over the pieces that differ
   // Per channel, over every compared piece: for a pair whose differing pieces do not cover it all.
   std::vector<double> allMasterSquares_;
-  std::int64_t framesSeen_ = 0;  // of the compared part, in pieces that differ
+  OrderedSquares allMaster16_[2];  // the same for 16-bit stereo, in steps of the samples
+  std::int64_t framesSeen_ = 0;    // of the compared part, in pieces that differ
   bool settled_ = false;
 };
 
