@@ -100,6 +100,8 @@ __attribute__((target("avx2"))) std::size_t Stereo16Avx2(const std::uint8_t* mas
     const std::size_t begin = f;
     const std::size_t end = f + std::min((frames - f) / 8, kMostSteps) * 8;
     // Two loops over the same frames: in one, their accumulators spilled out of the registers.
+    // An equal piece, handed as master and copy alike, needs only the master's.
+    if (master == copy) f = end;
     for (; f < end; f += 8) {
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(master + 4 * f));
       const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + 4 * f));
@@ -234,9 +236,28 @@ void ResidualLevels::Equal(const ComparedPiece& piece) {
     AddMaster16(piece, {sums[0].masterSquares, sums[1].masterSquares});
     return;
   }
-  Scaled(piece, 1, master_);
-  for (std::size_t i = 0; i < master_.size(); ++i) {
-    if (std::isfinite(master_[i])) allMasterSquares_[i % channels] += master_[i] * master_[i];
+  // Summed one by one, in frame order, as the figures of a pair that differs throughout are; a
+  // stereo pair's two sums held apart from memory, where each add waited on the one before.
+  const double* values = piece.Values(1);
+  const double scale = 1 / perStep_;
+  const auto add = [scale](double& sum, double value) {
+    value *= scale;
+    if (std::isfinite(value)) sum += value * value;
+  };
+  if (channels == 2) {
+    double left = allMasterSquares_[0];
+    double right = allMasterSquares_[1];
+    for (std::size_t i = 0; i < piece.Samples(); i += 2) {
+      add(left, values[i]);
+      add(right, values[i + 1]);
+    }
+    allMasterSquares_[0] = left;
+    allMasterSquares_[1] = right;
+    return;
+  }
+  for (std::size_t i = 0, channel = 0; i < piece.Samples(); ++i) {
+    add(allMasterSquares_[channel], values[i]);
+    if (++channel == channels) channel = 0;
   }
 }
 
