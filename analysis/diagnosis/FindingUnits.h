@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 
-#include "diagnosis/ChangeModel.h"
 #include "diagnosis/FindingUnit.h"
 
 namespace velmaris {

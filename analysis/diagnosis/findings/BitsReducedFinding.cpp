@@ -1,5 +1,6 @@
 #include <string>
 
+#include "diagnosis/ChangeModel.h"
 #include "diagnosis/EstimateWork.h"
 #include "diagnosis/FindingUnits.h"
 

@@ -1,3 +1,4 @@
+#include "diagnosis/ChangeModel.h"
 #include "diagnosis/EstimateWork.h"
 #include "diagnosis/FindingText.h"
 #include "diagnosis/FindingUnits.h"

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "diagnosis/ChangeModel.h"
 #include "diagnosis/EstimateWork.h"
 #include "diagnosis/FindingText.h"
 #include "diagnosis/FindingUnits.h"
