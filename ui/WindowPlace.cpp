@@ -65,14 +65,13 @@ AskedFrame Ask(QWidget& window) {
 
 // A shown window, or one whose frame was asked for, is placed by its client area. Another, not
 // shown yet, by its outer corner: the window manager puts its frame there, by its gravity.
-void MoveOuterTo(QWidget& window, QPoint corner, const AskedFrame& asked) {
-  const TwipPoint place{Twips(corner.x()), Twips(corner.y())};
+void MoveOuterTo(QWidget& window, TwipPoint corner, const AskedFrame& asked) {
   if (window.isVisible()) {
-    PlaceOuter(window, place, WindowFrame(window));
+    PlaceOuter(window, corner, WindowFrame(window));
   } else if (asked.told) {
-    PlaceOuter(window, place, asked.margins);
+    PlaceOuter(window, corner, asked.margins);
   } else {
-    window.move(corner);
+    window.move(NearestPixel(corner.left), NearestPixel(corner.top));
   }
 }
 
@@ -106,7 +105,9 @@ bool CentreOnScreen(QWidget& window, const QScreen& screen, bool askFrame) {
   const QSizeF outer = Outer(window, asked.told ? asked.margins : WindowFrame(window));
   const twips::Point place = twips::Centred({twips::FromPixels(area.width()), twips::FromPixels(area.height())},
                                             {outer.width() * twips::kPerPixel, outer.height() * twips::kPerPixel});
-  MoveOuterTo(window, {area.x() + twips::ToPixels(place.left), area.y() + twips::ToPixels(place.top)}, asked);
+  MoveOuterTo(window,
+              {Twips(area.x()) + static_cast<float>(place.left), Twips(area.y()) + static_cast<float>(place.top)},
+              asked);
   return asked.told;
 }
 

@@ -69,9 +69,9 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t 
   return std::vector<std::uint32_t>(values, values + reply->value_len);
 }
 
-bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t hint) {
   for (std::uint32_t atom : Cardinals(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096)) {
-    if (atom == request) return true;
+    if (atom == hint) return true;
   }
   return false;
 }
@@ -164,7 +164,7 @@ std::optional<QMargins> FrameBeforeShowing(QWidget& window) {
   const xcb_window_t root = DefaultRoot(connection);
   if (root == XCB_WINDOW_NONE) return std::nullopt;
   const xcb_atom_t requestType = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  if (requestsGoUnanswered || !WindowManagerAnswersFrameRequests(connection, root, requestType)) {
+  if (requestsGoUnanswered || !WindowManagerSupports(connection, root, requestType)) {
     return std::nullopt;
   }
   const xcb_window_t id = NativeWindow(window);
@@ -196,6 +196,16 @@ std::optional<QMargins> FrameExtents(const QWidget& window) {
   const xcb_window_t id = connection ? ExistingNativeWindow(window) : xcb_window_t{XCB_WINDOW_NONE};
   if (id == XCB_WINDOW_NONE) return std::nullopt;
   return ExtentsOf(connection, id, Atom(connection, "_NET_FRAME_EXTENTS"));
+}
+
+bool WindowManagerSetsFrames() {
+  xcb_connection_t* connection = Connection();
+  const xcb_window_t root = connection ? DefaultRoot(connection) : xcb_window_t{XCB_WINDOW_NONE};
+  if (root == XCB_WINDOW_NONE) return false;
+  if (Cardinals(connection, root, Atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) {
+    return false;
+  }
+  return WindowManagerSupports(connection, root, Atom(connection, "_NET_FRAME_EXTENTS"));
 }
 
 bool PlaceByClientArea(QWidget& window) {
@@ -254,6 +264,8 @@ void AskForTitleAndBorderOnly(QWidget&) {}
 std::optional<QMargins> FrameBeforeShowing(QWidget&) { return std::nullopt; }
 
 std::optional<QMargins> FrameExtents(const QWidget&) { return std::nullopt; }
+
+bool WindowManagerSetsFrames() { return false; }
 
 bool PlaceByClientArea(QWidget&) { return false; }
 

@@ -34,6 +34,9 @@ std::optional<QMargins> FrameExtents(const QWidget& window);
 // client area where it is put (static gravity). False elsewhere: there a move places the frame.
 bool PlaceByClientArea(QWidget& window);
 
+// True on X11 where a window manager runs that sets the frame extents of the windows it frames.
+bool WindowManagerSetsFrames();
+
 // Calls `changed` once, soon after the window manager next sets `window`'s frame extents: its
 // frame drawn, or an answer that came late. Nothing happens elsewhere than X11.
 void OnNextFrameExtents(QWidget& window, std::function<void()> changed);

@@ -51,7 +51,12 @@ void frmStat::showModeless() {
   KeepOutOfTaskBar(*this);
   show();
   QWindow* window = windowHandle();
-  waitFor([window] { return !window || window->isExposed(); });
+  // A manager that did not answer (fluxbox) sets the frame when it frames the window, maybe after
+  // showing it: centred again only with it.
+  const bool frameComing = first && !frameTold && WindowManagerSetsFrames();
+  waitFor([this, window, frameComing] {
+    return (!window || window->isExposed()) && (!frameComing || FrameExtents(*this));
+  });
   if (first && !frameTold) {
     // The frame became known only now: centre the outer size again. Nothing repaints the owner
     // while the comparison runs, so it is painted here over the image left where this window was.

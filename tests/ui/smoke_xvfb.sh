@@ -15,10 +15,10 @@
 #   once; a minimize of the main window stays until it is restored, and the dialog comes back
 #   with it;
 # - Ctrl+X ends with status 0;
-# - the build that holds each comparison at its first step: the shown progress window stays out
-#   of the task bar and the pager at each show; minimized during a comparison (where the window
-#   manager minimizes it), it leaves the main window normal and active after it, and comes back
-#   normal at the next one.
+# - the build that holds each comparison at its first step: the shown progress window stands
+#   centred on the screen, within the same rounding, and stays out of the task bar and the pager
+#   at each show; minimized during a comparison (where the window manager minimizes it), it
+#   leaves the main window normal and active after it, and comes back normal at the next one.
 # Usage: smoke_xvfb.sh path/to/velmaris path/to/velmaris_held_run path/to/velmaris_write_wav
 #        [--window-manager openbox|fluxbox|icewm] [--scale FACTOR]
 # Exits 77 (skipped) when a tool is missing, unless CI is set: then that is a failure.
@@ -401,7 +401,19 @@ release_and_wait() {
   wait_for 300 lacks_window "$status_title" || fail "the released comparison did not end"
 }
 
+# The shown progress window stands centred on the whole screen, as the dialog over the main window.
+is_centred_on_screen() {
+  awk -v own="$(outer "$1")" -v s="$scale" -v sw="$screen_width" -v sh="$screen_height" '
+    function nearest(v) { return v < 0 ? -int(-v + 0.5) : int(v + 0.5) }
+    function off(v) { return v < 0 ? -v : v }
+    BEGIN {split(own, o, " "); x = (sw - o[3]) / 2; y = (sh - o[4]) / 2
+           if (s == 1) exit !(o[1] == nearest(x) && o[2] == nearest(y))
+           exit !(off(o[1] - x) <= s && off(o[2] - y) <= s)}'
+}
+
 held_comparison a b
+wait_for 50 is_centred_on_screen "$status_window" ||
+  fail "the progress window stands at $(outer "$status_window") on a screen of $screen_width x $screen_height"
 skips_taskbar "$status_window" || fail "the progress window's _NET_WM_STATE: $(xprop -id "$status_window" _NET_WM_STATE)"
 if $minimizes_all; then
   xdotool windowminimize "$status_window"
@@ -428,5 +440,5 @@ wait_for 100 exited || fail "Ctrl+X did not end the held build"
 app_pid=
 
 echo "ok$($with_wm && echo " under $wm") at scale $scale: main window 640 x 480 centred, dialog and About window centred over it," \
-  "no native child windows, Info box, progress window's title, hints and task bar state," \
+  "no native child windows, Info box, progress window centred, its title, hints and task bar state," \
   "$($minimizes_all && echo 'minimizes undone or kept, ')Ctrl+X ended with status 0"
