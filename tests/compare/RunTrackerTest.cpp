@@ -143,8 +143,8 @@ std::vector<SampleRun> ExpectedRuns(const SampleFormat& f, const Values& one, co
 }
 
 std::string Text(const SampleRun& r) {
-  return std::string(r.kind == RunKind::Sound ? "overhang " : "difference ") + std::to_string(r.startFrame) +
-         "-" + std::to_string(r.endFrame) + " mask " + std::to_string(r.channels) + " largest " +
+  return std::string(r.kind == RunKind::Sound ? "overhang " : "difference ") + std::to_string(r.startFrame) + "-" +
+         std::to_string(r.endFrame) + " mask " + std::to_string(r.channels) + " largest " +
          std::to_string(r.largest) + "/" + std::to_string(r.largestFloat) + (r.nonFinite ? " non-finite" : "");
 }
 
