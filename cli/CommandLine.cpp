@@ -130,6 +130,7 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.options.searchSeconds = line.searchSeconds;
   settings.md5 = line.md5;
   settings.tolerance = {line.tolerance, line.maxPeakDb, line.maxRmsDb};
+  settings.residual = line.residual || line.AnyJson() || settings.tolerance.Any();
   return settings;
 }
 

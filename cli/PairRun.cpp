@@ -202,11 +202,11 @@ void AnalyseWithPlugIns(AnalysisPair& pair, TerminalHost& host, const PairSettin
     outcome.md5Unavailable = !hasher;
     plugIns.observer = hasher.get();
   }
-  // The residual's levels always (they cost nothing where the pair is identical), then the diagnosis.
+  // The residual's levels where they are shown, then the diagnosis.
   ResidualLevels residual;
   DiagnosisWatcher diagnosis;
   DifferenceWatchers watchers;
-  watchers.Add(&residual);
+  if (settings.residual) watchers.Add(&residual);
   if (settings.diagnosis) watchers.Add(&diagnosis);
   for (DifferenceWatcher* watcher : settings.extraWatchers) watchers.Add(watcher);
   plugIns.watcher = &watchers;
@@ -214,7 +214,7 @@ void AnalyseWithPlugIns(AnalysisPair& pair, TerminalHost& host, const PairSettin
   plugIns.containers = &kReaders;
   outcome.result = AnalyseFiles(pair, host, settings.options, plugIns, FileAccess{settings.read});
   outcome.diagnosis = diagnosis.Findings();
-  if (outcome.result.comparison) {
+  if (settings.residual && outcome.result.comparison) {
     residual.Settle(*outcome.result.comparison);
     outcome.residual = residual.Figures();
   }

@@ -19,10 +19,13 @@ namespace velmaris::cli {
 struct PairSettings {
   TerminalSettings terminal;
   AnalysisOptions options{.layout = LayoutMode::Auto, .suggestOffset = true};
-  ReadFunction read;          // the file layer's system read, where folder mode checks what it opened
-  bool diagnosis = false;     // look for a systematic change where the pair differs
-  bool md5 = false;           // hash each file's sample data
-  bool md5OnThreads = true;   // one thread per file for it
+  ReadFunction read;         // the file layer's system read, where folder mode checks what it opened
+  bool diagnosis = false;    // look for a systematic change where the pair differs
+  bool md5 = false;          // hash each file's sample data
+  bool md5OnThreads = true;  // one thread per file for it
+  // Work out the residual's levels: they take every compared piece, an identical pair's too, so
+  // only where --residual, the JSON or a limit shows them.
+  bool residual = false;
   ToleranceLimits tolerance;  // where any is given, a pair that differs within them passes
   // Watchers of the comparison beside the command's own, such as the difference file.
   std::vector<DifferenceWatcher*> extraWatchers;
