@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "PairRun.h"
+#include "RunPair.h"
 
 namespace velmaris::cli {
 

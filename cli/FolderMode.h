@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "PairRun.h"
+#include "RunPair.h"
 #include "Shard.h"
 
 namespace velmaris::cli {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "PairRun.h"
+#include "RunPair.h"
 
 namespace velmaris::cli {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "PairRun.h"
 #include "PlotPicture.h"
 #include "PlotSlices.h"
+#include "RunPair.h"
 #include "SafeOutputFile.h"
 
 namespace velmaris::cli {

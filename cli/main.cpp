@@ -18,8 +18,8 @@
 #include "JsonReport.h"
 #include "NameText.h"
 #include "OptionValues.h"
-#include "PairRun.h"
 #include "PlotFile.h"
+#include "RunPair.h"
 #include "UserLocale.h"
 #include "report/RunText.h"
 

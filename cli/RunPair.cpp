@@ -1,4 +1,4 @@
-#include "PairRun.h"
+#include "RunPair.h"
 
 #include <algorithm>
 #include <memory>
