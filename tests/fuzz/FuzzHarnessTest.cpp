@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "FuzzHarness.h"
+#include "ManifestTarget.h"
 #include "Targets.h"
 
 namespace velmaris::fuzz {
@@ -219,6 +221,42 @@ TEST(FuzzInvariants, CatchAnObserverThatSawTheWrongBytes) {
 
 // The checked-in corpus is what the seeds program writes, beside the finds kept from fuzz runs,
 // and every input of it keeps the invariants of its target.
+TEST(FuzzInvariants, CatchAManifestReadingThatNamesWhatItMayNot) {
+  const std::string sha(64, 'a');
+  const std::string text = sha + "  a\n" + sha + "  b\n";
+  const cli::ManifestContents good = cli::ReadManifest(text, cli::ManifestForm::Sum);
+  ASSERT_EQ(CheckManifest(text, cli::ManifestForm::Sum, good), "");
+  struct Case {
+    const char* what;
+    std::function<void(cli::ManifestContents&)> breakIt;
+  };
+  const std::vector<Case> cases = {
+      {"'..'", [](cli::ManifestContents& c) { c.entries[0].path = "x/../../y"; }},
+      {"absolute", [](cli::ManifestContents& c) { c.entries[0].path = "/etc/passwd"; }},
+      {"'.'", [](cli::ManifestContents& c) { c.entries[0].path = "./a"; }},
+      {"named twice", [](cli::ManifestContents& c) { c.entries[1].path = "a"; }},
+      {"upper hex", [](cli::ManifestContents& c) { c.entries[0].digest[0] = 'A'; }},
+      {"short digest", [](cli::ManifestContents& c) { c.entries[0].digest.pop_back(); }},
+      {"line past the end", [](cli::ManifestContents& c) { c.entries[1].line = 9; }},
+      {"a line twice",
+       [](cli::ManifestContents& c) {
+         c.refused.push_back({1, "x"});
+       }},
+      {"a reasonless refusal",
+       [](cli::ManifestContents& c) {
+         c.refused.push_back({3, ""});
+       }},
+      {"NUL", [](cli::ManifestContents& c) { c.entries[0].path += std::string(1, '\0'); }},
+  };
+  for (const Case& c : cases) {
+    cli::ManifestContents broken = good;
+    c.breakIt(broken);
+    EXPECT_NE(CheckManifest(text, cli::ManifestForm::Sum, broken), "") << c.what;
+  }
+  cli::ManifestContents outside = good;
+  EXPECT_NE(CheckManifest(text, cli::ManifestForm::BagIt, outside), "") << "a bag's path outside data/";
+}
+
 TEST(FuzzCorpus, EveryTargetKeepsItsInvariantsOnItsCheckedInCorpus) {
   for (const Target& target : Targets()) {
     const std::filesystem::path folder = std::filesystem::path(VELMARIS_FUZZ_CORPUS) / target.name;

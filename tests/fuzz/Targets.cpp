@@ -7,6 +7,7 @@
 
 #include "ContainerSeeds.h"
 #include "FuzzHarness.h"
+#include "ManifestTarget.h"
 #include "compare/CompareKernel.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "input/FileLayer.h"
@@ -313,6 +314,7 @@ const std::vector<Target>& Targets() {
       {"cli", FuzzCli, CliSeeds},
       {"diagnosis", FuzzDiagnosis, DiagnosisSeeds},
       {"containers", FuzzContainers, ContainerSeeds},
+      {"manifest", FuzzManifest, ManifestSeeds},
   };
   return targets;
 }
