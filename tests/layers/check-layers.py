@@ -15,8 +15,8 @@ import re
 import sys
 import tempfile
 
-CORE, INPUT, COMPARE, REPORT, RUN, DIAGNOSIS = (
-    "analysis/" + name for name in ("core", "input", "compare", "report", "run", "diagnosis"))
+CORE, INPUT, COMPARE, REPORT, RUN, DIAGNOSIS, METADATA = (
+    "analysis/" + name for name in ("core", "input", "compare", "report", "run", "diagnosis", "metadata"))
 # The input layer's folders: the file layer and the RIFF forms, which the window program links,
 # and the other forms, which only velmaris-cli links.
 RIFF, DECODED, FLAC, WAVPACK, SNDFILE, FORMS = (
@@ -31,16 +31,18 @@ ALLOWED = {
     INPUT: {CORE, RIFF},
     RIFF: {CORE, INPUT},
     DECODED: {CORE} | READINGS,
-    FLAC: {CORE, DECODED} | READINGS,
-    WAVPACK: {CORE, DECODED} | READINGS,
-    SNDFILE: {CORE, DECODED} | READINGS,
-    FORMS: {CORE, DECODED, FLAC, WAVPACK, SNDFILE} | READINGS,
+    FLAC: {CORE, DECODED, METADATA} | READINGS,
+    WAVPACK: {CORE, DECODED, METADATA} | READINGS,
+    SNDFILE: {CORE, DECODED, METADATA} | READINGS,
+    FORMS: {CORE, DECODED, FLAC, WAVPACK, SNDFILE, METADATA} | READINGS,
     COMPARE: {CORE} | READINGS,
     REPORT: {CORE, COMPARE} | READINGS,
     RUN: {CORE, COMPARE, REPORT} | READINGS,
     DIAGNOSIS: {CORE, COMPARE} | READINGS,
+    # What a file carries besides its samples; the forms' readers hand theirs in its fields.
+    METADATA: {CORE} | READINGS,
     "ui": {CORE, COMPARE, REPORT, RUN, QT, RESOURCES} | READINGS,
-    "cli": {CORE, COMPARE, REPORT, RUN, DIAGNOSIS, DECODED, FLAC, WAVPACK, SNDFILE, FORMS} | READINGS,
+    "cli": {CORE, COMPARE, REPORT, RUN, DIAGNOSIS, METADATA, DECODED, FLAC, WAVPACK, SNDFILE, FORMS} | READINGS,
 }
 CHECKED_ROOTS = ("analysis", "cli", "ui")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
@@ -130,8 +132,8 @@ def allowed_text(folder):
     return ", ".join(names) if names else "the standard library only"
 
 
-ORDER = [CORE, INPUT, RIFF, DECODED, FLAC, WAVPACK, SNDFILE, FORMS, COMPARE, REPORT, RUN, DIAGNOSIS, "ui", "cli",
-         RESOURCES, QT]
+ORDER = [CORE, INPUT, RIFF, METADATA, DECODED, FLAC, WAVPACK, SNDFILE, FORMS, COMPARE, REPORT, RUN, DIAGNOSIS,
+         "ui", "cli", RESOURCES, QT]
 
 
 def rank(folder):
