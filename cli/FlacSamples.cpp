@@ -1,4 +1,4 @@
-#include "FlacDigest.h"
+#include "FlacSamples.h"
 
 #include <algorithm>
 
@@ -15,29 +15,28 @@ int ValidBits(const SampleFormat& format) {
 
 }  // namespace
 
-bool FlacDigest::Applies(const SampleFormat& format) {
+bool FlacSamples::Applies(const SampleFormat& format) {
   if (format.type == SampleType::Float) return false;
   const int bits = ValidBits(format);
   return bits >= 4 && bits <= 32 && format.containerBits % 8 == 0 && format.containerBits >= 8 &&
          format.containerBits <= 32;
 }
 
-bool FlacDigest::SameAsStored(const SampleFormat& format, bool bigEndian) {
+bool FlacSamples::SameAsStored(const SampleFormat& format, bool bigEndian) {
   return format.type == SampleType::Int && ValidBits(format) == format.containerBits &&
          format.containerBits % 8 == 0 && (!bigEndian || format.containerBits == 8);
 }
 
-FlacDigest::FlacDigest(const SampleFormat& format, bool bigEndian, Md5 md5)
+FlacSamples::FlacSamples(const SampleFormat& format, bool bigEndian)
     : sampleBytes_(format.SampleBytes()),
       shift_(static_cast<unsigned>(format.containerBits - ValidBits(format))),
       flacBytes_(static_cast<std::size_t>((ValidBits(format) + 7) / 8)),
       unsigned8_(format.type == SampleType::UInt8),
-      bigEndian_(bigEndian),
-      md5_(std::move(md5)) {
+      bigEndian_(bigEndian) {
   out_.reserve(kOutBytes);
 }
 
-void FlacDigest::Convert(const std::uint8_t* sample) {
+void FlacSamples::ConvertOne(const std::uint8_t* sample) {
   std::int64_t value = 0;
   if (unsigned8_) {
     value = static_cast<std::int64_t>(sample[0]) - 128;
@@ -55,7 +54,7 @@ void FlacDigest::Convert(const std::uint8_t* sample) {
   for (std::size_t i = 0; i < flacBytes_; ++i) out_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
-void FlacDigest::Update(const std::uint8_t* bytes, std::size_t size) {
+void FlacSamples::Convert(const std::uint8_t* bytes, std::size_t size, const Sink& sink) {
   if (sampleBytes_ == 0) return;
   if (carried_ > 0) {
     const std::size_t take = std::min(size, sampleBytes_ - carried_);
@@ -64,19 +63,19 @@ void FlacDigest::Update(const std::uint8_t* bytes, std::size_t size) {
     bytes += take;
     size -= take;
     if (carried_ < sampleBytes_) return;
-    Convert(carry_);
+    ConvertOne(carry_);
     carried_ = 0;
   }
   for (; size >= sampleBytes_; bytes += sampleBytes_, size -= sampleBytes_) {
-    Convert(bytes);
+    ConvertOne(bytes);
     if (out_.size() + flacBytes_ > kOutBytes) {
-      md5_.Update(out_.data(), out_.size());
+      sink(out_.data(), out_.size());
       out_.clear();
     }
   }
   std::copy(bytes, bytes + size, carry_);
   carried_ = size;
-  md5_.Update(out_.data(), out_.size());
+  sink(out_.data(), out_.size());
   out_.clear();
 }
 
