@@ -71,6 +71,12 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
   if (!line.shardText.empty() && !(line.shard = ParseShard(line.shardText))) {
     return "--shard " + EscapedName(line.shardText) + ": " + kShardNeed;
   }
+  if (!line.verifyManifest.empty()) {
+    if (!line.master.empty() || !line.copy.empty() || !line.manifest.empty()) {
+      return "--verify-manifest takes no MASTER, COPY or --manifest";
+    }
+    return std::nullopt;
+  }
   const bool manifest = !line.manifest.empty();
   if (manifest && (!line.master.empty() || !line.copy.empty() || line.recursive)) {
     return "--manifest takes no MASTER, COPY or -r";

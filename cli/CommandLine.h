@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -20,6 +21,7 @@ struct CommandLine {
   bool jsonLines = false;
   bool recursive = false;
   std::string manifest;
+  std::vector<std::string> verifyManifest;  // the manifest and the copy folder
   std::string shardText;
   std::optional<Shard> shard;  // parsed from shardText by CheckCommandLine
   bool strict = false;

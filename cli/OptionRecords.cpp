@@ -87,6 +87,11 @@ void DefineVersion(CLI::App& app, CommandLine&, const OptionRecord& record) {
   app.set_version_flag(record.names, "velmaris-cli " VELMARIS_VERSION, record.help);
 }
 
+// A manifest and the folder of the copies it names.
+void DefineVerifyManifest(CLI::App& app, CommandLine& line, const OptionRecord& record) {
+  app.add_option(record.names, line.verifyManifest, record.help)->option_text(record.value)->expected(2);
+}
+
 // The output forms and where the pairs come from.
 void AddInputRecords(std::vector<OptionRecord>& records) {
   records.push_back({.names = "-h,--help", .help = "Print this help message and exit", .define = DefineHelp});
@@ -107,6 +112,13 @@ void AddInputRecords(std::vector<OptionRecord>& records) {
                      .help = "Take the pairs from FILE, one master<TAB>copy line each",
                      .completion = Completion::Files,
                      .define = Checked(&CommandLine::manifest, Given(kFileNeed))});
+  records.push_back({.names = "--verify-manifest",
+                     .value = "FILE COPY_DIR",
+                     .help = "Check the files of COPY_DIR against the fixity manifest FILE, without a master: "
+                             "sha256sum's or md5sum's lines, or a BagIt manifest beside its bagit.txt; a name "
+                             "beginning manifest-audio- holds audio digests",
+                     .completion = Completion::Files,
+                     .define = DefineVerifyManifest});
   records.push_back({.names = "--shard",
                      .value = "K/N",
                      .help = "Only the K-th of N shares of the pairs (1 <= K <= N)",
@@ -126,14 +138,17 @@ void AddResidualRecords(std::vector<OptionRecord>& records) {
                      .value = "N",
                      .help = "A pair that differs by at most N steps of its sample (for float: N of full scale, "
                              "e.g. 1e-6) passes: within tolerance, exit status 0",
+                     .modes = OptionModes::Comparing,
                      .define = Checked(&CommandLine::tolerance, DecimalNumber(kToleranceNeed))});
   records.push_back({.names = "--max-peak-db",
                      .value = "X",
                      .help = "A pair whose residual peaks at most X dBFS passes (with the other limits given)",
+                     .modes = OptionModes::Comparing,
                      .define = Checked(&CommandLine::maxPeakDb, DecimalNumber(kLimitNeed))});
   records.push_back({.names = "--max-rms-db",
                      .value = "X",
                      .help = "A pair whose residual's RMS is at most X dBFS passes (with the other limits given)",
+                     .modes = OptionModes::Comparing,
                      .define = Checked(&CommandLine::maxRmsDb, DecimalNumber(kLimitNeed))});
   records.push_back({.names = "--delta",
                      .value = "FILE",
@@ -153,6 +168,7 @@ void AddResidualRecords(std::vector<OptionRecord>& records) {
                      .help =
                          "Replace an existing regular file of --delta or --plot (never the master, the copy, a "
                          "link or a device)",
+                     .modes = OptionModes::Comparing,
                      .define = Flag(&CommandLine::force)});
 }
 
@@ -171,6 +187,7 @@ void AddComparisonRecords(std::vector<OptionRecord>& records) {
                      .help =
                          "Do not compare files whose frame counts or sample formats differ (by default files of "
                          "differing bit depths, integer or float, are compared by value)",
+                     .modes = OptionModes::Comparing,
                      .define = Flag(&CommandLine::strict)});
   records.push_back({.names = "-q,--quiet",
                      .help = "No progress and no note on differing frame counts",
@@ -191,6 +208,7 @@ void AddComparisonRecords(std::vector<OptionRecord>& records) {
   records.push_back({.names = "-j,--jobs",
                      .value = "N",
                      .help = "Pairs compared at once in folder mode (default: cores)",
+                     .modes = OptionModes::Comparing,
                      .define = WholeNumberIn(&CommandLine::jobs, 1, 1024)});
 }
 
@@ -201,6 +219,7 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
                      .help = "How a file is read: window (the 44-byte header, as the window program), chunks (the "
                              "RIFF chunks), auto (window for a canonical 16-bit stereo file, chunks otherwise; "
                              "default)",
+                     .modes = OptionModes::Comparing,
                      .completion = Completion::Words,
                      .words = NamesOf(kLayouts),
                      .define = Choice(&CommandLine::layout, kLayouts)});
@@ -208,6 +227,7 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
                      .help = "Also give the MD5 of each file's sample data, compared or not, and check a BWF MD5 "
                              "chunk against it, and the MD5 that flac keeps of the same samples (integer formats; "
                              "folders: in the JSON only)",
+                     .modes = OptionModes::Comparing,
                      .define = Flag(&CommandLine::md5)});
   records.push_back({.names = "--align",
                      .value = "MODE",
@@ -216,6 +236,7 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
                          "the window program; default), none (frame 0), search (where the copy equals the "
                          "master: a window of W = 4096 frames from the master's first sound, doubled while it "
                          "repeats itself, found exactly within --search-seconds)",
+                     .modes = OptionModes::Comparing,
                      .completion = Completion::Words,
                      .words = NamesOf(kAligns),
                      .define = Choice(&CommandLine::align, kAligns)});
@@ -223,6 +244,7 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
       {.names = "--search-seconds",
        .value = "S",
        .help = "How far the offset search looks either way, 0 < S <= 600, fractions allowed (default 10)",
+       .modes = OptionModes::Comparing,
        .define = Checked(&CommandLine::searchSeconds, DecimalNumber(kSearchSecondsNeed))});
 }
 

@@ -14,12 +14,14 @@
 
 namespace velmaris::cli {
 
-// The modes an option is taken in; in any other it is bad usage.
+// The modes an option is taken in; in any other it is bad usage. The check of --verify-manifest
+// takes only the options of every mode.
 enum class OptionModes {
   Any,
   TwoFiles,           // two files only
   TwoFolders,         // two folders only: not the pairs of a manifest
   FoldersOrManifest,  // two folders or the pairs of --manifest
+  Comparing,          // any run that compares pairs: not the check of --verify-manifest
 };
 
 // What the shell offers for the option's value.

@@ -17,10 +17,12 @@
 #include "FolderMode.h"
 #include "JsonReport.h"
 #include "NameText.h"
+#include "OptionRecords.h"
 #include "OptionValues.h"
 #include "PlotFile.h"
 #include "RunPair.h"
 #include "UserLocale.h"
+#include "VerifyManifest.h"
 #include "report/RunText.h"
 
 namespace {
@@ -31,6 +33,7 @@ constexpr const char* kUsage =
     "Usage: velmaris-cli [OPTIONS] MASTER COPY\n"
     "       velmaris-cli [OPTIONS] [-r] MASTER_DIR COPY_DIR\n"
     "       velmaris-cli [OPTIONS] --manifest FILE\n"
+    "       velmaris-cli [OPTIONS] --verify-manifest FILE COPY_DIR\n"
     "Run 'velmaris-cli --help' for more.\n";
 
 // Around folder mode's extensions, which the table of forms gives.
@@ -152,6 +155,23 @@ int RunTwoFiles(const CommandLine& line) {
   return status;
 }
 
+// --verify-manifest: only the options of every mode go with it.
+int RunCheck(const CLI::App& app, CommandLine& line) {
+  for (const OptionRecord& record : OptionRecords()) {
+    const std::string name = record.names.substr(record.names.rfind(',') + 1);
+    if (record.modes != OptionModes::Any && app.count(name) > 0) {
+      return UsageError(name + " does not go with --verify-manifest");
+    }
+  }
+  if (const std::optional<std::string> wrong = CheckCommandLine(line, false)) return UsageError(*wrong);
+  const VerifySettings settings{.manifest = line.verifyManifest.at(0),
+                                .copyDir = line.verifyManifest.at(1),
+                                .json = line.json,
+                                .jsonLines = line.jsonLines,
+                                .checkedAt = CheckTime()};
+  return RunVerifyManifest(settings);
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"Compares a master WAV file with its copy sample by sample.", "velmaris-cli"};
   app.footer(kFooterHead + ExtensionsText() + kFooterTail);
@@ -172,6 +192,7 @@ int Run(int argc, char** argv) {
     return UsageError(EscapedName(error.what()));  // it quotes the command line as given
   }
 
+  if (!line.verifyManifest.empty()) return RunCheck(app, line);
   std::error_code ignored;
   const bool masterIsDir = std::filesystem::is_directory(line.master, ignored);
   if (const std::optional<std::string> wrong = CheckCommandLine(line, masterIsDir)) return UsageError(*wrong);

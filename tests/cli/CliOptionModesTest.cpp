@@ -18,14 +18,15 @@ using cli::Completion;
 using cli::OptionModes;
 using cli::OptionRecord;
 
-enum class Mode { TwoFiles, TwoFolders, Manifest };
+enum class Mode { TwoFiles, TwoFolders, Manifest, Check };
 
 bool Takes(OptionModes modes, Mode mode) {
   switch (modes) {
     case OptionModes::Any: return true;
     case OptionModes::TwoFiles: return mode == Mode::TwoFiles;
     case OptionModes::TwoFolders: return mode == Mode::TwoFolders;
-    case OptionModes::FoldersOrManifest: return mode != Mode::TwoFiles;
+    case OptionModes::FoldersOrManifest: return mode == Mode::TwoFolders || mode == Mode::Manifest;
+    case OptionModes::Comparing: return mode != Mode::Check;
   }
   return false;
 }
@@ -52,18 +53,20 @@ TEST(CliOptionModes, EachOptionIsRefusedOutsideTheModesOfItsRecord) {
     Noise(10, 1).WriteTo(dir.File(folder + std::string("/a.wav")));
   }
   std::ofstream(dir.File("list")) << "a.wav\tb.wav\n";
+  std::ofstream(dir.File("sums")) << "";
   const struct {
     Mode mode;
     std::string name;
     std::vector<std::string> operands;
   } modes[] = {{Mode::TwoFiles, "two files", {dir.File("a.wav"), dir.File("b.wav")}},
                {Mode::TwoFolders, "two folders", {dir.File("m"), dir.File("c")}},
-               {Mode::Manifest, "a manifest", {"--manifest", dir.File("list")}}};
+               {Mode::Manifest, "a manifest", {"--manifest", dir.File("list")}},
+               {Mode::Check, "a manifest check", {"--verify-manifest", dir.File("sums"), dir.File("c")}}};
   int count = 0;
   for (const OptionRecord& record : cli::OptionRecords()) {
     const std::string name = record.names.substr(0, record.names.find(','));
     // These choose what the program does rather than being taken in a mode.
-    if (name == "-h" || name == "--version" || name == "--manifest") continue;
+    if (name == "-h" || name == "--version" || name == "--manifest" || name == "--verify-manifest") continue;
     for (const auto& kind : modes) {
       std::vector<std::string> args = {name};
       if (!record.value.empty()) args.push_back(ExampleValue(record, dir, ++count));

@@ -13,6 +13,7 @@ const std::string kUsage =
     "Usage: velmaris-cli [OPTIONS] MASTER COPY\n"
     "       velmaris-cli [OPTIONS] [-r] MASTER_DIR COPY_DIR\n"
     "       velmaris-cli [OPTIONS] --manifest FILE\n"
+    "       velmaris-cli [OPTIONS] --verify-manifest FILE COPY_DIR\n"
     "Run 'velmaris-cli --help' for more.\n";
 
 TEST(CliUsage, WrongArgumentsPrintTheUsageAndExit2) {

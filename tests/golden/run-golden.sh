@@ -157,6 +157,15 @@ record() {
   run -r -j 1 tree/master tree/absent
   run -j 1 --manifest bad-manifest.txt
   run -j 1 --manifest absent.txt
+
+  # A fixity manifest of the masters, checked against the copies, and a hostile line among them.
+  (cd tree/master && find . -type f | LC_ALL=C sort | sed 's|^\./||' | tr '\n' '\0' | xargs -0 sha256sum --) \
+    > ../masters.sha256
+  printf '%064d  ../outside.wav\n' 0 >> ../masters.sha256
+  run --verify-manifest ../masters.sha256 tree/copy
+  run --json --verify-manifest ../masters.sha256 tree/copy
+  run --jsonl --verify-manifest ../masters.sha256 tree/copy
+  run --verify-manifest absent.sha256 tree/copy
 }
 
 record > "$record"
