@@ -144,6 +144,27 @@ StepScale ScaleOf(const SampleFormat& format, const PerFile<CompareInput>& input
   return StepScaleOf(format, input(1).stored, input(2).stored);
 }
 
+// The progress window's percentage of the overlap compared: one percent more for each hundredth
+// of its frames, shown as it is reached.
+class PercentShown {
+ public:
+  PercentShown(Progress& progress, std::int64_t frames) : progress_(progress), step_(frames / 100) {}
+
+  void Compared(std::int64_t frames) {
+    count_ += frames;
+    if (count_ < step_) return;
+    ++percent_;
+    count_ -= step_;
+    progress_.Update(std::to_string(percent_) + " %");
+  }
+
+ private:
+  Progress& progress_;
+  std::int64_t step_;
+  std::int64_t count_ = 0;
+  std::int64_t percent_ = 0;
+};
+
 // One comparison of a pair, in the order of its steps: where each file starts, the first
 // frames that hold sound, the overlap, the longer file's overhang, the result.
 class DataComparison {
@@ -235,10 +256,8 @@ class DataComparison {
   }
 
   std::int64_t CompareBlocks(std::int64_t firstIndex, std::int64_t shorterFrames, Progress& progress) {
-    const std::int64_t progressStep = shorterFrames / 100;
+    PercentShown shown(progress, shorterFrames);
     std::int64_t framesCompared = 0;
-    std::int64_t progressCount = 0;
-    std::int64_t percent = 0;
     while (!reader1_.Eof() && !reader2_.Eof() && shorterFrames >= kBlockFrames) {
       const std::int64_t before1 = reader1_.NextFrame();
       const std::int64_t before2 = reader2_.NextFrame();
@@ -253,13 +272,8 @@ class DataComparison {
       }
       tally_.AddFrames(block1, block2, kFramesPerBlock, firstIndex + framesCompared);
       framesCompared += kBlockFrames;
-      progressCount += kBlockFrames;
       shorterFrames -= kBlockFrames;
-      if (progressCount >= progressStep) {
-        ++percent;
-        progressCount -= progressStep;
-        progress.Update(std::to_string(percent) + " %");
-      }
+      shown.Compared(kBlockFrames);
     }
     return framesCompared;
   }

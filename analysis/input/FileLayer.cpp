@@ -285,6 +285,15 @@ class ExpectedEnd : public ByteSource {
   bool shrank_ = false;
 };
 
+// What a path names: the file held in memory under it, or the system's file read through `read`;
+// nothing, with the reason given, where it cannot be opened.
+std::unique_ptr<ByteSource> SourceAt(const std::string& path, const ReadFunction& read, std::string* reason) {
+  if (const auto held = MemoryFiles::Find(path)) return std::make_unique<MemoryFile>(*held);
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) return nullptr;
+  return std::make_unique<SystemFile>(fd, read);
+}
+
 }  // namespace
 
 MemoryFiles::MemoryFiles(std::size_t pieceBytes)
@@ -332,19 +341,34 @@ std::optional<std::int64_t> QueryFileLength(const std::string& path, std::string
   return static_cast<std::int64_t>(info.st_size);
 }
 
+void FilePiece::TakeMemory() {
+  bytes = HeldPiece(block);
+  Drop();
+  position = 0;
+}
+
+void FilePiece::GiveMemory() {
+  Drop();
+  GiveBlock(std::move(block));
+  bytes = nullptr;
+}
+
+std::int64_t FilePiece::SkipSilent(std::size_t size, const SilenceRule& silence) {
+  const std::size_t at = SilentRecordsEnd(bytes, begin, end, size, silence);
+  const auto skipped = static_cast<std::int64_t>((at - begin) / size);
+  begin = at;
+  return skipped;
+}
+
 WavFile::WavFile(ReadFunction read) : read_(read ? std::move(read) : ReadFunction(SystemRead)) {}
 
 WavFile::~WavFile() { Close(); }
 
 bool WavFile::Open(const std::string& path, std::string* reason) {
   Close();
-  if (const auto held = MemoryFiles::Find(path)) {
-    Opened(std::make_unique<MemoryFile>(*held));
-    return true;
-  }
-  const int fd = OpenRegularFile(path, reason);
-  if (fd < 0) return false;
-  Opened(std::make_unique<SystemFile>(fd, read_));
+  std::unique_ptr<ByteSource> source = SourceAt(path, read_, reason);
+  if (!source) return false;
+  Opened(std::move(source));
   return true;
 }
 
@@ -362,13 +386,13 @@ void WavFile::SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t 
 }
 
 void WavFile::ReadAgainFromPosition() {
-  position_ = Position();
-  begin_ = end_ = 0;
-  if (!source_->Seek(position_)) Failed();
+  piece_.position = Position();
+  piece_.Drop();
+  if (!source_->Seek(piece_.position)) Failed();
 }
 
 void WavFile::ExpectEnd(std::uint64_t end) {
-  if (IsOpen()) source_ = std::make_unique<ExpectedEnd>(std::move(source_), position_, end);
+  if (IsOpen()) source_ = std::make_unique<ExpectedEnd>(std::move(source_), piece_.position, end);
 }
 
 void WavFile::Opened(std::unique_ptr<ByteSource> source) {
@@ -376,19 +400,15 @@ void WavFile::Opened(std::unique_ptr<ByteSource> source) {
   eof_ = false;
   readError_.clear();
   readErrorKind_.clear();
-  position_ = 0;
   limit_ = UINT64_MAX;
   tap_.Clear();
-  piece_ = HeldPiece(block_);
-  begin_ = end_ = 0;
+  piece_.TakeMemory();
 }
 
 void WavFile::Close() {
   source_.reset();
-  begin_ = end_ = 0;
   tap_.Clear();
-  GiveBlock(std::move(block_));
-  piece_ = nullptr;
+  piece_.GiveMemory();
 }
 
 bool WavFile::IsOpen() const { return source_ != nullptr; }
@@ -400,17 +420,18 @@ void WavFile::Failed() {
 }
 
 bool WavFile::ReadPiece() {
-  begin_ = end_ = 0;
-  if (!IsOpen() || !readError_.empty() || position_ >= limit_) return false;
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kFilePieceBytes, limit_ - position_));
-  const long got = source_->Read(piece_, want);
+  piece_.Drop();
+  if (!IsOpen() || !readError_.empty() || piece_.position >= limit_) return false;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kFilePieceBytes, limit_ - piece_.position));
+  const long got = source_->Read(piece_.bytes, want);
   if (got < 0) {
     Failed();
     return false;
   }
-  end_ = static_cast<std::size_t>(got);
-  position_ += end_;
-  if (tap_.Active() && !tap_.FedBelow()) tap_.Feed(piece_, position_ - end_, end_);
+  piece_.end = static_cast<std::size_t>(got);
+  piece_.position += piece_.end;
+  if (tap_.Active() && !tap_.FedBelow()) tap_.Feed(piece_.bytes, piece_.Start(), piece_.end);
   return got > 0;
 }
 
@@ -423,14 +444,14 @@ void PieceTap::Feed(const std::uint8_t* piece, std::uint64_t start, std::size_t 
 
 void WavFile::Tap(std::uint64_t from, ByteTap tap) {
   tap_.Set(from, std::move(tap));
-  if (tap_.Active() && end_ > 0 && !tap_.FedBelow()) tap_.Feed(piece_, position_ - end_, end_);
+  if (tap_.Active() && piece_.end > 0 && !tap_.FedBelow()) tap_.Feed(piece_.bytes, piece_.Start(), piece_.end);
   // Below a swap the piece went by the tap unseen: read on through it again, not from the drain.
-  if (tap_.Active() && tap_.FedBelow() && position_ > from) ReadAgainFromPosition();
+  if (tap_.Active() && tap_.FedBelow() && piece_.position > from) ReadAgainFromPosition();
 }
 
 bool WavFile::DrainTap() {
   if (!tap_.Active() || !IsOpen()) return false;
-  if (tap_.Next() != position_ && !Seek(tap_.Next())) return false;
+  if (tap_.Next() != piece_.position && !Seek(tap_.Next())) return false;
   while (ReadPiece()) {
   }
   return readError_.empty();
@@ -439,13 +460,8 @@ bool WavFile::DrainTap() {
 bool WavFile::Seek(std::uint64_t offset) {
   if (!IsOpen()) return false;
   eof_ = false;
-  // The piece holds the bytes [position_ - end_, position_): a target among them needs no read.
-  const std::uint64_t pieceStart = position_ - end_;
-  if (offset >= pieceStart && offset <= position_) {
-    begin_ = static_cast<std::size_t>(offset - pieceStart);
-    return true;
-  }
-  begin_ = end_ = 0;
+  if (piece_.MoveTo(offset)) return true;  // a target among the piece's bytes needs no read
+  piece_.Drop();
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     readError_ = std::strerror(EINVAL);
     readErrorKind_ = "read error";
@@ -455,34 +471,26 @@ bool WavFile::Seek(std::uint64_t offset) {
     Failed();
     return false;
   }
-  position_ = offset;
+  piece_.position = offset;
   return true;
 }
 
 void WavFile::LimitTo(std::uint64_t end) {
   limit_ = end;
-  // What the piece already holds past the new end is dropped, as if never read.
-  if (position_ > limit_) {
-    const std::uint64_t excess = position_ - limit_;
-    const std::uint64_t held = end_ - begin_;
-    const std::uint64_t drop = std::min(excess, held);
-    // Where the position itself lies past the new end, this empties the piece.
-    end_ -= static_cast<std::size_t>(drop);
-    position_ -= drop;
-  }
+  piece_.CutAt(limit_);
 }
 
 void WavFile::ReadRecord(void* record, std::size_t size, std::uint8_t fill) {
   auto* out = static_cast<std::uint8_t*>(record);
   while (size > 0) {
-    if (begin_ == end_ && !ReadPiece()) {
+    if (piece_.begin == piece_.end && !ReadPiece()) {
       std::memset(out, fill, size);
       eof_ = true;
       return;
     }
-    const std::size_t take = std::min(size, end_ - begin_);
-    std::memcpy(out, piece_ + begin_, take);
-    begin_ += take;
+    const std::size_t take = std::min(size, piece_.end - piece_.begin);
+    std::memcpy(out, piece_.bytes + piece_.begin, take);
+    piece_.begin += take;
     out += take;
     size -= take;
   }
@@ -499,10 +507,10 @@ std::size_t WavFile::ReadAtAnyOffset(std::uint64_t offset, void* out, std::size_
 }
 
 const std::uint8_t* WavFile::ViewRecord(std::size_t size, std::uint8_t* scratch, std::uint8_t fill) {
-  if (begin_ == end_) ReadPiece();
-  if (end_ - begin_ >= size) {
-    const std::uint8_t* view = piece_ + begin_;
-    begin_ += size;
+  if (piece_.begin == piece_.end) ReadPiece();
+  if (piece_.end - piece_.begin >= size) {
+    const std::uint8_t* view = piece_.bytes + piece_.begin;
+    piece_.begin += size;
     return view;
   }
   ReadRecord(scratch, size, fill);
@@ -513,11 +521,9 @@ std::int64_t WavFile::SkipSilentRecords(std::size_t size, const SilenceRule& sil
   if (size == 0) return 0;
   std::int64_t skipped = 0;
   for (;;) {
-    if (begin_ == end_ && !ReadPiece()) return skipped;
-    const std::size_t at = SilentRecordsEnd(piece_, begin_, end_, size, silence);
-    skipped += static_cast<std::int64_t>((at - begin_) / size);
-    begin_ = at;
-    if (begin_ != end_) return skipped;
+    if (piece_.begin == piece_.end && !ReadPiece()) return skipped;
+    skipped += piece_.SkipSilent(size, silence);
+    if (piece_.begin != piece_.end) return skipped;
   }
 }
 

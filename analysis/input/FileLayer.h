@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -87,6 +88,46 @@ class PieceTap {
   bool fedBelow_ = false;
 };
 
+// The piece of a file held in memory: which of the file's bytes it holds, and the next unread.
+struct FilePiece {
+  std::uint8_t* bytes = nullptr;
+  std::size_t begin = 0;                  // next unread byte in `bytes`
+  std::size_t end = 0;                    // one past the last valid byte in `bytes`
+  std::uint64_t position = 0;             // file offset of the byte behind the piece's last one
+  std::unique_ptr<std::uint8_t[]> block;  // holds `bytes`, page-aligned inside it; only while open
+
+  std::uint64_t Start() const { return position - end; }
+  // The file offset of the next unread byte.
+  std::uint64_t Next() const { return position - (end - begin); }
+  bool Holds(std::uint64_t offset, std::size_t size) const {
+    return offset >= Start() && offset <= position && size <= position - offset;
+  }
+  // Makes the byte at `offset` the next unread one where the piece holds it or ends in front of
+  // it; false, and nothing changed, otherwise.
+  bool MoveTo(std::uint64_t offset) {
+    if (!Holds(offset, 0)) return false;
+    begin = static_cast<std::size_t>(offset - Start());
+    return true;
+  }
+  void Drop() { begin = end = 0; }
+  // Takes memory for the piece, from the thread's closed files where one is left, and empties it
+  // at the file's start.
+  void TakeMemory();
+  // Empties it and gives its memory back for the next file.
+  void GiveMemory();
+  // Skips the records of `size` bytes that are silent by `silence` from the next unread byte on,
+  // as far as the piece holds them, and returns how many.
+  std::int64_t SkipSilent(std::size_t size, const SilenceRule& silence);
+  // What it holds from file offset `limit` on is dropped, as if never read; where the next unread
+  // byte lies past `limit`, it is emptied.
+  void CutAt(std::uint64_t limit) {
+    if (position <= limit) return;
+    const std::uint64_t drop = std::min<std::uint64_t>(position - limit, end - begin);
+    end -= static_cast<std::size_t>(drop);
+    position -= drop;
+  }
+};
+
 // One file of an analysis run, opened read-only and without a lock. Fixed-size records are read
 // from the current position; underneath, the file is read in large pieces so that a record read
 // costs a copy from memory. The memory for a piece is taken from the thread's closed files where
@@ -139,13 +180,10 @@ class WavFile {
   // and returns how many it supplied. The read position is left behind them.
   std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t size, std::uint8_t fill = 0) {
     // Bytes the piece holds are a copy away: the chunk walk reads every header so.
-    const std::uint64_t pieceStart = position_ - end_;
-    if (size == 0 || offset < pieceStart || offset > position_ || size > position_ - offset) {
-      return ReadAtAnyOffset(offset, out, size, fill);
-    }
-    begin_ = static_cast<std::size_t>(offset - pieceStart);
-    std::memcpy(out, piece_ + begin_, size);
-    begin_ += size;
+    if (size == 0 || !piece_.Holds(offset, size)) return ReadAtAnyOffset(offset, out, size, fill);
+    piece_.MoveTo(offset);
+    std::memcpy(out, piece_.bytes + piece_.begin, size);
+    piece_.begin += size;
     eof_ = false;
     return size;
   }
@@ -160,7 +198,7 @@ class WavFile {
   // is a read error: the file shrank while it was read. Open removes it.
   void ExpectEnd(std::uint64_t end);
   // The offset of the next byte a read takes.
-  std::uint64_t Position() const { return position_ - (end_ - begin_); }
+  std::uint64_t Position() const { return piece_.Next(); }
 
   // From now on the bytes from `from` on are handed to `tap` as the file layer reads them, each
   // once and in file order, whatever records the caller takes, skips or seeks over: a byte is
@@ -192,11 +230,7 @@ class WavFile {
   bool eof_ = false;
   std::string readError_;
   std::string readErrorKind_;
-  std::unique_ptr<std::uint8_t[]> block_;  // holds piece_, page-aligned inside it; only while open
-  std::uint8_t* piece_ = nullptr;
-  std::size_t begin_ = 0;             // next unread byte in piece_
-  std::size_t end_ = 0;               // one past the last valid byte in piece_
-  std::uint64_t position_ = 0;        // file offset of the byte behind the piece's last one
+  FilePiece piece_;
   std::uint64_t limit_ = UINT64_MAX;  // reads stop here
   PieceTap tap_;
 };
