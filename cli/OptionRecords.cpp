@@ -251,7 +251,7 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
 }  // namespace
 
 const std::vector<OptionRecord>& OptionRecords() {
-  static const std::vector<OptionRecord> records = [] {
+  static const std::vector<OptionRecord> kRecords = [] {
     std::vector<OptionRecord> all;
     AddInputRecords(all);
     AddResidualRecords(all);
@@ -259,7 +259,7 @@ const std::vector<OptionRecord>& OptionRecords() {
     AddReadingRecords(all);
     return all;
   }();
-  return records;
+  return kRecords;
 }
 
 }  // namespace velmaris::cli
