@@ -135,6 +135,7 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.options.align = line.align;
   settings.options.searchSeconds = line.searchSeconds;
   settings.md5 = line.md5;
+  settings.digests = DigestsInOrder(line.digests);
   settings.tolerance = {line.tolerance, line.maxPeakDb, line.maxRmsDb};
   settings.residual = line.residual || line.AnyJson() || settings.tolerance.Any();
   return settings;
@@ -144,6 +145,7 @@ FolderSettings FolderSettingsOf(const CommandLine& line) {
   FolderSettings folder;
   folder.pairSettings = PairSettingsOf(line);
   folder.pairSettings.md5OnThreads = false;  // the pairs run side by side already
+  folder.pairSettings.digestsOnThreads = false;
   folder.json = line.json;
   folder.jsonLines = line.jsonLines;
   folder.recursive = line.recursive;

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Digest.h"
 #include "FolderMode.h"
 #include "core/AnalysisOptions.h"
 
@@ -29,6 +30,7 @@ struct CommandLine {
   bool runs = false;
   bool explain = false;
   bool md5 = false;
+  std::vector<DigestAlgorithm> digests;  // --digest, as given
   unsigned jobs = 1;
   LayoutMode layout = LayoutMode::Auto;
   AlignMode align = AlignMode::FirstNonZero;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -99,6 +100,16 @@ void Md5Json(const PairOutcome& outcome, int n, Json& file) {
                           {"matches", matches ? Json(*matches) : Json(nullptr)}};
 }
 
+// With --digest only: each digest made, by its name, of the file's audio and of the whole file.
+Json DigestsJson(const FileDigests& digests) {
+  const auto byName = [](const std::map<DigestAlgorithm, std::string>& found) {
+    Json json = Json::object();
+    for (const auto& [algorithm, hex] : found) json[std::string(DigestName(algorithm))] = hex;
+    return json;
+  };
+  return {{"audio", byName(digests.audio)}, {"file", byName(digests.file)}};
+}
+
 Json FileJson(const PairOutcome& outcome, int n) {
   const FileFacts& f = outcome.result.files(n);
   const auto& comparison = outcome.result.comparison;
@@ -125,6 +136,7 @@ Json FileJson(const PairOutcome& outcome, int n) {
   LayoutJson(f, file);
   ContainerJson(f, file);
   Md5Json(outcome, n, file);
+  if (const std::optional<FileDigests>& digests = outcome.digests(n)) file["digests"] = DigestsJson(*digests);
   return file;
 }
 

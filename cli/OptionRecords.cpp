@@ -30,6 +30,10 @@ using Choices = std::vector<std::pair<std::string, Mode>>;
 
 const Choices<LayoutMode> kLayouts = {
     {"window", LayoutMode::Canonical}, {"chunks", LayoutMode::Chunks}, {"auto", LayoutMode::Auto}};
+const Choices<DigestAlgorithm> kDigests = {{"sha256", DigestAlgorithm::Sha256},
+                                           {"sha512", DigestAlgorithm::Sha512},
+                                           {"xxh128", DigestAlgorithm::Xxh128},
+                                           {"md5", DigestAlgorithm::Md5}};
 const Choices<AlignMode> kAligns = {
     {"first-nonzero", AlignMode::FirstNonZero}, {"none", AlignMode::None}, {"search", AlignMode::Search}};
 
@@ -68,6 +72,19 @@ template <typename Mode>
 Define Choice(Mode CommandLine::*field, const Choices<Mode>& choices) {
   return [field, choices](CLI::App& app, CommandLine& line, const OptionRecord& record) {
     app.add_option(record.names, line.*field, record.help)->type_name(record.value)->transform(OneOf(choices));
+  };
+}
+
+// A choice that may be given again, each time with one value: `--digest sha256 --digest md5`.
+template <typename Mode>
+Define RepeatedChoice(std::vector<Mode> CommandLine::*field, const Choices<Mode>& choices) {
+  return [field, choices](CLI::App& app, CommandLine& line, const OptionRecord& record) {
+    app.add_option(record.names, line.*field, record.help)
+        ->type_name(record.value)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->transform(OneOf(choices));
   };
 }
 
@@ -229,6 +246,16 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
                              "folders: in the JSON only)",
                      .modes = OptionModes::Comparing,
                      .define = Flag(&CommandLine::md5)});
+  records.push_back({.names = "--digest",
+                     .value = "ALG",
+                     .help =
+                         "Also give each file's digest by ALG (sha256, sha512, xxh128, md5; may be given "
+                         "again): of its audio, the samples in the form flac hashes them (floats as stored), "
+                         "the same for a WAV and its FLAC, WavPack, AIFF, W64 and CAF copies; and of the whole "
+                         "file (folders: in the JSON only)",
+                     .completion = Completion::Words,
+                     .words = NamesOf(kDigests),
+                     .define = RepeatedChoice(&CommandLine::digests, kDigests)});
   records.push_back({.names = "--align",
                      .value = "MODE",
                      .help =

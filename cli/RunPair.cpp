@@ -5,6 +5,7 @@
 
 #include "NameText.h"
 #include "SampleDataHasher.h"
+#include "SampleDataObservers.h"
 #include "TerminalHost.h"
 #include "compare/DifferenceWatchers.h"
 #include "diagnosis/DiagnosisWatcher.h"
@@ -200,8 +201,17 @@ void AnalyseWithPlugIns(AnalysisPair& pair, TerminalHost& host, const PairSettin
   if (settings.md5) {
     hasher = SampleDataHasher::Create(settings.md5OnThreads);
     outcome.md5Unavailable = !hasher;
-    plugIns.observer = hasher.get();
   }
+  std::optional<PairDigests> digests;
+  if (!settings.digests.empty()) {
+    PerFile<std::string> paths;
+    for (int n : {1, 2}) paths(n) = pair.FileNames(n);
+    digests.emplace(settings.digests, paths, settings.read, settings.digestsOnThreads);
+  }
+  SampleDataObservers observers;
+  observers.Add(hasher.get());
+  if (digests) observers.Add(&*digests);
+  if (!observers.Empty()) plugIns.observer = &observers;
   // The residual's levels where they are shown, then the diagnosis.
   ResidualLevels residual;
   DiagnosisWatcher diagnosis;
@@ -219,6 +229,10 @@ void AnalyseWithPlugIns(AnalysisPair& pair, TerminalHost& host, const PairSettin
     outcome.residual = residual.Figures();
   }
   if (hasher) TakeDigests(*hasher, outcome);
+  if (digests) {
+    const PerFile<FileDigests> found = digests->Finish();
+    for (int n : {1, 2}) outcome.digests(n) = found(n);
+  }
 }
 
 std::vector<std::string> Md5Problems(const PairOutcome& outcome) {
@@ -269,6 +283,21 @@ std::vector<std::string> Md5Lines(const PairOutcome& outcome) {
     }
     if (const std::optional<Md5Digest>& flac = outcome.flacMd5(n)) {
       lines.push_back("FLAC MD5 of File " + IntToText(n) + ": " + HexText(flac->data(), flac->size()));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> DigestLines(const PairOutcome& outcome) {
+  std::vector<std::string> lines;
+  for (int n : {1, 2}) {
+    if (!outcome.digests(n)) continue;
+    for (const auto& [algorithm, hex] : outcome.digests(n)->audio) {
+      lines.push_back("Audio " + std::string(DigestTitle(algorithm)) + " of File " + IntToText(n) + ": " + hex);
+    }
+    for (const auto& [algorithm, hex] : outcome.digests(n)->file) {
+      lines.push_back("Whole-file " + std::string(DigestTitle(algorithm)) + " of File " + IntToText(n) + ": " +
+                      hex);
     }
   }
   return lines;

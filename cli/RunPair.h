@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDigests.h"
 #include "Md5.h"
 #include "TerminalHost.h"
 #include "Tolerance.h"
@@ -23,6 +24,9 @@ struct PairSettings {
   bool diagnosis = false;    // look for a systematic change where the pair differs
   bool md5 = false;          // hash each file's sample data
   bool md5OnThreads = true;  // one thread per file for it
+  // --digest: the digests of each file's audio and of the whole file, in kDigestAlgorithms' order.
+  std::vector<DigestAlgorithm> digests;
+  bool digestsOnThreads = true;  // one thread per digest of each file
   // Work out the residual's levels: they take every compared piece, an identical pair's too, so
   // only where --residual, the JSON or a limit shows them.
   bool residual = false;
@@ -54,6 +58,8 @@ struct PairOutcome {
   PerFile<std::optional<Md5Digest>> audioMd5;
   PerFile<std::optional<Md5Digest>> flacMd5;  // as flac keeps it; nothing for float
   PerFile<std::optional<bool>> embeddedMd5Matches;
+  // With digests: those of each file; an algorithm is missing where its digest was not made.
+  PerFile<std::optional<FileDigests>> digests;
 };
 
 // Analyses the pair with the window program's own code. Where `reportOut` / `messageOut` are
@@ -67,6 +73,8 @@ std::vector<std::string> ResidualLines(const PairOutcome& outcome);
 
 // The lines that --md5 adds after the report: one per file whose digest is known.
 std::vector<std::string> Md5Lines(const PairOutcome& outcome);
+// The lines that --digest adds after them: per file, its audio's digests, then its whole file's.
+std::vector<std::string> DigestLines(const PairOutcome& outcome);
 
 const char* VerdictText(Verdict verdict);
 // 0 identical, 1 different, 2 not compared, as cmp and diff do.

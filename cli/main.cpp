@@ -111,6 +111,7 @@ void PrintAfterReport(const CommandLine& line, const PairOutcome& outcome) {
     for (const auto& text : ExplainLines(outcome)) std::printf("%s\n", text.c_str());
   }
   for (const auto& text : Md5Lines(outcome)) std::printf("%s\n", text.c_str());
+  for (const auto& text : DigestLines(outcome)) std::printf("%s\n", text.c_str());
 }
 
 // Two files: the report, or the JSON, then what the options add after it.

@@ -17,6 +17,10 @@ _velmaris_cli() {
       COMPREPLY=($(compgen -W "auto window chunks" -- "$cur"))
       return 0
       ;;
+    --digest)
+      COMPREPLY=($(compgen -W "sha256 sha512 xxh128 md5" -- "$cur"))
+      return 0
+      ;;
     --align)
       COMPREPLY=($(compgen -W "first-nonzero none search" -- "$cur"))
       return 0
@@ -28,7 +32,7 @@ _velmaris_cli() {
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --jsonl --recursive --manifest --verify-manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --residual --tolerance --max-peak-db --max-rms-db --delta --plot --force --md5 -h -q -j -r'
+    local options='--help --version --json --jsonl --recursive --manifest --verify-manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --residual --tolerance --max-peak-db --max-rms-db --delta --plot --force --md5 --digest -h -q -j -r'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi
