@@ -28,7 +28,7 @@ using namespace testing::bytes;
 struct Sink {
   Bytes bytes;
   std::size_t at = 0;
-  void Put(const void* data, std::size_t size) {
+  void Write(const void* data, std::size_t size) {
     if (at + size > bytes.size()) bytes.resize(at + size);
     std::memcpy(bytes.data() + at, data, size);
     at += size;
@@ -39,7 +39,7 @@ Sink& SinkOf(void* client) { return *static_cast<Sink*>(client); }
 
 FLAC__StreamEncoderWriteStatus FlacWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                          uint32_t, uint32_t, void* client) {
-  SinkOf(client).Put(buffer, bytes);
+  SinkOf(client).Write(buffer, bytes);
   return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 FLAC__StreamEncoderSeekStatus FlacSeek(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* client) {
@@ -67,7 +67,7 @@ std::vector<std::int32_t> Integers(const std::vector<double>& values) {
 }
 
 int WavPackBlock(void* id, void* data, std::int32_t bytes) {
-  static_cast<Sink*>(id)->Put(data, static_cast<std::size_t>(bytes));
+  static_cast<Sink*>(id)->Write(data, static_cast<std::size_t>(bytes));
   return 1;
 }
 
