@@ -23,6 +23,34 @@ using Piece = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 }  // namespace
 
+// Pieces the lanes are done with, kept for their memory: a fresh 512 KiB block from malloc is
+// mapped and faulted in anew, which cost more than XXH3 itself.
+class DigestLanes::PiecePool : public std::enable_shared_from_this<PiecePool> {
+ public:
+  std::shared_ptr<std::vector<std::uint8_t>> Take() {
+    std::unique_ptr<std::vector<std::uint8_t>> piece;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!piece) piece = std::make_unique<std::vector<std::uint8_t>>();
+    piece->clear();
+    piece->reserve(kPieceBytes);
+    // The last lane to let go of the piece gives it back; the pool lives as long as any piece.
+    return {piece.release(), [pool = shared_from_this()](std::vector<std::uint8_t>* done) {
+              const std::lock_guard lock(pool->mutex_);
+              pool->spare_.emplace_back(done);
+            }};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::vector<std::uint8_t>>> spare_;
+};
+
 // One digest: the pieces in its queue, turned into the digest's form on its own thread.
 class DigestLanes::Lane {
  public:
@@ -111,7 +139,8 @@ class DigestLanes::Lane {
   std::thread thread_;  // last: it starts once everything above exists
 };
 
-DigestLanes::DigestLanes(const std::vector<DigestAlgorithm>& algorithms, bool threads) {
+DigestLanes::DigestLanes(const std::vector<DigestAlgorithm>& algorithms, bool threads)
+    : pool_(std::make_shared<PiecePool>()) {
   for (DigestAlgorithm algorithm : DigestsInOrder(algorithms)) {
     if (std::unique_ptr<Digest> digest = Digest::Start(algorithm)) {
       lanes_.push_back(std::make_unique<Lane>(std::move(digest), algorithm, threads));
@@ -130,10 +159,7 @@ void DigestLanes::StartSamples(const SampleFormat& format, bool bigEndian) {
 void DigestLanes::Feed(const std::uint8_t* bytes, std::size_t size) {
   if (refused_ || lanes_.empty()) return;
   while (size > 0) {
-    if (!filling_) {
-      filling_ = std::make_shared<std::vector<std::uint8_t>>();
-      filling_->reserve(kPieceBytes);
-    }
+    if (!filling_) filling_ = pool_->Take();
     const std::size_t take = std::min(size, kPieceBytes - filling_->size());
     filling_->insert(filling_->end(), bytes, bytes + take);
     bytes += take;

@@ -37,8 +37,10 @@ class DigestLanes {
 
  private:
   class Lane;
+  class PiecePool;
   void Hand();
 
+  std::shared_ptr<PiecePool> pool_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::shared_ptr<std::vector<std::uint8_t>> filling_;
   bool ended_ = false;
