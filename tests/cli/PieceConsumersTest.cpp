@@ -27,7 +27,7 @@
 namespace velmaris::testing {
 namespace {
 
-using Steps = std::vector<std::int64_t>;  // samples in steps of the pair's coarser integer format
+using CoarseSamples = std::vector<std::int64_t>;  // samples in steps of the pair's coarser integer format
 
 constexpr std::size_t kChannels = 2;
 constexpr std::size_t kFrames = 5000;
@@ -38,7 +38,7 @@ struct PairCase {
   SampleFormat copy;
   SampleFormat common;  // the format the pair is compared in
   int coarseBits;
-  Steps (*copyOf)(const Steps& master);
+  CoarseSamples (*copyOf)(const CoarseSamples& master);
   std::size_t copyExtraFrames;  // of sound behind the master's end
   std::optional<ChangeKind> finding;
 };
@@ -53,16 +53,16 @@ double ValueIn(std::int64_t steps, const SampleFormat& format, int coarseBits) {
   return IsFloat(format) ? std::ldexp(k, 1 - coarseBits) : std::ldexp(k, format.containerBits - coarseBits);
 }
 
-std::vector<double> ValuesIn(const Steps& steps, const SampleFormat& format, int coarseBits) {
+std::vector<double> ValuesIn(const CoarseSamples& steps, const SampleFormat& format, int coarseBits) {
   std::vector<double> values;
   for (const std::int64_t k : steps) values.push_back(ValueIn(k, format, coarseBits));
   return values;
 }
 
 // A tone that is never silent, so that nothing is skipped and every piece holds sound.
-Steps Tone(int coarseBits) {
+CoarseSamples Tone(int coarseBits) {
   const double top = std::ldexp(1.0, coarseBits - 1) / 4;
-  Steps steps(kChannels * kFrames);
+  CoarseSamples steps(kChannels * kFrames);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     steps[i] = std::llround(top * std::sin(0.013 * static_cast<double>(i))) + (i % 2 == 0 ? 7 : -5);
     if (steps[i] == 0) steps[i] = 3;
@@ -73,7 +73,7 @@ Steps Tone(int coarseBits) {
 // Records each piece it is handed, and checks its values against those written.
 class Recorder final : public DifferenceWatcher {
  public:
-  Recorder(const PairCase& c, const Steps& master, const Steps& copy)
+  Recorder(const PairCase& c, const CoarseSamples& master, const CoarseSamples& copy)
       : c_(c), master_(master), copy_(copy), difference_(master.size(), 0) {}
 
   void Start(const SampleFormat& format, std::int64_t, std::int64_t) override {
@@ -84,7 +84,7 @@ class Recorder final : public DifferenceWatcher {
   void Piece(const ComparedPiece& piece) override {
     for (int n : {1, 2}) {
       if (!piece.Holds(n)) continue;
-      const Steps& written = n == 1 ? master_ : copy_;
+      const CoarseSamples& written = n == 1 ? master_ : copy_;
       for (std::size_t i = 0; i < piece.Samples(); ++i) {
         const auto at = static_cast<std::size_t>(piece.Frame(n)) * kChannels + i;
         ASSERT_LT(at, written.size());
@@ -114,8 +114,8 @@ class Recorder final : public DifferenceWatcher {
 
  private:
   const PairCase& c_;
-  const Steps& master_;
-  const Steps& copy_;
+  const CoarseSamples& master_;
+  const CoarseSamples& copy_;
   std::vector<double> difference_;
   double masterSquares_[kChannels] = {};
   std::size_t compared_ = 0;
@@ -136,8 +136,8 @@ class PieceConsumers : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(PieceConsumers, EverySeesTheValuesTheComparisonCompared) {
   const PairCase& c = GetParam();
-  const Steps master = Tone(c.coarseBits);
-  Steps copy = c.copyOf(master);
+  const CoarseSamples master = Tone(c.coarseBits);
+  CoarseSamples copy = c.copyOf(master);
   for (std::size_t i = 0; i < kChannels * c.copyExtraFrames; ++i) copy.push_back(i % 3 == 0 ? 0 : 5);
   TempDir dir;
   WriteBytes(dir.File("m.wav"), FormatWav(c.master, ValuesIn(master, c.master, c.coarseBits)));
@@ -210,15 +210,15 @@ TEST_P(PieceConsumers, EverySeesTheValuesTheComparisonCompared) {
   }
 }
 
-Steps Inverted(const Steps& master) {
-  Steps copy = master;
+CoarseSamples Inverted(const CoarseSamples& master) {
+  CoarseSamples copy = master;
   for (std::int64_t& k : copy) k = -k;
   return copy;
 }
 
 // A stretch of one channel, another of both, changed by whole steps.
-Steps Stretches(const Steps& master) {
-  Steps copy = master;
+CoarseSamples Stretches(const CoarseSamples& master) {
+  CoarseSamples copy = master;
   for (std::size_t f = 1500; f < 1600; ++f) copy[kChannels * f] += 3;
   for (std::size_t i = kChannels * 4100; i < kChannels * 4140; ++i) copy[i] -= 2;
   return copy;
