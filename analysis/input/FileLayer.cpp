@@ -285,6 +285,20 @@ class ExpectedEnd : public ByteSource {
   bool shrank_ = false;
 };
 
+// Reads up to `size` bytes at `offset` into `out`, counting them in `got`, and puts `source` back at
+// `back`. False where the source failed.
+bool ReadAway(ByteSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t size, std::uint64_t back,
+              std::size_t& got) {
+  if (!source.Seek(offset)) return false;
+  while (got < size) {
+    const long read = source.Read(out + got, size - got);
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return source.Seek(back);
+}
+
 // What a path names: the file held in memory under it, or the system's file read through `read`;
 // nothing, with the reason given, where it cannot be opened.
 std::unique_ptr<ByteSource> SourceAt(const std::string& path, const ReadFunction& read, std::string* reason) {
@@ -386,8 +400,7 @@ void WavFile::SwapSampleBytes(std::uint64_t from, std::uint64_t to, std::size_t 
 }
 
 void WavFile::ReadAgainFromPosition() {
-  piece_.position = Position();
-  piece_.Drop();
+  piece_.DropAtNext();
   if (!source_->Seek(piece_.position)) Failed();
 }
 
@@ -455,6 +468,14 @@ bool WavFile::DrainTap() {
   while (ReadPiece()) {
   }
   return readError_.empty();
+}
+
+std::size_t WavFile::ReadAside(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (piece_.Holds(offset, size)) return piece_.CopyOut(offset, out, size);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit_ - std::min(offset, limit_)));
+  std::size_t got = 0;
+  if (IsOpen() && readError_.empty() && !ReadAway(*source_, offset, out, want, piece_.position, got)) Failed();
+  return got;
 }
 
 bool WavFile::Seek(std::uint64_t offset) {

@@ -110,6 +110,16 @@ struct FilePiece {
     return true;
   }
   void Drop() { begin = end = 0; }
+  // Drops what it holds; the next unread byte is the next byte read from the file.
+  void DropAtNext() {
+    position = Next();
+    Drop();
+  }
+  // Copies the `size` bytes at `offset`, which it holds, into `out` and returns `size`.
+  std::size_t CopyOut(std::uint64_t offset, std::uint8_t* out, std::size_t size) const {
+    if (size > 0) std::memcpy(out, bytes + (offset - Start()), size);
+    return size;
+  }
   // Takes memory for the piece, from the thread's closed files where one is left, and empties it
   // at the file's start.
   void TakeMemory();
@@ -182,11 +192,14 @@ class WavFile {
     // Bytes the piece holds are a copy away: the chunk walk reads every header so.
     if (size == 0 || !piece_.Holds(offset, size)) return ReadAtAnyOffset(offset, out, size, fill);
     piece_.MoveTo(offset);
-    std::memcpy(out, piece_.bytes + piece_.begin, size);
-    piece_.begin += size;
+    piece_.begin += piece_.CopyOut(offset, static_cast<std::uint8_t*>(out), size);
     eof_ = false;
     return size;
   }
+
+  // Reads like ReadAt but leaves the piece and the read position as they were, for a look far from
+  // where the reading goes on (tags at the end). Bytes the file does not supply are left as they were.
+  std::size_t ReadAside(std::uint64_t offset, std::uint8_t* out, std::size_t size);
 
   // Moves the read position to `offset` from the start of the file and clears the end-of-file
   // flag. False, with the reason kept as a read error, where the system refuses.

@@ -53,7 +53,8 @@ TEST(CliShrinkingCopy, IsAReadErrorAtTheByteItEndsAndCountsNothingBehindIt) {
       << text.out;
   EXPECT_EQ(text.err, "velmaris-cli: " + copy + ": read failed: " + reason + "\n");
 
-  // The chunks' reading seeks to the data at byte 44 and reads on from there.
+  // The chunks' reading goes on from the piece its walk read, as the canonical reading does: it
+  // meets the cut at byte 131072 too.
   Noise(100000, 3).WriteTo(copy);
   CliRun chunks =
       RunCli({"--json", "--layout", "chunks", dir.File("m.wav"), copy}, Shrinking(copy, 131072, 262144));
@@ -61,8 +62,8 @@ TEST(CliShrinkingCopy, IsAReadErrorAtTheByteItEndsAndCountsNothingBehindIt) {
   const json j = json::parse(chunks.out);
   EXPECT_EQ(j.at("verdict"), "not compared");
   EXPECT_EQ(j.at("differing_samples"), 0);
-  EXPECT_EQ(j.at("samples_compared"), 2 * (131116 - 44) / 4);  // the first frame pair counted as well
-  EXPECT_EQ(j.at("problems"), json::array({copy + ": read failed: " + shrank + "131116, not 400044"}));
+  EXPECT_EQ(j.at("samples_compared"), 2 * (131072 - 44) / 4);  // the first frame pair counted as well
+  EXPECT_EQ(j.at("problems"), json::array({copy + ": read failed: " + shrank + "131072, not 400044"}));
 }
 
 }  // namespace

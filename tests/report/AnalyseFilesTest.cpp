@@ -434,6 +434,36 @@ TEST_F(AnalyseFilesTest, AFileThatVanishesAfterOpeningIsReportedAtItsCheck) {
   EXPECT_FALSE(result.comparison.has_value());
 }
 
+// A pair longer than one piece, its layout found as velmaris-cli finds it: the 16-bit files in
+// the canonical reading, the 24-bit ones (WAVE_FORMAT_EXTENSIBLE) by the chunk walk. Each byte is
+// read once, but for the walk's look at the file's end for tags, which must come before the data
+// is read: ID3v1's "TAG" (3 bytes) and an APEv2 footer (32 bytes).
+TEST_F(AnalyseFilesTest, EachByteOfAPairIsReadOnceButTheLookForTagsAtItsEnd) {
+  struct Case {
+    int bits;
+    std::uint64_t readTwice;
+  };
+  for (const Case c : {Case{16, 0}, Case{24, 3 + 32}}) {
+    SCOPED_TRACE(c.bits);
+    const SampleFormat format = testing::MakeFormat(SampleType::Int, c.bits, 2);
+    const std::uint64_t dataBytes = 50000 * format.FrameBytes();
+    std::vector<std::uint8_t> bytes = testing::SoxHeader(format, dataBytes);
+    for (std::uint64_t i = 0; i < dataBytes; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+    WriteBytes(state.FileNames(1), bytes);
+    WriteBytes(state.FileNames(2), bytes);
+    std::uint64_t read = 0;
+    FileAccess counting{[&read](int fd, void* buffer, std::size_t size) -> long {
+      const long got = ::read(fd, buffer, size);
+      if (got > 0) read += static_cast<std::uint64_t>(got);
+      return got;
+    }};
+    const AnalysisResult result = AnalyseFiles(state, host, AnalysisOptions{LayoutMode::Auto}, counting);
+    ASSERT_TRUE(result.comparison.has_value());
+    EXPECT_EQ(result.comparison->framesCompared, 50000 - 1);  // the first frame with sound apart
+    EXPECT_EQ(read, 2 * (bytes.size() + c.readTwice));
+  }
+}
+
 TEST_F(AnalyseFilesTest, SparseThreeGibibyteFileTakesItsSizesUnsigned) {
   const std::int64_t length = std::int64_t{3} << 30;
   WaveHeader h = testing::CanonicalHeader(0);

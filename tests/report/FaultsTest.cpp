@@ -485,8 +485,8 @@ TEST_F(Faults, ACopyThatShrinksOrFailsMidwayIsAReadErrorWithNothingBehindItCompa
 
 TEST_F(Faults, AFileThatShrinksWhileItIsReadIsAReadErrorInEitherReadingAndRole) {
   // Reads of at most 4096 bytes; the file is cut to 100 frames at its first read behind byte 4096,
-  // the samples' second read: byte 4140 (frame 1024) where the chunks' reading seeks to the data
-  // at byte 44, 4096 (frame 1013) where the canonical reading reads on from the header.
+  // the samples' second read: byte 4096 (frame 1013) in either reading, as both read on from the
+  // piece the header was read from.
   struct Case {
     const char* name;
     LayoutMode layout;
@@ -498,9 +498,9 @@ TEST_F(Faults, AFileThatShrinksWhileItIsReadIsAReadErrorInEitherReadingAndRole) 
     std::int64_t trailingSamples;  // only what was read of the overhang
   };
   const Case cases[] = {
-      {"chunks, the copy", LayoutMode::Chunks, 2, 3000, 3000, 4140, 2046, 0},
-      {"chunks, the master", LayoutMode::Chunks, 1, 3000, 3000, 4140, 2046, 0},
-      {"chunks, the longer copy in its overhang", LayoutMode::Chunks, 2, 1000, 3000, 4140, 1998, 48},
+      {"chunks, the copy", LayoutMode::Chunks, 2, 3000, 3000, 4096, 2024, 0},
+      {"chunks, the master", LayoutMode::Chunks, 1, 3000, 3000, 4096, 2024, 0},
+      {"chunks, the longer copy in its overhang", LayoutMode::Chunks, 2, 1000, 3000, 4096, 1998, 26},
       {"the canonical reading, the longer master in its overhang", LayoutMode::Canonical, 1, 3000, 1000, 4096,
        1998, 26},
   };

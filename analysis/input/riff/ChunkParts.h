@@ -59,6 +59,16 @@ class FileBytes {
     if (take > 0) file_.ReadAt(offset, out, take);
     return take;
   }
+  // The same, leaving the file layer's piece and read position as they were: a look at the file's
+  // end does not cost the piece the walk and the data go on from.
+  std::size_t ReadAside(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t take =
+        offset >= length_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - offset));
+    std::memset(out + take, 0, size - take);
+    if (take > 0) file_.ReadAside(offset, out, take);
+    return take;
+  }
   // A 32-bit number in the form's byte order: little-endian, big-endian in a RIFX form.
   std::uint32_t U32(const std::uint8_t* bytes) const {
     const std::uint32_t value = le::U32(bytes);

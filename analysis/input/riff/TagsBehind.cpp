@@ -27,7 +27,7 @@ BackTags FindBackTags(FileBytes& source) {
   tags.start = source.Length();
   if (tags.start >= kId3v1Bytes) {
     std::array<std::uint8_t, 3> id{};
-    source.Read(tags.start - kId3v1Bytes, id.data(), id.size());
+    source.ReadAside(tags.start - kId3v1Bytes, id.data(), id.size());
     if (Starts(id.data(), "TAG")) {
       tags.start -= kId3v1Bytes;
       tags.names.insert(tags.names.begin(), "ID3v1");
@@ -35,7 +35,7 @@ BackTags FindBackTags(FileBytes& source) {
   }
   if (tags.start >= kApeFooterBytes) {
     std::array<std::uint8_t, kApeFooterBytes> footer{};
-    source.Read(tags.start - kApeFooterBytes, footer.data(), footer.size());
+    source.ReadAside(tags.start - kApeFooterBytes, footer.data(), footer.size());
     // The size counts the items and the footer; a header in front is counted apart.
     const std::uint64_t size = le::U32(footer.data() + 12);
     const std::uint64_t total = size + ((le::U32(footer.data() + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
