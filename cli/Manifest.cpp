@@ -108,7 +108,6 @@ SplitLine SplitBagItLine(std::string_view line) {
   if (digits == 0 || nameStart == digits || nameStart == line.size()) return Refused("not a digest line");
   std::optional<std::string> plain = PercentDecoded(line.substr(nameStart));
   if (!plain) return Refused("a percent sign that encodes nothing BagIt encodes");
-  if (plain->rfind("data/", 0) != 0) return Refused("not under data/");
   return Named(line.substr(0, digits), std::move(*plain));
 }
 
@@ -165,6 +164,8 @@ class ManifestReader {
     }
     auto [path, refusal] = RelativePath(split.name);
     if (!refusal.empty()) return refusal;
+    // Checked once "." and empty parts are gone: "data/." names the folder, not a file in it.
+    if (form_ == ManifestForm::BagIt && path.rfind("data/", 0) != 0) return "not under data/";
     const auto [first, fresh] = lines_.emplace(path, number);
     if (!fresh) return "names a file that line " + std::to_string(first->second) + " names";
     contents_.digestDigits = split.digest.size();
