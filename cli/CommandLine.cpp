@@ -113,6 +113,7 @@ std::optional<std::string> CheckCommandLine(CommandLine& line, bool masterIsDir)
     if (*limit && !(std::fabs(**limit) <= kLargestLimitDb)) return std::string(name) + ": " + kLimitNeed;
   }
   if (line.explain && folders) return "--explain takes two files";
+  if (!line.writeManifest.empty() && !folders) return "--write-manifest takes two folders or --manifest";
   if (!folders && (line.recursive || line.shard)) {
     return std::string(line.recursive ? "-r" : "--shard") + " takes two folders or --manifest";
   }
@@ -152,6 +153,8 @@ FolderSettings FolderSettingsOf(const CommandLine& line) {
   folder.jobs = line.jobs;
   folder.shard = line.shard;
   folder.copyExtension = AudioExtension(line.copyExtension);
+  folder.writeManifest = line.writeManifest;
+  folder.force = line.force;
   return folder;
 }
 

@@ -41,7 +41,8 @@ struct CommandLine {
   std::optional<double> maxRmsDb;
   std::string delta;          // the difference file to write
   std::string plot;           // the picture to draw
-  bool force = false;         // replace an existing file of --delta or --plot
+  std::string writeManifest;  // the folder of the copies' fixity manifests
+  bool force = false;         // replace an existing file of --delta, --plot or --write-manifest
   std::string copyExtension;  // as given; AudioExtension() of it once checked
 
   bool AnyJson() const { return json || jsonLines; }

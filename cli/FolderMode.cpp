@@ -15,12 +15,14 @@
 #include "FolderProgress.h"
 #include "FolderWalk.h"
 #include "JsonReport.h"
+#include "ManifestWriter.h"
 #include "NameText.h"
 #include "OpenFileBudget.h"
 #include "OpenedFileCheck.h"
 #include "OrderedPrinter.h"
 #include "StatusLine.h"
 #include "WorkerPool.h"
+#include "input/forms/LosslessReaders.h"
 #include "report/ReportText.h"
 
 namespace velmaris::cli {
@@ -55,7 +57,15 @@ class FolderComparison {
     start_ = std::chrono::steady_clock::now();
     BoundByOpenFiles();
     if (settings_.json) std::fputs("[", stdout);
-    RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.HandIn(i, Compare(i)); });
+    if (settings_.writeManifest.empty()) {
+      RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) { printer.HandIn(i, Compare(i)); });
+    } else {
+      copyDigests_.resize(list_.entries.size());
+      RunWorkers(settings_.jobs, list_.entries.size(), [&](std::size_t i) {
+        DigestCopy(i);
+        printer.HandIn(i, Compare(i));
+      });
+    }
     status_.Clear();
     if (settings_.json) {
       std::fputs(written_ == 0 ? "]\n" : "\n]\n", stdout);
@@ -69,6 +79,23 @@ class FolderComparison {
     }
     std::fflush(stdout);
     return worst_;
+  }
+
+ private:
+  // The copy read alone for the manifests, beside its pair's comparison.
+  void DigestCopy(std::size_t i) {
+    const FolderEntry& entry = list_.entries[i];
+    if (entry.copy.empty() || !entry.copyProblem.empty()) return;
+    static const forms::LosslessReaders kReaders;
+    copyDigests_[i] = DigestFile(CopyPath(list_, entry), {DigestAlgorithm::Sha256}, &kReaders, {}, false);
+  }
+
+ public:
+  // Each copy's digests in name order, into `writer`.
+  void AddCopies(ManifestWriter& writer) const {
+    for (std::size_t i = 0; i < copyDigests_.size(); ++i) {
+      if (copyDigests_[i]) writer.Add(list_.entries[i].copy, *copyDigests_[i]);
+    }
   }
 
  private:
@@ -200,6 +227,7 @@ class FolderComparison {
   std::size_t counts_[3] = {0, 0, 0};  // by exit status, those within tolerance apart
   std::size_t withinTolerance_ = 0;
   int worst_ = 0;
+  std::vector<std::optional<DigestedFile>> copyDigests_;  // each written by its pair's worker only
 };
 
 // Each pair's run takes two 128 KiB read buffers (a little more, for their alignment) and gives
@@ -219,7 +247,22 @@ int RunList(PairList list, const FolderSettings& settings) {
   if (settings.shard) {
     std::erase_if(list.entries, [&](const FolderEntry& entry) { return !settings.shard->Holds(entry.Name()); });
   }
-  return FolderComparison(std::move(list), settings).CompareAll();
+  if (settings.writeManifest.empty()) return FolderComparison(std::move(list), settings).CompareAll();
+  // Refused before any pair is compared: an existing manifest, a folder that cannot be written.
+  std::string reason;
+  std::optional<ManifestWriter> writer = ManifestWriter::Open(settings.writeManifest, settings.force, {}, &reason);
+  if (!writer) {
+    std::fprintf(stderr, "velmaris-cli: %s\n", reason.c_str());
+    return 2;
+  }
+  FolderComparison comparison(std::move(list), settings);
+  int status = comparison.CompareAll();
+  comparison.AddCopies(*writer);
+  for (const std::string& problem : writer->Commit()) {
+    std::fprintf(stderr, "velmaris-cli: %s\n", problem.c_str());
+    status = 2;
+  }
+  return status;
 }
 
 }  // namespace

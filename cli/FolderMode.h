@@ -16,6 +16,8 @@ struct FolderSettings {
   unsigned jobs = 1;
   std::optional<Shard> shard;  // only this share of the pairs
   std::string copyExtension;   // take only copies of this extension (lower case, no dot)
+  std::string writeManifest;   // the folder of the copies' fixity manifests; empty for none
+  bool force = false;          // replace the manifests there
 };
 
 // Folder mode: pairs the WAV files of the two folders (or trees) by their path below each,

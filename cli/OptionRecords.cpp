@@ -9,6 +9,7 @@
 namespace velmaris::cli {
 
 const std::string kFileNeed = "give a file name";
+const std::string kFolderNeed = "give a folder";
 const std::string kShardNeed = "give K/N with 1 <= K <= N";
 const std::string kToleranceNeed = "give N >= 0";
 const std::string kLimitNeed = "give -1000 <= X <= 1000";
@@ -181,10 +182,18 @@ void AddResidualRecords(std::vector<OptionRecord>& records) {
                      .modes = OptionModes::TwoFiles,
                      .completion = Completion::Files,
                      .define = Checked(&CommandLine::plot, Given(kPlotNeed))});
-  records.push_back({.names = "--force",
+  records.push_back({.names = "--write-manifest",
+                     .value = "DIR",
                      .help =
-                         "Replace an existing regular file of --delta or --plot (never the master, the copy, a "
-                         "link or a device)",
+                         "Folders: write the copies' fixity manifests into DIR: manifest-sha256.txt (whole "
+                         "files) and manifest-audio-sha256.txt (their audio) in sha256sum's lines, relative to "
+                         "the copy folder, and manifest-audio-sha256.jsonl with each file's format",
+                     .modes = OptionModes::FoldersOrManifest,
+                     .completion = Completion::Directories,
+                     .define = Checked(&CommandLine::writeManifest, Given(kFolderNeed))});
+  records.push_back({.names = "--force",
+                     .help = "Replace an existing regular file of --delta, --plot or --write-manifest (never the "
+                             "master, the copy, a link or a device)",
                      .modes = OptionModes::Comparing,
                      .define = Flag(&CommandLine::force)});
 }

@@ -45,6 +45,7 @@ const std::vector<OptionRecord>& OptionRecords();
 
 // What an option takes, as its usage error says it.
 extern const std::string kFileNeed;
+extern const std::string kFolderNeed;
 extern const std::string kShardNeed;
 extern const std::string kToleranceNeed;
 extern const std::string kLimitNeed;

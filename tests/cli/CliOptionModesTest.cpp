@@ -31,10 +31,15 @@ bool Takes(OptionModes modes, Mode mode) {
   return false;
 }
 
-// A value the option takes; a file name is new for each call, so that no call refuses to replace it.
+// A value the option takes; a file or folder name is new for each call, so that no call refuses to
+// replace what it writes.
 std::string ExampleValue(const OptionRecord& record, const TempDir& dir, int call) {
   if (!record.words.empty()) return record.words.front();
   if (record.completion == Completion::Files) return dir.File("out" + std::to_string(call) + ".png");
+  if (record.completion == Completion::Directories) {
+    std::filesystem::create_directory(dir.path() / ("out" + std::to_string(call)));
+    return dir.File("out" + std::to_string(call));
+  }
   const std::map<std::string, std::string> numbers = {{"N", "1"}, {"X", "1"}, {"S", "1"}, {"K/N", "1/1"}};
   const auto number = numbers.find(record.value);
   if (number != numbers.end()) return number->second;

@@ -169,6 +169,12 @@ record() {
   run --json --verify-manifest ../masters.sha256 tree/copy
   run --jsonl --verify-manifest ../masters.sha256 tree/copy
   run --verify-manifest absent.sha256 tree/copy
+  # The copies' own manifests, written by folder mode and checked back; a second write is refused.
+  mkdir -p ../written
+  run -r -j 1 --write-manifest ../written tree/master tree/copy
+  run --verify-manifest ../written/manifest-sha256.txt tree/copy
+  run --verify-manifest ../written/manifest-audio-sha256.txt tree/copy
+  run -r -j 1 --write-manifest ../written tree/master tree/copy
 }
 
 record > "$record"
