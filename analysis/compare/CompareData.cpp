@@ -76,7 +76,7 @@ class Tally {
       result.mismatchesLeft = perChannel_[0];
       result.mismatchesRight = perChannel_[1];
     }
-    result.largestDifference = scale_.Steps(largest_, result.mismatches > 0);
+    result.largestDifference = scale_.StepsCovering(largest_, result.mismatches > 0);
     result.floatSamples = format_.type == SampleType::Float && scale_.floatBits == 0;
     result.largestFloatDifference = largest_.value;
     result.nonFiniteDifferences = largest_.nonFinite;

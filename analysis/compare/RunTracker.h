@@ -49,7 +49,8 @@ class RunTracker {
 
   // Frames of one kind that follow the open run directly extend it.
   void Add(SampleRun stretch) {
-    if (!scale_.Identity()) stretch.largest = scale_.Steps({stretch.largest, stretch.largestFloat, 0}, true);
+    if (!scale_.Identity())
+      stretch.largest = scale_.StepsCovering({stretch.largest, stretch.largestFloat, 0}, true);
     if (open_ && stretch.kind == current_.kind && stretch.startFrame == current_.endFrame + 1) {
       current_.endFrame = stretch.endFrame;
       current_.channels |= stretch.channels;

@@ -63,7 +63,7 @@ void ConvertFrom(const std::uint8_t* in, std::size_t samples, const SampleFormat
 
 }  // namespace
 
-std::int64_t StepScale::Steps(const LargestDistance& largest, bool differs) const {
+std::int64_t StepScale::StepsCovering(const LargestDistance& largest, bool differs) const {
   std::int64_t steps = largest.steps;
   if (floatBits > 0) {
     steps = static_cast<std::int64_t>(std::ceil(std::ldexp(largest.value, floatBits - 1)));

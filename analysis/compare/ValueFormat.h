@@ -23,7 +23,7 @@ struct StepScale {
   // One step of the coarser format in values of the common format: 2^shift, or 2^-(bits - 1).
   double Unit() const;
   // Steps of the coarser format covering `largest`, at least 1 where a sample `differs`.
-  std::int64_t Steps(const LargestDistance& largest, bool differs) const;
+  std::int64_t StepsCovering(const LargestDistance& largest, bool differs) const;
 };
 
 // A pair compared by value: the format both are compared in, each file's own format where it is

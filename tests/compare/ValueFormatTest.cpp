@@ -89,14 +89,14 @@ TEST(ValuePairOf, CommonFormatHoldsBothFilesValuesInTheCoarserStepsOrThereIsNone
 // sample that differs by less than any step (-0.0 against 0) is still one step.
 TEST(StepScale, RoundsUpToWholeCoarserSteps) {
   const StepScale ints{8, 0};
-  EXPECT_EQ(ints.Steps({1, 0, 0}, true), 1);
-  EXPECT_EQ(ints.Steps({256, 0, 0}, true), 1);
-  EXPECT_EQ(ints.Steps({257, 0, 0}, true), 2);
-  EXPECT_EQ(ints.Steps({0, 0, 0}, false), 0);
+  EXPECT_EQ(ints.StepsCovering({1, 0, 0}, true), 1);
+  EXPECT_EQ(ints.StepsCovering({256, 0, 0}, true), 1);
+  EXPECT_EQ(ints.StepsCovering({257, 0, 0}, true), 2);
+  EXPECT_EQ(ints.StepsCovering({0, 0, 0}, false), 0);
   const StepScale mixed{0, 16};
-  EXPECT_EQ(mixed.Steps({0, 1.0 / 32768, 0}, true), 1);
-  EXPECT_EQ(mixed.Steps({0, 1.5 / 32768, 0}, true), 2);
-  EXPECT_EQ(mixed.Steps({0, 0, 0}, true), 1);
+  EXPECT_EQ(mixed.StepsCovering({0, 1.0 / 32768, 0}, true), 1);
+  EXPECT_EQ(mixed.StepsCovering({0, 1.5 / 32768, 0}, true), 2);
+  EXPECT_EQ(mixed.StepsCovering({0, 0, 0}, true), 1);
 }
 
 }  // namespace
