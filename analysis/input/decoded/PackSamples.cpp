@@ -5,7 +5,7 @@ namespace velmaris::forms {
 namespace {
 
 template <std::size_t kBytes>
-inline void Put(std::uint32_t value, std::uint8_t* out) {
+inline void StoreLittleEndian(std::uint32_t value, std::uint8_t* out) {
   for (std::size_t i = 0; i < kBytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
@@ -16,14 +16,14 @@ void Planar(const std::int32_t* const* planes, int channels, std::size_t frames,
     const std::int32_t* plane = planes[c];
     std::uint8_t* to = out + static_cast<std::size_t>(c) * kBytes;
     for (std::size_t f = 0; f < frames; ++f, to += stride)
-      Put<kBytes>(static_cast<std::uint32_t>(plane[f]) << shift, to);
+      StoreLittleEndian<kBytes>(static_cast<std::uint32_t>(plane[f]) << shift, to);
   }
 }
 
 template <std::size_t kBytes>
 void Interleaved(const std::int32_t* samples, std::size_t count, int shift, std::uint8_t* out) {
   for (std::size_t i = 0; i < count; ++i, out += kBytes)
-    Put<kBytes>(static_cast<std::uint32_t>(samples[i]) << shift, out);
+    StoreLittleEndian<kBytes>(static_cast<std::uint32_t>(samples[i]) << shift, out);
 }
 
 }  // namespace
