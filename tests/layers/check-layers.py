@@ -19,8 +19,8 @@ CORE, INPUT, COMPARE, REPORT, RUN, DIAGNOSIS, METADATA = (
     "analysis/" + name for name in ("core", "input", "compare", "report", "run", "diagnosis", "metadata"))
 # The input layer's folders: the file layer and the RIFF forms, which the window program links,
 # and the other forms, which only velmaris-cli links.
-RIFF, DECODED, FLAC, WAVPACK, SNDFILE, FORMS = (
-    INPUT + "/" + name for name in ("riff", "decoded", "flac", "wavpack", "sndfile", "forms"))
+RIFF, DECODED, FLAC, WAVPACK, SNDFILE, TAGS, FORMS = (
+    INPUT + "/" + name for name in ("riff", "decoded", "flac", "wavpack", "sndfile", "tags", "forms"))
 QT = "Qt"
 RESOURCES = "resources"
 
@@ -34,7 +34,8 @@ ALLOWED = {
     FLAC: {CORE, DECODED, METADATA} | READINGS,
     WAVPACK: {CORE, DECODED, METADATA} | READINGS,
     SNDFILE: {CORE, DECODED, METADATA} | READINGS,
-    FORMS: {CORE, DECODED, FLAC, WAVPACK, SNDFILE, METADATA} | READINGS,
+    TAGS: {CORE, DECODED, METADATA} | READINGS,
+    FORMS: {CORE, DECODED, FLAC, WAVPACK, SNDFILE, TAGS, METADATA} | READINGS,
     COMPARE: {CORE} | READINGS,
     REPORT: {CORE, COMPARE} | READINGS,
     RUN: {CORE, COMPARE, REPORT} | READINGS,
@@ -42,7 +43,7 @@ ALLOWED = {
     # What a file carries besides its samples; the forms' readers hand theirs in its fields.
     METADATA: {CORE} | READINGS,
     "ui": {CORE, COMPARE, REPORT, RUN, QT, RESOURCES} | READINGS,
-    "cli": {CORE, COMPARE, REPORT, RUN, DIAGNOSIS, METADATA, DECODED, FLAC, WAVPACK, SNDFILE, FORMS} | READINGS,
+    "cli": {CORE, COMPARE, REPORT, RUN, DIAGNOSIS, METADATA, DECODED, FLAC, WAVPACK, SNDFILE, TAGS, FORMS} | READINGS,
 }
 CHECKED_ROOTS = ("analysis", "cli", "ui")
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
@@ -132,7 +133,7 @@ def allowed_text(folder):
     return ", ".join(names) if names else "the standard library only"
 
 
-ORDER = [CORE, INPUT, RIFF, METADATA, DECODED, FLAC, WAVPACK, SNDFILE, FORMS, COMPARE, REPORT, RUN, DIAGNOSIS,
+ORDER = [CORE, INPUT, RIFF, METADATA, DECODED, FLAC, WAVPACK, SNDFILE, TAGS, FORMS, COMPARE, REPORT, RUN, DIAGNOSIS,
          "ui", "cli", RESOURCES, QT]
 
 
