@@ -81,6 +81,13 @@ class FolderComparison {
     return worst_;
   }
 
+  // Each copy's digests in name order, into `writer`.
+  void AddCopies(ManifestWriter& writer) const {
+    for (std::size_t i = 0; i < copyDigests_.size(); ++i) {
+      if (copyDigests_[i]) writer.Add(list_.entries[i].copy, *copyDigests_[i]);
+    }
+  }
+
  private:
   // The copy read alone for the manifests, beside its pair's comparison.
   void DigestCopy(std::size_t i) {
@@ -90,15 +97,6 @@ class FolderComparison {
     copyDigests_[i] = DigestFile(CopyPath(list_, entry), {DigestAlgorithm::Sha256}, &kReaders, {}, false);
   }
 
- public:
-  // Each copy's digests in name order, into `writer`.
-  void AddCopies(ManifestWriter& writer) const {
-    for (std::size_t i = 0; i < copyDigests_.size(); ++i) {
-      if (copyDigests_[i]) writer.Add(list_.entries[i].copy, *copyDigests_[i]);
-    }
-  }
-
- private:
   std::size_t Descriptors(const FolderEntry& entry) const {
     return PairDescriptors(MasterPath(list_, entry), CopyPath(list_, entry), pairSettings_.diagnosis);
   }
