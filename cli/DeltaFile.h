@@ -28,7 +28,7 @@ class DeltaFile final : public DifferenceWatcher {
   // For a pair that differs: the file is complete.
   void Finish(const ComparisonResult& comparison, const WatchedFiles& files) override;
 
-  // After the run. A pair found identical has a file of silence; a pair where no frame was
+  // After the analysis run. A pair found identical has a file of silence; a pair where no frame was
   // compared, or whose comparison was cut short, gets none. The lines for standard error.
   std::vector<std::string> Complete(const ComparisonResult* comparison, bool identical);
 

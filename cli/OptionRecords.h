@@ -21,7 +21,7 @@ enum class OptionModes {
   TwoFiles,           // two files only
   TwoFolders,         // two folders only: not the pairs of a manifest
   FoldersOrManifest,  // two folders or the pairs of --manifest
-  Comparing,          // any run that compares pairs: not the check of --verify-manifest
+  Comparing,          // every mode that compares pairs: not the check of --verify-manifest
 };
 
 // What the shell offers for the option's value.

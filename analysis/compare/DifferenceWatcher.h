@@ -2,7 +2,7 @@
 
 // A consumer of the comparison's pieces that the analysis run starts before the comparison and
 // finishes after it, so that a part of its own (the command line's diagnosis) can look into why a
-// pair differs without the run knowing what it is.
+// pair differs without the analysis run knowing what it is.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,7 @@ struct WatchedFiles {
   // The first `frames` frames of file n in the comparison format, read by index from the file the
   // run read (reading moves its position); frames past the end are silence.
   std::function<FrameReader(int n, std::int64_t frames)> reader;
-  // The copy opened once more, read as the run reads it and up to where the run read it, for a
+  // The copy opened once more, read as the analysis run reads it and up to where it read it, for a
   // pass that reads it at two places at once; nothing where it cannot be opened.
   std::function<std::unique_ptr<CopyOpenedAgain>()> openCopy;
   double searchSeconds = 10;  // the offset search looks this far either way

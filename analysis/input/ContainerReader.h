@@ -55,7 +55,7 @@ struct ContainerOpening {
 // no reader opens it again.
 struct OfferedFile {
   std::string path;                    // a reader opens a file beside it (WavPack's correction file) by it
-  ReadFunction read;                   // the system read the run's files are opened with
+  ReadFunction read;                   // the system read the analysis run's files are opened with
   const std::uint8_t* head = nullptr;  // the file's first `headBytes` bytes (fewer for a short file)
   std::size_t headBytes = 0;
   std::uint64_t length = 0;  // the file's length, measured once it was open

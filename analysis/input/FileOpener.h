@@ -1,7 +1,7 @@
 #pragma once
 
 // How the files of an analysis run are opened: each once for its reading. A file of a form other
-// than RIFF is handed, open, to the reader that decodes it, which reads the bytes the run opened.
+// than RIFF is handed, open, to the reader that decodes it, which reads the bytes already opened.
 
 #include <optional>
 #include <string>
@@ -25,7 +25,7 @@ class FileOpener {
   // then on `file` reads the frames decoded, or is closed where there are none. Nothing
   // otherwise: `file` stands where the header read left it.
   std::optional<DataLayout> OpenDecoded(const std::string& path, WavFile& file) const;
-  // `file` opened on `path` as `layout` says the run reads it: decoded where it was, a RIFX
+  // `file` opened on `path` as `layout` says the analysis run reads it: decoded where it was, a RIFX
   // file's samples little-endian. False where it cannot be.
   bool OpenAgain(const std::string& path, const DataLayout& layout, WavFile& file) const;
 

@@ -43,7 +43,7 @@ void AnalysePair(AnalysisRun& analysis) {
   if (bothHoldBytes && analysis.plugIns.observer) FeedObserver(analysis);
 }
 
-// The format values of each file whose header this run read; the others keep theirs.
+// The format values of each file whose header this analysis run read; the others keep theirs.
 void SetFormatValues(AnalysisPair& pair, const AnalysisResult& result) {
   for (int n : {1, 2}) {
     if (!result.files(n).formatRead) continue;

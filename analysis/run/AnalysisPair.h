@@ -13,7 +13,7 @@ struct AnalysisPair {
   std::string NewLine;             // the report's line end
   PerFile<std::string> FileNames;  // full paths as chosen
 
-  // Format values of the last header read for each file; a run that reads no header of a file
+  // Format values of the last header read for each file; an analysis run that reads no header of a file
   // leaves that file's values as they were.
   PerFile<std::int16_t> Channels;
   PerFile<std::int16_t> BitsPerSample;

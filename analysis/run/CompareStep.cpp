@@ -108,7 +108,7 @@ class PairComparison {
     return FrameReader(file, result_.files(n).layout.dataOffset, frames, format_, input_(n).stored);
   }
 
-  // The copy opened as the run opens it, up to the end of its data or the frame its read failed at.
+  // The copy opened as the analysis run opens it, up to the end of its data or the frame its read failed at.
   std::unique_ptr<CopyOpenedAgain> OpenCopyAgain(std::int64_t frames) {
     auto again = std::make_unique<CopyOpenedAgain>();
     again->file = std::make_unique<WavFile>(analysis_.read);
@@ -171,7 +171,7 @@ class PairComparison {
     return *again_(n);
   }
 
-  // `file` opened on file n as the run reads it: decoded where the run decodes it.
+  // `file` opened on file n as the analysis run reads it: decoded where it decodes it.
   bool OpenAgain(int n, WavFile& file) const {
     const FileOpener opener(analysis_.read, analysis_.plugIns.containers);
     return opener.OpenAgain(analysis_.pair.FileNames(n), result_.files(n).layout, file);
@@ -185,7 +185,7 @@ class PairComparison {
     return options_.searchSeconds > 0 ? std::min(options_.searchSeconds, 600.0) : 0.0;
   }
 
-  // Sample data that no pass of the comparison read were not compared. The window's reading
+  // Sample data that no pass of the comparison read were not compared. The canonical reading
   // takes every byte behind the header as sample data; the chunks' reading the data chunk, and
   // whatever behind it belongs to no chunk; a decoded stream its declared frames. Less than a
   // frame is no sample.

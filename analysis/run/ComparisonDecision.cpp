@@ -58,7 +58,7 @@ std::optional<ValuePair> PairFormat(const AnalysisRun& analysis, const SampleFor
 }
 
 // Formats that cannot be compared are not comparable; the caller says so in its own words, so
-// no box is shown. Differing frame counts ask as the window does.
+// no box is shown. Differing frame counts ask as the window program does.
 std::optional<ComparedPair> DecideLayouts(AnalysisRun& analysis) {
   const DataLayout& a = analysis.result.files(1).layout;
   const DataLayout& b = analysis.result.files(2).layout;

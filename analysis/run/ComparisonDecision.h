@@ -15,9 +15,9 @@ struct ComparedPair {
   PerFile<CompareInput> input;
 };
 
-// Whether the pair goes ahead, asking where the window asks; nothing where it does not. The pair
-// goes ahead only when both headers were read in this run: the per-file values of an earlier
-// run say nothing about files that were not opened.
+// Whether the pair goes ahead, asking where the window program asks; nothing where it does not.
+// The pair goes ahead only when both headers were read in this analysis run: the per-file values
+// of an earlier one say nothing about files that were not opened.
 std::optional<ComparedPair> DecideComparison(AnalysisRun& analysis, bool headersRead);
 
 }  // namespace velmaris

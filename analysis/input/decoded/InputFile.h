@@ -20,7 +20,7 @@ class InputFile {
   // Opens the file by its path: false, with the reason, where it is no regular file that can be read.
   bool Open(std::string* reason);
   // Reads from the file that `source` has open instead, `length` bytes long, from its byte 0:
-  // the file the run opened, handed on. False, with the reason, where it cannot seek there.
+  // the file the analysis run opened, handed on. False, with the reason, where it cannot seek there.
   bool Take(std::unique_ptr<ByteSource> source, std::uint64_t length, std::string* reason);
   // What Take was given, handed back where the file is of no form read here.
   std::unique_ptr<ByteSource> GiveBack() { return file_.TakeSource(); }
