@@ -23,19 +23,9 @@ constexpr std::size_t kReserve = 4;
 // Above this the descriptors numbered higher are not counted: no run holds that many.
 constexpr std::uint64_t kHighestCounted = 1 << 16;
 
-struct PathDescriptors {
-  std::size_t held;     // while the pair is compared
-  std::size_t opening;  // more while a container reader recognises the file
-};
-
-// A RIFF file is read through its one descriptor; any other form is opened again by its reader
-// beside a probe, and WavPack's correction file (.wvc) is held beside its .wv.
-PathDescriptors DescriptorsOf(std::string_view path) {
-  const std::string extension = ExtensionOf(path);
-  if (extension == "wav") return {1, 0};
-  if (extension == "wv") return {2, 2};
-  return {1, 2};
-}
+// Each file is opened once, by the file layer, and its reader reads through that descriptor; a
+// WavPack file holds its correction file (.wvc) beside it, counted whether there is one or not.
+std::size_t DescriptorsOf(std::string_view path) { return ExtensionOf(path) == "wv" ? 2 : 1; }
 
 // Descriptors open below `limit`: only those take numbers the limit allows.
 std::size_t OpenBelow(std::uint64_t limit) {
@@ -62,11 +52,8 @@ std::size_t OpenBelow(std::uint64_t limit) {
 }  // namespace
 
 std::size_t PairDescriptors(std::string_view master, std::string_view copy, bool diagnosis) {
-  const PathDescriptors m = DescriptorsOf(master);
-  const PathDescriptors c = DescriptorsOf(copy);
-  const std::size_t opening = m.held + c.held + std::max(m.opening, c.opening);
-  const std::size_t again = m.held + 2 * c.held + c.opening;
-  return diagnosis ? std::max(opening, again) : opening;
+  const std::size_t copyDescriptors = DescriptorsOf(copy);
+  return DescriptorsOf(master) + copyDescriptors + (diagnosis ? copyDescriptors : 0);
 }
 
 std::optional<DescriptorRoom> RoomForDescriptors() {

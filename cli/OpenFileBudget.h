@@ -13,9 +13,9 @@
 
 namespace velmaris::cli {
 
-// The most descriptors one pair holds at once: each file's own while both are open, those a
-// container reader opens beside the file while it recognises it, and where `diagnosis` is on,
-// the copy opened a second time for the offset search.
+// The most descriptors one pair holds at once: each file's own while both are open (a WavPack
+// file's correction file beside it), and where `diagnosis` is on, the copy opened a second time
+// for the offset search.
 std::size_t PairDescriptors(std::string_view master, std::string_view copy, bool diagnosis);
 
 struct DescriptorRoom {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,14 +41,28 @@ TEST(OpenFileBudget, NeverHandsOutMoreThanItHolds) {
   EXPECT_LE(most, kTotal);
 }
 
-// The most descriptors these pairs were seen to hold at once (strace), with the diagnosis on.
+// The most descriptors these pairs were seen to hold at once (strace), without and with the
+// diagnosis, which opens the copy a second time for its offset search.
 TEST(OpenFileBudget, PairsCountTheDescriptorsTheyWereSeenToHold) {
-  // A WAV pair, one whose copy is FLAC, and WavPack with its correction file on either side.
-  EXPECT_EQ(PairDescriptors("m/a.wav", "c/a.wav", false), 2u);
-  EXPECT_EQ(PairDescriptors("m/a.wav", "c/a.wav", true), 3u);
-  EXPECT_EQ(PairDescriptors("m/a.wav", "c/a.flac", true), 5u);
-  EXPECT_EQ(PairDescriptors("m/a.WV", "c/a.wav", true), 5u);
-  EXPECT_EQ(PairDescriptors("m/a.wv", "c/a.wv", true), 8u);
+  const struct {
+    const char* master;
+    const char* copy;
+    std::size_t plain;
+    std::size_t diagnosed;
+  } cases[] = {
+      {"m/a.wav", "c/a.wav", 2, 3},
+      {"m/a.wav", "c/a.flac", 2, 3},
+      {"m/a.flac", "c/a.aiff", 2, 3},
+      // WavPack with its correction file: two descriptors for each such file.
+      {"m/a.wav", "c/a.wv", 3, 5},
+      {"m/a.WV", "c/a.wav", 3, 4},
+      {"m/a.wv", "c/a.wv", 4, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.master) + " " + c.copy);
+    EXPECT_EQ(PairDescriptors(c.master, c.copy, false), c.plain);
+    EXPECT_EQ(PairDescriptors(c.master, c.copy, true), c.diagnosed);
+  }
 }
 
 }  // namespace
