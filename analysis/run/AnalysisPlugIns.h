@@ -6,6 +6,7 @@
 #include "compare/DifferenceWatcher.h"
 #include "core/SampleDataObserver.h"
 #include "input/ContainerReader.h"
+#include "input/FileMetadataReader.h"
 
 namespace velmaris {
 
@@ -18,6 +19,8 @@ struct AnalysisPlugIns {
   DifferenceWatcher* watcher = nullptr;
   // Reads the files that are no RIFF form (FLAC, WavPack, AIFF, W64, CAF): the command line's containers.
   const ContainerReader* containers = nullptr;
+  // Reads each RIFF file's metadata while its layout is read: the command line's --metadata.
+  FileMetadataReader* metadata = nullptr;
   // How the report's name lines show a path; the command line escapes what a terminal acts on.
   std::string (*shownName)(std::string_view path) = nullptr;
 };

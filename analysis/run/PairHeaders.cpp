@@ -1,7 +1,9 @@
 #include "run/PairHeaders.h"
 
+#include <cstdint>
 #include <vector>
 
+#include "input/FileMetadataReader.h"
 #include "input/FileOpener.h"
 #include "input/riff/CanonicalLayout.h"
 #include "input/riff/ChunkLayout.h"
@@ -35,6 +37,9 @@ class PairHeaders {
       analysis_.checkedLength(n) = *length;
       analysis_.chunkReading(n) = ReadsChunks(n);
       if (!(analysis_.chunkReading(n) ? ChunkFaults(n, errors) : CanonicalChecks(n, errors))) return false;
+      FileMetadataReader* metadata = analysis_.plugIns.metadata;
+      if (metadata && !analysis_.decoded(n))
+        metadata->ReadRiff(n, analysis_.File(n), static_cast<std::uint64_t>(*length));
     }
     result_.headerErrors = errors;
     if (analysis_.chunkReading(1) || analysis_.chunkReading(2)) {
