@@ -137,6 +137,8 @@ PairSettings PairSettingsOf(const CommandLine& line) {
   settings.options.searchSeconds = line.searchSeconds;
   settings.md5 = line.md5;
   settings.digests = DigestsInOrder(line.digests);
+  settings.metadata = line.metadata || line.metadataStrict;
+  settings.metadataStrict = line.metadataStrict;
   settings.tolerance = {line.tolerance, line.maxPeakDb, line.maxRmsDb};
   settings.residual = line.residual || line.AnyJson() || settings.tolerance.Any();
   return settings;

@@ -31,6 +31,8 @@ struct CommandLine {
   bool explain = false;
   bool md5 = false;
   std::vector<DigestAlgorithm> digests;  // --digest, as given
+  bool metadata = false;                 // both files' metadata side by side
+  bool metadataStrict = false;           // and a pair whose metadata differs fails
   unsigned jobs = 1;
   LayoutMode layout = LayoutMode::Auto;
   AlignMode align = AlignMode::FirstNonZero;

@@ -76,6 +76,9 @@ class FolderComparison {
       } else {
         std::printf("%zu identical, %zu different, %zu not compared\n", counts_[0], counts_[1], counts_[2]);
       }
+      if (settings_.pairSettings.metadata) {
+        std::printf("%zu %s whose metadata differs\n", metadataDiffers_, metadataDiffers_ == 1 ? "pair" : "pairs");
+      }
     }
     std::fflush(stdout);
     return worst_;
@@ -135,7 +138,9 @@ class FolderComparison {
       outcome.problems = {name + ": " + error.what() + ", not compared"};
     }
     FinishedPair pair;
-    pair.status = ExitStatus(outcome.verdict);
+    pair.status = PairExitStatus(outcome, pairSettings_);
+    pair.metadataDiffers = outcome.MetadataDiffers();
+    pair.verdictStatus = ExitStatus(outcome.verdict);
     pair.withinTolerance = outcome.verdict == Verdict::WithinTolerance;
     pair.bytes = entry.bytes;
     pair.errorLines = std::move(outcome.messages);
@@ -152,6 +157,7 @@ class FolderComparison {
       pair.line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent,
                                                        settings_.pairSettings.terminal.decimalSeparator)
                                          : "-";
+      if (outcome.metadata) pair.line += outcome.metadata->Same() ? "\tmetadata kept" : "\tmetadata differs";
     }
     return pair;
   }
@@ -191,10 +197,11 @@ class FolderComparison {
     status_.Clear();
     for (const auto& line : pair.errorLines) std::fprintf(stderr, "%s\n", line.c_str());
     worst_ = std::max(worst_, pair.status);
+    if (pair.metadataDiffers) ++metadataDiffers_;
     if (pair.withinTolerance) {
       ++withinTolerance_;
     } else {
-      ++counts_[std::clamp(pair.status, 0, 2)];
+      ++counts_[std::clamp(pair.verdictStatus, 0, 2)];
     }
     if (settings_.json) std::fputs(written_ == 0 ? "\n" : ",\n", stdout);
     std::fputs(pair.line.c_str(), stdout);
@@ -222,8 +229,9 @@ class FolderComparison {
   std::uint64_t doneBytes_ = 0;
   StatusLine status_;  // the progress line on the terminal
   std::size_t written_ = 0;
-  std::size_t counts_[3] = {0, 0, 0};  // by exit status, those within tolerance apart
+  std::size_t counts_[3] = {0, 0, 0};  // by the verdict's exit status, those within tolerance apart
   std::size_t withinTolerance_ = 0;
+  std::size_t metadataDiffers_ = 0;
   int worst_ = 0;
   std::vector<std::optional<DigestedFile>> copyDigests_;  // each written by its pair's worker only
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "MetadataText.h"
 #include "NameText.h"
 #include "diagnosis/FindingUnits.h"
 #include "input/Forms.h"
@@ -319,6 +320,7 @@ Json PairJson(const PairOutcome& outcome) {
   json["diagnosis"] = outcome.diagnosis ? DiagnosisJson(*outcome.diagnosis) : Json(nullptr);
   json["residual"] = outcome.residual ? ResidualJson(*outcome.residual) : Json(nullptr);
   json["tolerance"] = outcome.tolerance ? ToleranceJson(*outcome.tolerance) : Json(nullptr);
+  if (outcome.metadata) json["metadata"] = MetadataJson(*outcome.metadata);  // with --metadata only
   return json;
 }
 

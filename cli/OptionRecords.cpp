@@ -265,6 +265,17 @@ void AddReadingRecords(std::vector<OptionRecord>& records) {
                      .completion = Completion::Words,
                      .words = NamesOf(kDigests),
                      .define = RepeatedChoice(&CommandLine::digests, kDigests)});
+  records.push_back({.names = "--metadata",
+                     .help = "After the report, the metadata of both files side by side: each field (bext, iXML, "
+                             "axml, LIST INFO, cue, smpl, fmt, every other chunk by its digest) that is not kept, "
+                             "then how many are (JSON: metadata)",
+                     .modes = OptionModes::Comparing,
+                     .define = Flag(&CommandLine::metadata)});
+  records.push_back({.names = "--metadata-strict",
+                     .help = "As --metadata, and a pair whose metadata differs exits with 1; its verdict stays "
+                             "that of the samples",
+                     .modes = OptionModes::Comparing,
+                     .define = Flag(&CommandLine::metadataStrict)});
   records.push_back({.names = "--align",
                      .value = "MODE",
                      .help =

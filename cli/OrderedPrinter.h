@@ -21,6 +21,8 @@ struct FinishedPair {
   std::string line;                     // standard output: the text line or the JSON text
   int status = 2;
   bool withinTolerance = false;  // status 0 for a pair that differs within the limits
+  bool metadataDiffers = false;  // with --metadata: a field not kept
+  int verdictStatus = 2;         // the status of the verdict alone, which the closing count counts
   std::uint64_t bytes = 0;       // bytes of the pair the progress counts as done
 };
 

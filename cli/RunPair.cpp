@@ -11,6 +11,7 @@
 #include "diagnosis/DiagnosisWatcher.h"
 #include "input/forms/LosslessReaders.h"
 #include "input/riff/ChunkLayout.h"
+#include "metadata/PairMetadata.h"
 #include "report/FormatLines.h"
 #include "report/ReportText.h"
 #include "run/modAnalysis.h"
@@ -222,7 +223,12 @@ void AnalyseWithPlugIns(AnalysisPair& pair, TerminalHost& host, const PairSettin
   plugIns.watcher = &watchers;
   static const forms::LosslessReaders kReaders;
   plugIns.containers = &kReaders;
+  metadata::PairMetadata metadata;
+  if (settings.metadata) plugIns.metadata = &metadata;
   outcome.result = AnalyseFiles(pair, host, settings.options, plugIns, FileAccess{settings.read});
+  if (settings.metadata) {
+    outcome.metadata = metadata.Compared(outcome.result.files(1).opened, outcome.result.files(2).opened);
+  }
   outcome.diagnosis = diagnosis.Findings();
   if (settings.residual && outcome.result.comparison) {
     residual.Settle(*outcome.result.comparison);
@@ -321,6 +327,11 @@ int ExitStatus(Verdict verdict) {
     case Verdict::NotCompared: break;
   }
   return 2;
+}
+
+int PairExitStatus(const PairOutcome& outcome, const PairSettings& settings) {
+  const int status = ExitStatus(outcome.verdict);
+  return status == 0 && settings.metadataStrict && outcome.MetadataDiffers() ? 1 : status;
 }
 
 PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,

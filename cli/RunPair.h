@@ -13,6 +13,7 @@
 #include "core/AnalysisOptions.h"
 #include "diagnosis/Finding.h"
 #include "input/FileLayer.h"
+#include "metadata/CompareMetadata.h"
 #include "report/AnalysisResult.h"
 
 namespace velmaris::cli {
@@ -27,6 +28,8 @@ struct PairSettings {
   // --digest: the digests of each file's audio and of the whole file, in kDigestAlgorithms' order.
   std::vector<DigestAlgorithm> digests;
   bool digestsOnThreads = true;  // one thread per digest of each file
+  bool metadata = false;         // read both files' metadata and compare it
+  bool metadataStrict = false;   // and fail a pair whose metadata differs
   // Work out the residual's levels: they take every compared piece, an identical pair's too, so
   // only where --residual, the JSON or a limit shows them.
   bool residual = false;
@@ -60,6 +63,11 @@ struct PairOutcome {
   PerFile<std::optional<bool>> embeddedMd5Matches;
   // With digests: those of each file; an algorithm is missing where its digest was not made.
   PerFile<std::optional<FileDigests>> digests;
+  // With metadata: both files' fields compared; nothing where either file was not opened.
+  std::optional<metadata::MetadataComparison> metadata;
+
+  // Whether --metadata-strict fails the pair.
+  bool MetadataDiffers() const { return metadata && !metadata->Same(); }
 };
 
 // Analyses the pair with the window program's own code. Where `reportOut` / `messageOut` are
@@ -79,5 +87,8 @@ std::vector<std::string> DigestLines(const PairOutcome& outcome);
 const char* VerdictText(Verdict verdict);
 // 0 identical, 1 different, 2 not compared, as cmp and diff do.
 int ExitStatus(Verdict verdict);
+// The pair's exit status: its verdict's, but 1 for a pair whose samples pass and whose metadata
+// differs under --metadata-strict.
+int PairExitStatus(const PairOutcome& outcome, const PairSettings& settings);
 
 }  // namespace velmaris::cli

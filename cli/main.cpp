@@ -16,6 +16,7 @@
 #include "Explain.h"
 #include "FolderMode.h"
 #include "JsonReport.h"
+#include "MetadataText.h"
 #include "NameText.h"
 #include "OptionRecords.h"
 #include "OptionValues.h"
@@ -112,6 +113,9 @@ void PrintAfterReport(const CommandLine& line, const PairOutcome& outcome) {
   }
   for (const auto& text : Md5Lines(outcome)) std::printf("%s\n", text.c_str());
   for (const auto& text : DigestLines(outcome)) std::printf("%s\n", text.c_str());
+  if (outcome.metadata) {
+    for (const auto& text : MetadataLines(*outcome.metadata)) std::printf("%s\n", text.c_str());
+  }
 }
 
 // Two files: the report, or the JSON, then what the options add after it.
@@ -132,7 +136,7 @@ int RunTwoFiles(const CommandLine& line) {
     settings.extraWatchers.push_back(plot->Watcher());
   }
   PairOutcome outcome = RunPair(line.master, line.copy, settings, line.AnyJson() ? nullptr : stdout, stderr);
-  int status = ExitStatus(outcome.verdict);
+  int status = PairExitStatus(outcome, settings);
   if (plot) {
     for (std::string& text : plot->Complete(outcome)) {
       status = 2;

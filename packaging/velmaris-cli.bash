@@ -38,7 +38,7 @@ _velmaris_cli() {
   esac
 
   if [[ $cur == -* ]]; then
-    local options='--help --version --json --jsonl --recursive --manifest --verify-manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --residual --tolerance --max-peak-db --max-rms-db --delta --plot --write-manifest --force --md5 --digest -h -q -j -r'
+    local options='--help --version --json --jsonl --recursive --manifest --verify-manifest --shard --strict --quiet --runs --explain --jobs --layout --align --search-seconds --copy-ext --residual --tolerance --max-peak-db --max-rms-db --delta --plot --write-manifest --force --md5 --digest --metadata --metadata-strict -h -q -j -r'
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return 0
   fi

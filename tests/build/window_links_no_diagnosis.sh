@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fails where the window program links the diagnosis or the readers of the forms other than RIFF: a target in its
-# link closure, or a symbol of theirs in the executable. The command line's executable must hold
-# those symbols, so that the look can fail.
+# Fails where the window program links the diagnosis, the metadata (and its XML parser) or the
+# readers of the forms other than RIFF: a target in its link closure, or a symbol of theirs in the
+# executable. The command line's executable must hold those symbols, so that the look can fail.
 #   window_links_no_diagnosis.sh WINDOW_PROGRAM CLI_PROGRAM WINDOW_LINKED_TARGETS(comma-separated)
 set -euo pipefail
 
@@ -12,6 +12,8 @@ linked=$3
 declare -A symbols=(
   [velmaris_diagnosis]='velmaris::(DiagnosisWatcher|Diagnosis|CombinationCount|ChangeModel|Fft)::'
   [velmaris_forms]='velmaris::forms::'
+  [velmaris_metadata]='velmaris::metadata::'
+  [pugixml::pugixml]='pugi::'
 )
 
 status=0

@@ -86,8 +86,23 @@ TEST(CliRawBytes, NoControlByteFromAFileReachesTheTerminal) {
   files.push_back(Riff(pcm + data) + id3v2 + ape + id3v1);
   files.push_back(Riff(pcm + data) + Controls(3, 8) + Fill(20));
   files.push_back(Riff(pcm + data) + T("LIST") + Controls(9, 4) + Fill(8));  // runs past the end
-  const std::vector<std::vector<std::string>> options = {
-      {}, {"--json"}, {"--layout", "window"}, {"--layout", "window", "--json"}, {"--layout", "chunks", "--jsonl"}};
+  // What --metadata shows: bext texts, LIST INFO tags and texts, XML of raw bytes, C1 and
+  // bidirectional controls in UTF-8, a vendor's chunk of a control tag, malformed XML.
+  const Bytes bext = Controls(0, 256) + Controls(7, 64) + Controls(20, 18) + Fill(256) + Controls(30, 40);
+  const Bytes info = T("INFO") + Chunk("INAM", Controls(1, 30)) + Chunk(std::string("I"), Controls(2, 9));
+  const Bytes ixml = T("<BWFXML><Nâ® a='Â"
+                       "2J'>") +
+                     Controls(0, 9) + T("Ââ¦</Nâ®>") + T("</BWFXML>");
+  files.push_back(Riff(pcm + Chunk("bext", bext) + Chunk("LIST", info) + Chunk("iXML", ixml) +
+                       Chunk(std::string("[2J"), Controls(4, 6)) + Chunk("axml", T("<a>") + Controls(9, 5)) +
+                       data));
+  const std::vector<std::vector<std::string>> options = {{},
+                                                         {"--json"},
+                                                         {"--layout", "window"},
+                                                         {"--layout", "window", "--json"},
+                                                         {"--layout", "chunks", "--jsonl"},
+                                                         {"--metadata"},
+                                                         {"--metadata", "--json"}};
   for (std::size_t f = 0; f < files.size(); ++f) {
     const std::string copy = dir.File(std::to_string(f) + ".wav");
     WriteBytes(copy, files[f]);
