@@ -197,7 +197,7 @@ void DrawSpectrum(const Sheet& lanes) {
     Text(s.cr, PlotLayout::kLeft + s.layout.PlotWidth() / 2.0, top + height / 2, "no difference", 14, false, 0.5);
     return;
   }
-  // A sine of amplitude A shows at 20 log10(A / full scale): the Hann window's sum is points / 2.
+  // A sine of amplitude A shows at 20 log10(A / full scale): the Hann weights' sum is points / 2.
   const double scale = s.fullScale * PlotSlices::kSpectrumPoints / 4.0;
   cairo_set_line_width(s.cr, 1.5);
   for (std::size_t channel = 0; channel < spectrum.size(); ++channel) {

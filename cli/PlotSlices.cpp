@@ -129,7 +129,7 @@ void PlotSlices::Finish(const ComparisonResult& comparison, const WatchedFiles& 
   ReadSpectrum(comparison, files);
 }
 
-// Windows of kSpectrumPoints frames where the runs say the copy differs, Hann-weighted, their
+// Stretches of kSpectrumPoints frames where the runs say the copy differs, Hann-weighted, their
 // power averaged per bin.
 void PlotSlices::ReadSpectrum(const ComparisonResult& comparison, const WatchedFiles& files) {
   const std::size_t channels = peaks_.size();
@@ -147,7 +147,7 @@ void PlotSlices::ReadSpectrum(const ComparisonResult& comparison, const WatchedF
   std::vector<double> m;
   std::vector<double> c;
   std::int64_t taken = 0;
-  std::size_t windows = 0;
+  std::size_t stretches = 0;
   const std::int64_t compareEnd = comparison.startFrame(1) + comparison.framesCompared + 1;
   for (const SampleRun& run : comparison.runs) {
     if (run.kind != RunKind::Difference) continue;
@@ -164,15 +164,15 @@ void PlotSlices::ReadSpectrum(const ComparisonResult& comparison, const WatchedF
           spectrum_[channel][bin] += std::norm(fft.Spectrum()[bin]);
       }
       taken += points;
-      ++windows;
+      ++stretches;
     }
   }
-  if (windows == 0) {
+  if (stretches == 0) {
     spectrum_.clear();
     return;
   }
   for (auto& bins : spectrum_) {
-    for (double& power : bins) power /= static_cast<double>(windows);
+    for (double& power : bins) power /= static_cast<double>(stretches);
   }
 }
 
