@@ -73,8 +73,8 @@ class LevelEstimate {
     const std::size_t apart = sorted.size() / 2;
     std::vector<double> slopes;
     for (std::size_t i = 0; i + apart < sorted.size(); ++i) {
-      const double run = sorted[i + apart].master - sorted[i].master;
-      if (run > 0) slopes.push_back((sorted[i + apart].copy - sorted[i].copy) / run);
+      const double masterSpan = sorted[i + apart].master - sorted[i].master;
+      if (masterSpan > 0) slopes.push_back((sorted[i + apart].copy - sorted[i].copy) / masterSpan);
     }
     if (slopes.size() < 3) return std::nullopt;
     const double slope = Median(slopes);
