@@ -1,9 +1,11 @@
 #include "ManifestCheck.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -81,14 +83,23 @@ CheckedEntry RefusedLine(const ManifestRefusal& refusal) {
   return refused;
 }
 
-// The regular files beneath the copy folder (beneath data/ in a bag) that no entry names.
-void AddUnnamed(const std::string& copyDir, ManifestCheck& check, const std::set<std::string>& named) {
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// The regular files beneath the copy folder (beneath data/ in a bag) that no entry names; the
+// manifest itself, kept there under any name, is none of them.
+void AddUnnamed(const std::string& copyDir, const std::string& manifestPath, ManifestCheck& check,
+                const std::set<std::string>& named) {
+  const std::optional<FileIdentity> manifest = IdentityOf(manifestPath);
   WalkOptions options;
   options.recursive = true;
   options.takesName = [](std::string_view) { return true; };
   const WalkResult walk = WalkTree(copyDir, options);
   for (const WalkedFile& file : walk.files) {
-    if (named.count(file.relative) || !file.problem.empty()) continue;
+    if (named.count(file.relative) || !file.problem.empty() || file.identity == manifest) continue;
     if (check.form == ManifestForm::BagIt ? file.relative.rfind("data/", 0) != 0 : IsManifestName(file.relative)) {
       continue;
     }
@@ -150,7 +161,7 @@ ManifestCheck CheckCopies(const std::string& manifestPath, const std::string& co
     check.entries.push_back(RefusedLine(*refused));
   }
   ::close(folder);
-  AddUnnamed(copyDir, check, named);
+  AddUnnamed(copyDir, manifestPath, check, named);
   return check;
 }
 

@@ -220,6 +220,20 @@ TEST(CliVerifyManifest, ARetaggedCopyVerifiesAgainstTheAudioManifestOnly) {
   EXPECT_EQ(Lines(sample.out).at(0), "take.wav: different");
 }
 
+// A manifest kept among the copies under any name is not one of them.
+TEST(CliVerifyManifest, TheManifestInsideTheCopyFolderIsNotListed) {
+  VELMARIS_REQUIRE_TOOL("sha256sum");
+  TempDir dir;
+  Write(dir.path() / "a.wav", "a");
+  Write(dir.path() / "SHA256SUMS", ToolManifest("sha256sum", dir.path(), {"a.wav"}));
+  const CliRun run = RunCli({"--verify-manifest", dir.File("SHA256SUMS"), dir.path().string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      Lines(run.out),
+      (std::vector<std::string>{
+          "a.wav: verified", "1 verified, 0 different, 0 missing, 0 not in manifest, 0 refused, 0 unreadable"}));
+}
+
 TEST(CliVerifyManifest, TheCheckSaysWhenItRanAsSourceDateEpochGivesIt) {
   TempDir dir;
   fs::create_directory(dir.path() / "copies");
