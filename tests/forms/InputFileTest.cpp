@@ -1,4 +1,4 @@
-// The file a reader is handed: the run's open file, read from its byte 0, handed back where the
+// The file a reader is handed: the analysis run's open file, read from its byte 0, handed back where the
 // reader knows no such form, held to its length once the reader takes it.
 
 #include "input/decoded/InputFile.h"
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Counting(std::size_t size) {
   return bytes;
 }
 
-// The source of a file the run opened and read a piece of.
+// The source of a file the analysis run opened and read a piece of.
 std::unique_ptr<ByteSource> OpenedAndRead(const std::string& path) {
   WavFile file;
   if (!file.Open(path, nullptr)) return nullptr;

@@ -219,7 +219,7 @@ TEST(FileLayer, AnEndInFrontOfTheExpectedOneIsAReadError) {
   }
 }
 
-// A reader that decodes a file takes the run's open file: the source outlives the file that
+// A reader that decodes a file takes the analysis run's open file: the source outlives the file that
 // opened it and still reads through that file's system read.
 TEST(FileLayer, AHandedOnSourceReadsThroughTheReadOfTheFileThatOpenedIt) {
   TempDir dir;
