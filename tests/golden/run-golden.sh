@@ -136,6 +136,10 @@ record() {
   for c in one truncated absent; do run --digest sha256 --digest xxh128 "$m" "pairs/$c.wav"; done
   run --digest md5 --md5 pairs/m-i24.wav pairs/c-i24.wav
   run --digest sha512 --json pairs/m-i24.wav pairs/c-i24.wav
+  run --metadata "$m" pairs/list.wav
+  run --metadata-strict pairs/md5-right.wav pairs/md5-wrong.wav
+  run --metadata-strict --json pairs/list.wav "$m"
+  run -r --metadata tree/master tree/copy
 
   # Folders and manifests; where the order is promised, one job and four give the same text.
   for j in 1 4; do
