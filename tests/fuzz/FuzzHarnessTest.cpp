@@ -7,6 +7,7 @@
 
 #include "FuzzHarness.h"
 #include "ManifestTarget.h"
+#include "MetadataTarget.h"
 #include "Targets.h"
 
 namespace velmaris::fuzz {
@@ -255,6 +256,35 @@ TEST(FuzzInvariants, CatchAManifestReadingThatNamesWhatItMayNot) {
   }
   cli::ManifestContents outside = good;
   EXPECT_NE(CheckManifest(text, cli::ManifestForm::BagIt, outside), "") << "a bag's path outside data/";
+}
+
+TEST(FuzzInvariants, CatchMetadataThatReachesTheTerminalRaw) {
+  const metadata::FileMetadata good{{{"bext", "Description", "take \xE2\x90\x9B 1", ""}}, {}};
+  ASSERT_EQ(CheckMetadata(good), "");
+  struct Case {
+    const char* what;
+    std::function<void(metadata::FileMetadata&)> breakIt;
+  };
+  const std::vector<Case> cases = {
+      {"ESC", [](metadata::FileMetadata& m) { m.fields[0].value += "\x1b[2J"; }},
+      {"C1 in UTF-8", [](metadata::FileMetadata& m) { m.fields[0].name += "\xC2\x9B"; }},
+      {"right-to-left override", [](metadata::FileMetadata& m) { m.fields[0].group += "\xE2\x80\xAE"; }},
+      {"no UTF-8", [](metadata::FileMetadata& m) { m.fields[0].value += "\xFF"; }},
+      {"no group", [](metadata::FileMetadata& m) { m.fields[0].group.clear(); }},
+      {"a raw fault",
+       [](metadata::FileMetadata& m) {
+         m.faults.push_back({"xml_malformed", "malformed XML", "\n"});
+       }},
+      {"a fault unnamed",
+       [](metadata::FileMetadata& m) {
+         m.faults.push_back({"", "malformed XML", "iXML"});
+       }},
+  };
+  for (const Case& c : cases) {
+    metadata::FileMetadata broken = good;
+    c.breakIt(broken);
+    EXPECT_NE(CheckMetadata(broken), "") << c.what;
+  }
 }
 
 TEST(FuzzCorpus, EveryTargetKeepsItsInvariantsOnItsCheckedInCorpus) {

@@ -8,6 +8,7 @@
 #include "ContainerSeeds.h"
 #include "FuzzHarness.h"
 #include "ManifestTarget.h"
+#include "MetadataTarget.h"
 #include "compare/CompareKernel.h"
 #include "diagnosis/DiagnosisWatcher.h"
 #include "input/FileLayer.h"
@@ -315,6 +316,7 @@ const std::vector<Target>& Targets() {
       {"diagnosis", FuzzDiagnosis, DiagnosisSeeds},
       {"containers", FuzzContainers, ContainerSeeds},
       {"manifest", FuzzManifest, ManifestSeeds},
+      {"metadata", FuzzMetadata, MetadataSeeds},
   };
   return targets;
 }
