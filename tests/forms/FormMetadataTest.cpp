@@ -232,6 +232,9 @@ const FieldCase kFieldCases[] = {
       {"AIFF COMT", "comment 1", "odd (marker 2)", "COMMENT"}}, 0},
     {"aiff_marker_count_past_its_chunk", Aiff(AiffChunk("MARK", Be(9, 2) + Be(1, 2) + Be(0, 4) + Pascal("a"))),
      Container::Aiff, {{"AIFF MARK", "marker 1", "frame 0 'a'", ""}}, 1},
+    // An empty chunk's payload has no first byte: its text is read from no pointer at all.
+    {"aiff_empty_name", Aiff(AiffChunk("NAME", {}) + AiffChunk("AUTH", T("Ann"))), Container::Aiff,
+     {{"AIFF", "NAME", "", "TITLE"}, {"AIFF", "AUTH", "Ann", "ARTIST"}}, 0},
     {"aiff_chunk_past_the_end", T("FORM") + Be(30, 4) + T("AIFF") + T("NAME") + Be(1000, 4) + T("Tape"),
      Container::Aiff, {}, 1},
     {"caf_info_by_meaning", Caf(CafChunk("info", Be(3, 4) + T("title") + Fill(1) + T("Tape 7") + Fill(1) +

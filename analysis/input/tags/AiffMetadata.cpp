@@ -38,7 +38,8 @@ void AddComments(const Bytes& chunk, metadata::FileMetadata& out) {
     const auto size = static_cast<std::size_t>(BigEndianAt(&chunk[at + 6], 2));
     at += 8;
     if (chunk.size() - at < size) return AddFault(out, "chunk_cut", "chunk cut short", "COMT");
-    std::string value = metadata::ByteFieldText(std::string(reinterpret_cast<const char*>(&chunk[at]), size));
+    std::string value =
+        metadata::ByteFieldText(std::string(reinterpret_cast<const char*>(chunk.data() + at), size));
     if (marker != 0) value += " (marker " + std::to_string(marker) + ")";
     out.fields.push_back({"AIFF COMT", "comment " + std::to_string(n), value, ""});
     at += size + size % 2;
@@ -57,7 +58,7 @@ void AddMarkers(const Bytes& chunk, metadata::FileMetadata& out) {
     at += 7;
     if (chunk.size() - at < length) return AddFault(out, "chunk_cut", "chunk cut short", "MARK");
     const std::string name =
-        metadata::ByteFieldText(std::string(reinterpret_cast<const char*>(&chunk[at]), length));
+        metadata::ByteFieldText(std::string(reinterpret_cast<const char*>(chunk.data() + at), length));
     out.fields.push_back({"AIFF MARK", "marker " + std::to_string(id),
                           "frame " + std::to_string(position) + " '" + name + "'", ""});
     at += length + (length + 1) % 2;  // the count byte and the text fill an even number of bytes

@@ -94,6 +94,7 @@ std::uint64_t BigEndianAt(const std::uint8_t* bytes, int count) {
 }
 
 std::string TextOf(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 0) return {};  // an empty payload's bytes may be no pointer at all
   const auto* text = reinterpret_cast<const char*>(bytes);
   return std::string(text, strnlen(text, size));
 }
