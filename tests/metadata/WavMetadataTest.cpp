@@ -164,6 +164,18 @@ TEST(WavMetadata, AHugeDeclaredSizeReadsOnlyWhatTheFileHolds) {
   EXPECT_EQ(m.fields[0].name, "BWFXML/A");
 }
 
+TEST(WavMetadata, AChunkOverTheCapIsComparedByItsDigestAndSaysSo) {
+  const Bytes fmt = U16(1) + U16(1) + U32(48000) + U32(96000) + U16(2) + U16(16);
+  Bytes xml = T("<A>") + Fill(kFieldChunkBytes, ' ') + T("</A>");
+  const FileMetadata m = MetadataOf(Riff(Chunk("fmt ", fmt) + Chunk("iXML", xml) + Chunk("data", Fill(8))));
+  ASSERT_EQ(m.faults.size(), 1u);
+  EXPECT_EQ(m.faults[0].name, "chunk_capped");
+  EXPECT_EQ(m.faults[0].value, "iXML: " + std::to_string(xml.size()) + " bytes");
+  ASSERT_EQ(m.fields.size(), 1u);
+  EXPECT_EQ(m.fields[0].group, group::kChunk);
+  EXPECT_EQ(m.fields[0].value.rfind("xxh128 ", 0), 0u);
+}
+
 TEST(WavMetadata, RawBytesOfAFileReachNoField) {
   Wav w;
   w.reference = "\x1b]0;x\x07";
