@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "input/FileLayer.h"
+#include "input/decoded/InputFile.h"
+#include "input/tags/FormMetadata.h"
 #include "metadata/ChunkFields.h"
 #include "metadata/CompareMetadata.h"
 #include "metadata/WavMetadata.h"
@@ -17,6 +19,8 @@ namespace {
 using namespace testing::bytes;
 
 constexpr std::array<const char*, 8> kTags = {"", "bext", "LIST", "cue ", "smpl", "fmt ", "iXML", "axml"};
+// The forms other than RIFF, behind the chunks: form bytes 8 to 11.
+constexpr std::array<Container, 4> kForms = {Container::Flac, Container::WavPack, Container::Aiff, Container::Caf};
 
 // Where `text` is no UTF-8, or holds a C0 or C1 control or a bidirectional one; empty if nowhere.
 std::string RawFault(std::string_view text) {
@@ -54,6 +58,16 @@ metadata::FileMetadata ReadWhole(const std::uint8_t* data, std::size_t size, std
   return metadata::ReadWavMetadata(file, size);
 }
 
+metadata::FileMetadata ReadForm(const std::uint8_t* data, std::size_t size, std::size_t pieceBytes,
+                                Container container) {
+  MemoryFiles files(pieceBytes);
+  files.Hold("m", data, size);
+  forms::InputFile file("m", ReadFunction{});
+  std::string reason;
+  if (!file.Open(&reason)) return {};
+  return forms::ReadFormMetadata(file, container);
+}
+
 }  // namespace
 
 std::string CheckMetadata(const metadata::FileMetadata& read) {
@@ -82,9 +96,16 @@ std::string CheckMetadata(const metadata::FileMetadata& read) {
 
 std::string FuzzMetadata(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return "";
-  const char* tag = kTags[data[0] % kTags.size()];
+  const std::size_t form = data[0] % (kTags.size() + kForms.size());
   ++data;
   --size;
+  if (form >= kTags.size()) {
+    const Container container = kForms[form - kTags.size()];
+    const metadata::FileMetadata whole = ReadForm(data, size, kFilePieceBytes, container);
+    if (ReadForm(data, size, 61, container) != whole) return "the metadata read in short pieces differs";
+    return CheckMetadata(whole);
+  }
+  const char* tag = kTags[form];
   if (*tag == '\0') {
     const metadata::FileMetadata whole = ReadWhole(data, size, kFilePieceBytes);
     if (ReadWhole(data, size, 61) != whole) return "the metadata read in short pieces differs";
@@ -121,7 +142,7 @@ std::vector<Seed> MetadataSeeds() {
                            Chunk("data", Fill(8)) + Chunk("axml", T("<a>t</a>")));
   const Bytes rf64 = T("RF64") + U32(0xFFFFFFFF) + T("WAVE") + Chunk("ds64", U64(60) + U64(8) + U64(4) + U32(0)) +
                      pcm + Chunk("data", Fill(8), 0xFFFFFFFF) + Chunk("_PMX", T("<x/>"));
-  return {
+  std::vector<Seed> seeds = {
       seed("whole.wav", 0, whole),
       seed("rf64.wav", 0, rf64),
       seed("huge-ixml.wav", 0, Riff(pcm + Chunk("data", Fill(8))) + T("iXML") + U32(0xFFFFFFF0) + T("<A>1</A>")),
@@ -137,6 +158,8 @@ std::vector<Seed> MetadataSeeds() {
       seed("ixml-malformed.bin", 6, T("<A><B>1</A>")),
       seed("axml.bin", 7, T("<ebuCoreMain><title>T</title></ebuCoreMain>")),
   };
+  for (Seed& form : FormMetadataSeeds()) seeds.push_back(std::move(form));
+  return seeds;
 }
 
 }  // namespace velmaris::fuzz

@@ -1,8 +1,9 @@
 #pragma once
 
 // The fuzz target of the metadata's readers (Targets.h's "metadata"): the first byte chooses
-// what the rest is, by its value modulo 8: a whole WAV file (0), or the payload of one chunk
-// (1 bext, 2 LIST, 3 cue, 4 smpl, 5 fmt, 6 iXML, 7 axml).
+// what the rest is, by its value modulo 12: a whole WAV file (0), the payload of one chunk
+// (1 bext, 2 LIST, 3 cue, 4 smpl, 5 fmt, 6 iXML, 7 axml), or a whole file of another form (8 FLAC,
+// 9 WavPack, 10 AIFF, 11 CAF).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,5 +23,7 @@ std::string FuzzMetadata(const std::uint8_t* data, std::size_t size);
 std::string CheckMetadata(const metadata::FileMetadata& read);
 
 std::vector<Seed> MetadataSeeds();
+// Those of the forms other than RIFF (FormMetadataSeeds.cpp).
+std::vector<Seed> FormMetadataSeeds();
 
 }  // namespace velmaris::fuzz
