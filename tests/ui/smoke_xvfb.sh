@@ -121,10 +121,13 @@ mkdir "$work/held"
 cp "$held_program" "$work/held/velmaris"
 cp "$work/a.wav" "$work/b.wav" "$work/held/"
 
-# A free display: Xvfb picks it and writes its number to the descriptor given.
+# A free display: Xvfb picks it and writes its number to the descriptor given. Without
+# -noreset the server resets when its last client leaves (the xprop below, where no manager
+# stays connected), and a program connecting in that moment is refused.
 start_server() {
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/display")"
