@@ -232,6 +232,11 @@ const FieldCase kFieldCases[] = {
       {"AIFF COMT", "comment 1", "odd (marker 2)", "COMMENT"}}, 0},
     {"aiff_marker_count_past_its_chunk", Aiff(AiffChunk("MARK", Be(9, 2) + Be(1, 2) + Be(0, 4) + Pascal("a"))),
      Container::Aiff, {{"AIFF MARK", "marker 1", "frame 0 'a'", ""}}, 1},
+    // A marker's name fills an even count with its count byte; the chunk may end without the pad.
+    {"aiff_marker_without_its_pad_byte", Aiff(AiffChunk("MARK", Be(2, 2) + Be(1, 2) + Be(0, 4) + Be(2, 1) + T("ab"))),
+     Container::Aiff, {{"AIFF MARK", "marker 1", "frame 0 'ab'", ""}}, 1},
+    {"aiff_comment_without_its_pad_byte", Aiff(AiffChunk("COMT", Be(2, 2) + Be(0, 4) + Be(0, 2) + Be(3, 2) + T("odd"))),
+     Container::Aiff, {{"AIFF COMT", "comment 1", "odd", "COMMENT"}}, 1},
     // An empty chunk's payload has no first byte: its text is read from no pointer at all.
     {"aiff_empty_name", Aiff(AiffChunk("NAME", {}) + AiffChunk("AUTH", T("Ann"))), Container::Aiff,
      {{"AIFF", "NAME", "", "TITLE"}, {"AIFF", "AUTH", "Ann", "ARTIST"}}, 0},

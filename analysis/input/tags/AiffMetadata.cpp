@@ -42,7 +42,7 @@ void AddComments(const Bytes& chunk, metadata::FileMetadata& out) {
         metadata::ByteFieldText(std::string(reinterpret_cast<const char*>(chunk.data() + at), size));
     if (marker != 0) value += " (marker " + std::to_string(marker) + ")";
     out.fields.push_back({"AIFF COMT", "comment " + std::to_string(n), value, ""});
-    at += size + size % 2;
+    at = std::min(chunk.size(), at + size + size % 2);  // the last one may lack its pad byte
   }
 }
 
@@ -61,7 +61,8 @@ void AddMarkers(const Bytes& chunk, metadata::FileMetadata& out) {
         metadata::ByteFieldText(std::string(reinterpret_cast<const char*>(chunk.data() + at), length));
     out.fields.push_back({"AIFF MARK", "marker " + std::to_string(id),
                           "frame " + std::to_string(position) + " '" + name + "'", ""});
-    at += length + (length + 1) % 2;  // the count byte and the text fill an even number of bytes
+    // The count byte and the text fill an even number of bytes; the last may lack its pad byte.
+    at = std::min(chunk.size(), at + length + (length + 1) % 2);
   }
 }
 
