@@ -246,6 +246,9 @@ const FieldCase kFieldCases[] = {
                                          T("year") + Fill(1) + T("1971") + Fill(1) + T("mood") + Fill(1) + T("calm") + Fill(1))),
      Container::Caf,
      {{"CAF info", "title", "Tape 7", "TITLE"}, {"CAF info", "year", "1971", "DATE"}, {"CAF info", "mood", "calm", ""}}, 0},
+    // Every field has a name, even a value stored under an empty key.
+    {"caf_info_without_a_key", Caf(CafChunk("info", Be(1, 4) + Fill(1) + T("x") + Fill(1))), Container::Caf,
+     {{"CAF info", "(no key)", "x", ""}}, 0},
     {"caf_markers_and_regions_named_by_strg",
      Caf(CafChunk("strg", Be(2, 4) + Be(1, 4) + Be(0, 8) + Be(2, 4) + Be(6, 8) + T("intro") + Fill(1) + T("out") + Fill(1)) +
          CafChunk("mark", Be(0, 4) + Be(1, 4) + CafMarker(0x63756520, k1000, 1)) +

@@ -50,9 +50,10 @@ std::vector<std::string> SplitStrings(const Bytes& chunk, std::size_t from) {
 
 void AddInfo(const Bytes& chunk, metadata::FileMetadata& out) {
   const std::vector<std::string> strings = SplitStrings(chunk, 4);
-  for (std::size_t i = 0; i + 1 < strings.size(); i += 2)
-    out.fields.push_back({"CAF info", metadata::Utf8FieldText(strings[i]), metadata::Utf8FieldText(strings[i + 1]),
-                          InfoMeaning(strings[i])});
+  for (std::size_t i = 0; i + 1 < strings.size(); i += 2) {
+    const std::string name = strings[i].empty() ? "(no key)" : metadata::Utf8FieldText(strings[i]);
+    out.fields.push_back({"CAF info", name, metadata::Utf8FieldText(strings[i + 1]), InfoMeaning(strings[i])});
+  }
 }
 
 // strg: strings by their ids, as markers and regions name them.
