@@ -13,6 +13,7 @@
 #include "cli/ExternalTools.h"
 #include "input/FileLayer.h"
 #include "input/decoded/InputFile.h"
+#include "input/forms/OpenFileMetadata.h"
 #include "metadata/CompareMetadata.h"
 #include "metadata/WavMetadata.h"
 #include "support/ByteLiteral.h"
@@ -87,6 +88,9 @@ Bytes Master() {
   return Riff(Chunk("fmt ", U16(1) + U16(2) + U32(44100) + U32(176400) + U16(4) + U16(16)) + Chunk("bext", kBext) +
               Chunk("iXML", kIxml) + Chunk("LIST", info) + Chunk("data", Fill(4000)) + Chunk("vend", T("behind")));
 }
+
+Bytes AiffChunk(const std::string& tag, const Bytes& payload);
+Bytes Aiff(const Bytes& chunks);
 
 class ToolCopies : public ::testing::Test {
  protected:
@@ -169,6 +173,36 @@ TEST_F(ToolCopies, WavPackKeepsApeTagsAndTheStoredWavChunks) {
   FileMetadata stored = copy;
   std::erase_if(stored.fields, [](const MetadataField& f) { return f.group == "APEv2"; });
   EXPECT_EQ(stored, master_);
+}
+
+// As the run holds a file: its open source, the form told by the first bytes, nothing opened again.
+TEST_F(ToolCopies, TheOpenSourceOfAnyFormGivesItsMetadata) {
+  VELMARIS_REQUIRE_TOOL("flac");
+  const std::string flac = Made({"flac", "-s", "-f", "--keep-foreign-metadata", "-T", "TITLE=Tape 7"}, "o.flac");
+  const Bytes aiff = Aiff(AiffChunk("NAME", T("Tape 7")));
+  const Bytes wav = Master();
+  struct Case {
+    std::string path;
+    std::size_t fields;  // of these, the first is checked
+    const char* group;
+  };
+  MemoryFiles memory(7);
+  memory.Hold("memory/a.aiff", aiff.data(), aiff.size());
+  memory.Hold("memory/m.wav", wav.data(), wav.size());
+  for (const Case& c : {Case{flac, master_.fields.size() + 1, "Vorbis"}, Case{"memory/a.aiff", 1, "AIFF"},
+                        Case{"memory/m.wav", 0, ""}}) {
+    WavFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(c.path, &reason)) << reason;
+    const auto length = QueryFileLength(c.path, &reason);
+    ASSERT_TRUE(length) << reason;
+    std::unique_ptr<ByteSource> source = file.TakeSource();
+    const FileMetadata read = ReadOpenFileMetadata(*source, static_cast<std::uint64_t>(*length), c.path);
+    ASSERT_EQ(read.fields.size(), c.fields) << c.path;
+    if (c.fields > 0) {
+      EXPECT_EQ(read.fields.front().group + " " + read.fields.front().value, c.group + std::string(" Tape 7"));
+    }
+  }
 }
 
 TEST_F(ToolCopies, SoxWritesItsAiffCommentIntoComt) {
