@@ -33,6 +33,12 @@ namespace {
 // long file does not stall the workers behind it at once, few enough that memory stays small.
 constexpr std::size_t kHeldPairs = 256;
 
+// The pair line's word for its metadata; "not compared" where a file's metadata was not read.
+const char* MetadataWord(const metadata::MetadataComparison& comparison) {
+  if (!comparison.compared) return "\tmetadata not compared";
+  return comparison.Same() ? "\tmetadata kept" : "\tmetadata differs";
+}
+
 std::string Indented(const std::string& text) {
   std::string out = "  ";
   for (char c : text) {
@@ -157,7 +163,7 @@ class FolderComparison {
       pair.line += c && c->mismatchRatio ? FormatValue(*c->mismatchRatio, Pattern::Percent,
                                                        settings_.pairSettings.terminal.decimalSeparator)
                                          : "-";
-      if (outcome.metadata) pair.line += outcome.metadata->Same() ? "\tmetadata kept" : "\tmetadata differs";
+      if (outcome.metadata) pair.line += MetadataWord(*outcome.metadata);
     }
     return pair;
   }

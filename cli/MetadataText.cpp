@@ -52,6 +52,10 @@ std::vector<std::string> MetadataLines(const metadata::MetadataComparison& compa
   }
   FaultLines(1, comparison.masterFaults, lines);
   FaultLines(2, comparison.copyFaults, lines);
+  if (!comparison.compared) {
+    lines.emplace_back("metadata not compared");
+    return lines;
+  }
   const std::size_t kept = comparison.Kept();
   lines.push_back(std::to_string(kept) + (kept == 1 ? " field kept" : " fields kept"));
   return lines;
@@ -59,8 +63,8 @@ std::vector<std::string> MetadataLines(const metadata::MetadataComparison& compa
 
 Json MetadataJson(const metadata::MetadataComparison& comparison) {
   Json json;
-  json["same"] = comparison.Same();
-  json["kept"] = comparison.Kept();
+  json["same"] = comparison.compared ? Json(comparison.Same()) : Json(nullptr);
+  json["kept"] = comparison.compared ? Json(comparison.Kept()) : Json(nullptr);
   Json fields = Json::array();
   for (const ComparedField& f : comparison.fields) {
     const MetadataField& named = f.master ? *f.master : *f.copy;

@@ -331,7 +331,10 @@ int ExitStatus(Verdict verdict) {
 
 int PairExitStatus(const PairOutcome& outcome, const PairSettings& settings) {
   const int status = ExitStatus(outcome.verdict);
-  return status == 0 && settings.metadataStrict && outcome.MetadataDiffers() ? 1 : status;
+  if (status != 0 || !settings.metadataStrict) return status;
+  // Strict asks for the metadata checked: where a file's was not read, the check was not made.
+  if (outcome.MetadataNotCompared()) return 2;
+  return outcome.MetadataDiffers() ? 1 : 0;
 }
 
 PairOutcome RunPair(const std::string& master, const std::string& copy, const PairSettings& settings,

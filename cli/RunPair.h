@@ -67,7 +67,8 @@ struct PairOutcome {
   std::optional<metadata::MetadataComparison> metadata;
 
   // Whether --metadata-strict fails the pair.
-  bool MetadataDiffers() const { return metadata && !metadata->Same(); }
+  bool MetadataDiffers() const { return metadata && metadata->Differs(); }
+  bool MetadataNotCompared() const { return metadata && !metadata->compared; }
 };
 
 // Analyses the pair with the window program's own code. Where `reportOut` / `messageOut` are

@@ -25,9 +25,14 @@ struct MetadataComparison {
   std::vector<MetadataFault> masterFaults;
   std::vector<MetadataFault> copyFaults;
 
+  // False where a file's metadata was not read (a form whose metadata no reader here reads): its
+  // fields are then unknown, so none is listed as lost or added, and nothing is said to match.
+  bool compared = true;
+
   std::size_t Kept() const;
-  // Every field kept: what --metadata-strict asks.
-  bool Same() const { return Kept() == fields.size(); }
+  // Both files read and every field kept: what --metadata-strict asks.
+  bool Same() const { return compared && Kept() == fields.size(); }
+  bool Differs() const { return compared && Kept() != fields.size(); }
 };
 
 // Fields are matched by their meaning where one has it, otherwise by group and name; a key that

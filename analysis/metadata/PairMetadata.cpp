@@ -10,15 +10,21 @@ void PairMetadata::ReadRiff(int fileNumber, WavFile& file, std::uint64_t fileLen
 
 std::optional<MetadataComparison> PairMetadata::Compared(bool masterOpened, bool copyOpened) const {
   if (!masterOpened || !copyOpened) return std::nullopt;
-  PerFile<FileMetadata> files;
+  if (files_(1) && files_(2)) return CompareMetadata(*files_(1), *files_(2));
+  // One side unknown: its fields are not compared against the other's, only each file's faults said.
+  MetadataComparison comparison;
+  comparison.compared = false;
+  PerFile<std::vector<MetadataFault>> faults;
   for (int n : {1, 2}) {
     if (files_(n)) {
-      files(n) = *files_(n);
+      faults(n) = files_(n)->faults;
     } else {
-      files(n).faults.push_back(MetadataFault{"metadata_not_read", "metadata not read", "its form"});
+      faults(n).push_back(MetadataFault{"metadata_not_read", "metadata not read", "its form"});
     }
   }
-  return CompareMetadata(files(1), files(2));
+  comparison.masterFaults = faults(1);
+  comparison.copyFaults = faults(2);
+  return comparison;
 }
 
 }  // namespace velmaris::metadata

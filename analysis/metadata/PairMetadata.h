@@ -17,8 +17,8 @@ class PairMetadata : public FileMetadataReader {
   void ReadRiff(int fileNumber, WavFile& file, std::uint64_t fileLength) override;
 
   // Both files' fields compared. A file that was opened but not read by a RIFF reading (a form
-  // whose metadata is not read) carries the fault "metadata_not_read"; nothing where the run
-  // stopped before either file's layout.
+  // whose metadata is not read) carries the fault "metadata_not_read", and the pair's fields are
+  // then not compared; nothing where the run stopped before either file's layout.
   std::optional<MetadataComparison> Compared(bool masterOpened, bool copyOpened) const;
 
  private:

@@ -12,6 +12,7 @@
 #include "CliFixtures.h"
 #include "CliProcess.h"
 #include "support/ByteLiteral.h"
+#include "support/ContainerForms.h"
 #include "support/WavWriter.h"
 
 namespace velmaris::testing {
@@ -70,7 +71,7 @@ TEST(CliMetadata, StrictFailsAPairWhoseMetadataDiffersAndKeepsTheVerdict) {
     std::vector<std::string> options;
     int status;
     const char* verdict;
-    bool same;
+    json same;  // null where a file's metadata was not read
   };
   const std::vector<Case> cases = {
       {"same.wav", {"--metadata-strict"}, 0, "identical", true},
@@ -94,6 +95,40 @@ TEST(CliMetadata, StrictFailsAPairWhoseMetadataDiffersAndKeepsTheVerdict) {
   }
   const json plain = json::parse(RunCli({"--json", dir.File("m.wav"), dir.File("same.wav")}).out);
   EXPECT_FALSE(plain.contains("metadata"));
+}
+
+// A copy whose form's metadata no reader here reads: its fields are unknown, so the master's are
+// not listed as lost, nothing is said to match, and the strict check was not made.
+TEST(CliMetadata, ACopyWhoseMetadataIsNotReadComparesNoField) {
+  TempDir dir;
+  // Both 16-bit stereo at 44100 Hz, as the AIFF writer makes it, the same 16 frames in each.
+  const Bytes fmt = Chunk("fmt ", U16(1) + U16(2) + U32(44100) + U32(176400) + U16(4) + U16(16));
+  const Bytes info = T("INFO") + Chunk("INAM", T(std::string("Song") + '\0'));
+  Bytes frames;
+  for (int i = 0; i < 32; ++i) frames = frames + U16(static_cast<std::uint16_t>(i + 1));
+  WriteBytes(dir.File("m.wav"), Riff(fmt + Chunk("LIST", info) + Chunk("data", frames)));
+  Bytes bigEndian;
+  for (std::size_t i = 0; i < frames.size(); i += 2) bigEndian = bigEndian + Bytes{frames[i + 1], frames[i]};
+  WriteBytes(dir.File("c.aiff"), AiffFile(bigEndian, 16, 16, nullptr));
+  const CliRun run = RunCli({"--metadata", dir.File("m.wav"), dir.File("c.aiff")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(MetadataSection(run.out),
+            (std::vector<std::string>{"Metadata:", "Metadata fault in File 2 (metadata not read): its form",
+                                      "metadata not compared"}));
+  const CliRun strict = RunCli({"--json", "--metadata-strict", dir.File("m.wav"), dir.File("c.aiff")});
+  EXPECT_EQ(strict.status, 2) << strict.err;
+  const json j = json::parse(strict.out);
+  EXPECT_EQ(j["verdict"], "identical");
+  EXPECT_TRUE(j["metadata"]["same"].is_null());
+  EXPECT_TRUE(j["metadata"]["kept"].is_null());
+  EXPECT_TRUE(j["metadata"]["fields"].empty());
+  std::filesystem::create_directory(dir.File("masters"));
+  std::filesystem::create_directory(dir.File("copies"));
+  std::filesystem::copy_file(dir.File("m.wav"), dir.File("masters/a.wav"));
+  std::filesystem::copy_file(dir.File("c.aiff"), dir.File("copies/a.aiff"));
+  const CliRun folder = RunCli({"--metadata", dir.File("masters"), dir.File("copies")});
+  EXPECT_NE(folder.out.find("\tmetadata not compared\n"), std::string::npos) << folder.out;
+  EXPECT_NE(folder.out.find("0 pairs whose metadata differs"), std::string::npos) << folder.out;
 }
 
 TEST(CliMetadata, JsonGivesEachFieldsStateAndBothValues) {
